@@ -1,0 +1,47 @@
+# cylgen — the two set-up commands are `make run` and `make test`; every target installs what it needs first.
+BUILD      ?= build
+JOBS       ?= $(shell nproc)
+FUZZ_SECS  ?= 30
+CMAKE_ARGS ?=
+
+.PHONY: all deps build run test test-sanitize bench fuzz clean
+
+all: build
+
+deps:
+	@tools/install-deps.sh
+
+$(BUILD)/CMakeCache.txt: | deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
+
+build: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS)
+
+# The window when there is a display; otherwise the program of the current settings, headless.
+run: build
+	@tools/run.sh $(BUILD)
+
+test: build
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# Core libraries and their tests under AddressSanitizer + UndefinedBehaviorSanitizer.
+test-sanitize: deps
+	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DCYLGEN_CORE_ONLY=ON -DCYLGEN_BENCH=OFF \
+	  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+	cmake --build build-sanitize -j $(JOBS)
+	cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release
+	cmake --build build-bench -j $(JOBS)
+	@tools/run-benchmarks.sh build-bench
+
+# Each libFuzzer target runs for FUZZ_SECS seconds.
+fuzz: deps
+	CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCYLGEN_CORE_ONLY=ON -DCYLGEN_BENCH=OFF \
+	  -DCYLGEN_FUZZ=ON -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined"
+	cmake --build build-fuzz -j $(JOBS)
+	@tools/run-fuzzers.sh build-fuzz $(FUZZ_SECS)
+
+clean:
+	rm -rf $(BUILD) build-sanitize build-bench build-fuzz

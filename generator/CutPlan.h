@@ -1,0 +1,49 @@
+// Cut planning: the direction rules and the roughing pass arithmetic.
+//
+// The arithmetic is bit-exact on purpose: the pass count depends on the last bits of a quotient, so every
+// formula is computed in the x87 80-bit extended format (long double), one operation at a time from left to
+// right, and rounded to double only where a quantity is stored in this record.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+
+namespace cylgen {
+
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "the cut planning needs the 80-bit extended format with a 64-bit significand");
+
+struct TCutPlan {
+    // Filled by the reading step of the generator; StartX..EndZ never change afterwards.
+    double StartX = 0, StartZ = 0, EndX = 0, EndZ = 0;
+    // Read as absolute values; the direction rules give them their signs.
+    double ClearX = 0, ClearZ = 0, RoughDepth = 0, FinishX = 0, FinishZ = 0;
+
+    bool Boring = false;            // start X below end X: the tool works outward
+    bool TowardsTailstock = false;  // start Z below end Z
+
+    // Set by PlanPasses.
+    double FinishTargetX = 0;       // X of the last roughing cut: EndX + FinishX
+    long double Quotient = 0;       // distance to be roughed / RoughDepth, kept for inspection
+    std::int32_t PassCount = 0;     // regular passes are numbered 0..PassCount
+    double LastRoughX = 0;          // StartX - PassCount * RoughDepth, before step 9 may raise PassCount
+    double Remainder = 0;           // LastRoughX - FinishTargetX
+    bool ExtraPass = false;         // one more pass at FinishTargetX follows the regular ones
+};
+
+// Passes beyond this many are refused (ETooManyPasses): the truncated quotient may be at most this.
+inline constexpr std::int64_t MaxPassIndex = 99999;
+
+// Boring rule (start X < end X) then tailstock rule (start Z < end Z). Never fails.
+void ApplyDirectionRules(TCutPlan& plan);
+
+// Pass planning. Throws EZeroDivide / EInvalidOp for a zero roughing depth, EOverflow when a stored result
+// leaves the double range, ETooManyPasses above MaxPassIndex.
+void PlanPasses(TCutPlan& plan);
+
+// Extended X of regular pass i: StartX - i * RoughDepth.
+long double PassX(const TCutPlan& plan, std::int32_t i);
+// Extended X of the extra pass: (StartX - PassCount * RoughDepth) - Remainder.
+long double ExtraPassX(const TCutPlan& plan);
+
+} // namespace cylgen

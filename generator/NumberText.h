@@ -1,0 +1,52 @@
+// Conversions between number texts and numbers, with the decimal separator passed in (never the process
+// locale). The readers take UTF-8 text; the writers append UTF-8 to a string.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace cylgen {
+
+// One character; "." or the user's regional decimal symbol.
+using DecimalSeparator = char32_t;
+
+// Strict reader: blanks, sign, digits, separator, digits, exponent, blanks — nothing else.
+// Throws EConvertError("'<text>' is not a valid floating point value") for anything else.
+long double StrToFloat(std::string_view text, DecimalSeparator sep);
+
+// Lenient reader of an edit box: empty text gives the fallback; otherwise the strict reading, then the
+// strict reading of the text filtered to "1234567890.eE+-", then the fallback. A value beyond the double
+// range also gives the fallback. Never throws.
+double SafeStrToFloat(std::string_view text, double fallback, DecimalSeparator sep);
+
+// Integer reader: leading blanks, sign, decimal or hexadecimal ("$", "x", "0x") to the end of the text,
+// 32 bits; anything else gives the default.
+std::int32_t StrToIntDef(std::string_view text, std::int32_t def);
+
+// The three picture patterns the generator writes numbers with.
+enum class FloatPattern {
+    Fixed4,   // "####0.0000": always four decimals
+    Fixed2To4, // "####0.00##": two to four decimals
+    Upto4,    // "####0.####": none to four decimals
+};
+
+// Appends the number written with the pattern. Values of 1e18 and above are written in scientific form.
+void AppendFloat(std::string& out, FloatPattern pattern, long double value, DecimalSeparator sep);
+std::string FormatFloat(FloatPattern pattern, long double value, DecimalSeparator sep);
+// The same, with the pattern given as its literal text ("####0.0000", "####0.00##" or "####0.####");
+// throws std::invalid_argument for any other text.
+std::string FormatFloat(std::string_view pattern, long double value, DecimalSeparator sep);
+
+// Integer to text as the C conversion "%i" writes it.
+void AppendInt(std::string& out, std::int32_t value);
+std::string IntToStr(std::int32_t value);
+
+// Upper-cases every character one for one (the length in characters never changes); bytes that are not
+// valid UTF-8 are copied unchanged.
+std::string AnsiUpperCase(std::string_view text);
+
+// Appends the separator as UTF-8.
+void AppendSeparator(std::string& out, DecimalSeparator sep);
+
+} // namespace cylgen

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# `make run`: starts the window when a display is there; without one, prints the program of the current settings.
+set -u
+build=${1:-build}
+if [ -x "$build/cylgen" ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
+  exec "$build/cylgen"
+fi
+if [ -x "$build/cylgen" ]; then
+  echo "No display found (DISPLAY/WAYLAND_DISPLAY unset); printing the program of the current settings instead." >&2
+fi
+if [ -x "$build/cylgen-cli" ]; then
+  exec "$build/cylgen-cli"
+fi
+exec "$build/cylgen-example"

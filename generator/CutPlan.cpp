@@ -1,0 +1,82 @@
+#include "CutPlan.h"
+
+#include "Errors.h"
+
+#include <cmath>
+
+namespace cylgen {
+
+namespace {
+
+using Ext = long double;
+
+// Storing an extended result into a double: a result beyond the double range is the trapped overflow.
+double Store(Ext value)
+{
+    const double d = static_cast<double>(value);
+    if (std::isinf(d) && !std::isinf(value))
+        throw EOverflow();
+    return d;
+}
+
+} // namespace
+
+void ApplyDirectionRules(TCutPlan& p)
+{
+    // Boring: the tool starts inside and works outward, so the X quantities turn negative.
+    if (p.StartX < p.EndX) {
+        if (p.ClearX > 0)
+            p.ClearX = -p.ClearX;
+        if (p.RoughDepth > 0)
+            p.RoughDepth = -p.RoughDepth;
+        if (p.FinishX > 0)
+            p.FinishX = -p.FinishX;
+        p.Boring = true;
+    }
+    // Towards the tailstock: the Z clearance and the axial allowance turn negative. This holds for a zero Z
+    // clearance too; otherwise the roughing cuts would end the allowance beyond EndZ, in the finished shoulder.
+    if (p.StartZ < p.EndZ) {
+        if (p.ClearZ > 0)
+            p.ClearZ = -p.ClearZ;
+        p.FinishZ = -p.FinishZ;
+        p.TowardsTailstock = true;
+    }
+}
+
+void PlanPasses(TCutPlan& p)
+{
+    p.FinishTargetX = Store(static_cast<Ext>(p.EndX) + p.FinishX);
+    const Ext distance = static_cast<Ext>(p.StartX) - p.FinishTargetX;
+    if (p.RoughDepth == 0) {
+        if (distance == 0)
+            throw EInvalidOp();
+        throw EZeroDivide();
+    }
+    p.Quotient = distance / p.RoughDepth;
+    const Ext truncated = std::trunc(p.Quotient);
+    if (truncated > static_cast<Ext>(MaxPassIndex))
+        throw ETooManyPasses();
+    constexpr Ext minPass = static_cast<Ext>(std::numeric_limits<std::int32_t>::min());
+    p.PassCount = truncated < minPass ? std::numeric_limits<std::int32_t>::min()
+                                      : static_cast<std::int32_t>(truncated);
+    p.LastRoughX = Store(static_cast<Ext>(p.StartX) - static_cast<Ext>(p.PassCount) * p.RoughDepth);
+    p.Remainder = Store(static_cast<Ext>(p.LastRoughX) - p.FinishTargetX);
+    p.ExtraPass = p.Remainder != 0;
+    // A quotient just short of a whole number leaves exactly one depth: that is one more regular pass.
+    if (p.Remainder == p.RoughDepth) {
+        ++p.PassCount;
+        p.ExtraPass = false;
+    }
+}
+
+long double PassX(const TCutPlan& p, std::int32_t i)
+{
+    return static_cast<Ext>(p.StartX) - static_cast<Ext>(i) * p.RoughDepth;
+}
+
+long double ExtraPassX(const TCutPlan& p)
+{
+    return (static_cast<Ext>(p.StartX) - static_cast<Ext>(p.PassCount) * p.RoughDepth) - p.Remainder;
+}
+
+} // namespace cylgen

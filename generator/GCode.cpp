@@ -1,0 +1,171 @@
+#include "GCode.h"
+
+#include "CutPlan.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace cylgen {
+
+namespace {
+
+using Ext = long double;
+
+// Builds one line at a time in a reused buffer: the block-number prefix, then the content.
+class LineWriter {
+public:
+    LineWriter(TGCodeSink& sink, bool numbered, std::int32_t increment, DecimalSeparator sep)
+        : sink_(sink), numbered_(numbered), increment_(static_cast<std::uint32_t>(increment)),
+          block_(static_cast<std::uint32_t>(increment)), sep_(sep)
+    {
+        line_.reserve(160);
+    }
+
+    // Starts a line: "N<block> " when numbering, and the block number moves on (wrapping in 32 bits).
+    LineWriter& Begin()
+    {
+        line_.clear();
+        if (numbered_) {
+            line_ += 'N';
+            AppendInt(line_, static_cast<std::int32_t>(block_));
+            line_ += ' ';
+            block_ += increment_;
+        }
+        return *this;
+    }
+    LineWriter& Text(std::string_view s)
+    {
+        line_ += s;
+        return *this;
+    }
+    LineWriter& Num(FloatPattern pattern, Ext v)
+    {
+        AppendFloat(line_, pattern, v, sep_);
+        return *this;
+    }
+    LineWriter& Int(std::int32_t v)
+    {
+        AppendInt(line_, v);
+        return *this;
+    }
+    void End() { sink_.Add(line_); }
+
+    void Line(std::string_view content) { Begin().Text(content).End(); }
+
+private:
+    TGCodeSink& sink_;
+    bool numbered_;
+    std::uint32_t increment_;
+    std::uint32_t block_;
+    DecimalSeparator sep_;
+    std::string line_;
+};
+
+std::string Formatted(FloatPattern pattern, Ext v, DecimalSeparator sep)
+{
+    std::string s;
+    AppendFloat(s, pattern, v, sep);
+    return s;
+}
+
+void WriteFreeLines(LineWriter& w, std::string_view title, const std::vector<std::string>& lines)
+{
+    if (lines.empty())
+        return;
+    w.Line(title);
+    for (const auto& line : lines)
+        w.Begin().Text(AnsiUpperCase(line)).End();
+}
+
+} // namespace
+
+void GenerateGCode(const TGCodeInputs& in, TGCodeSink& sink, DecimalSeparator sep)
+{
+    constexpr auto P4 = FloatPattern::Fixed4;
+    constexpr auto P24 = FloatPattern::Fixed2To4;
+    constexpr auto P04 = FloatPattern::Upto4;
+
+    sink.Clear();
+
+    // Reading step: every field, whatever the check boxes say.
+    std::int32_t increment = StrToIntDef(in.LineNumberIncrement, 1);
+    if (increment < 1)
+        increment = 1;
+    const double wayX = SafeStrToFloat(in.WaypointX, 0, sep);
+    const double wayZ = SafeStrToFloat(in.WaypointZ, 0, sep);
+    TCutPlan p;
+    p.StartX = SafeStrToFloat(in.StartpointX, 0, sep);
+    p.StartZ = SafeStrToFloat(in.StartpointZ, 0, sep);
+    p.EndX = SafeStrToFloat(in.EndpointX, 0, sep);
+    p.EndZ = SafeStrToFloat(in.EndpointZ, 0, sep);
+    p.ClearX = std::fabs(SafeStrToFloat(in.ClearanceX, 1, sep));
+    p.ClearZ = std::fabs(SafeStrToFloat(in.ClearanceZ, 1, sep));
+    const double feedValue = SafeStrToFloat(in.Feedrate, 1, sep);
+    p.RoughDepth = std::fabs(SafeStrToFloat(in.RoughingDOC, 0.5, sep));
+    p.FinishX = std::fabs(SafeStrToFloat(in.FinishDOC, 0.05, sep));
+    p.FinishZ = p.FinishX;
+
+    LineWriter w(sink, in.NumberLines, increment, sep);
+
+    // The opening comments restate the inputs as read, before the direction rules sign them.
+    w.Begin().Text("(Start Point X").Num(P4, p.StartX).Text(" Z").Num(P4, p.StartZ).Text(")").End();
+    w.Begin().Text("(End Point X").Num(P4, p.EndX).Text(" Z").Num(P4, p.EndZ).Text(")").End();
+    w.Begin().Text("(Clearances X").Num(P24, p.ClearX).Text(" Z").Num(P24, p.ClearZ).Text(")").End();
+    w.Begin().Text("(Depth of Cut    Roughing:").Num(P24, p.RoughDepth).Text("    Finish:").Num(P24, p.FinishX)
+        .Text(")").End();
+
+    ApplyDirectionRules(p);
+    if (p.Boring)
+        w.Line("(Boring)");
+    if (p.TowardsTailstock)
+        w.Line("(Cutting towards tailstock)");
+
+    PlanPasses(p);  // the one step that can fail; the lines above stay in the sink
+
+    WriteFreeLines(w, "(Header)", in.Header);
+
+    w.Line("(Set Absolute Units, Set Units, Set Diameter/Radius Mode, Set Feedrate Mode)");
+    w.Begin().Text("G90 ").Text(in.Units == 0 ? "G21 " : "G20 ").Text(in.MeasurementMode == 0 ? "G7 " : "G8 ")
+        .Text(in.FeedRateMode == 0 ? "G94 " : "G95 ").End();
+
+    if (in.Waypoint) {
+        w.Line("(Rapid Move to waypoint to avoid work/tooling)");
+        w.Begin().Text("G00 X").Num(P4, wayX).Text(" Z").Num(P4, wayZ).End();
+    }
+
+    // Every coordinate that is a sum stays extended until it is written. The Z words repeat on every pass,
+    // so they are written once.
+    const Ext approachX = static_cast<Ext>(p.StartX) + p.ClearX;
+    const std::string approachZ = Formatted(P4, static_cast<Ext>(p.StartZ) + p.ClearZ, sep);
+    const std::string cutZ = Formatted(P4, static_cast<Ext>(p.EndZ) + p.FinishZ, sep);
+    const std::string retractZ = Formatted(P4, (static_cast<Ext>(p.EndZ) + p.FinishX) + p.ClearZ, sep);
+
+    w.Line("(Rapid Move to start point + X Clearance + Z Clearance)");
+    w.Begin().Text("G00 X").Num(P4, approachX).Text(" Z").Text(approachZ).End();
+    w.Begin().Text("F").Num(P04, feedValue).End();
+
+    auto pass = [&](std::int32_t label, Ext px) {
+        const Ext retractX = px + p.ClearX;
+        w.Begin().Text("(Roughing Loop ").Int(label).Text(" )").End();
+        w.Begin().Text("G00 X").Num(P4, px).Text(" Z").Text(approachZ).End();
+        w.Begin().Text("G01 X").Num(P4, px).Text(" Z").Text(cutZ).End();
+        w.Begin().Text("G00 X").Num(P4, retractX).Text(" Z").Text(retractZ).End();
+        w.Begin().Text("G00 X").Num(P4, retractX).Text(" Z").Text(approachZ).End();
+    };
+    for (std::int64_t k = 1; k <= static_cast<std::int64_t>(p.PassCount) + 1; ++k)
+        pass(static_cast<std::int32_t>(k), PassX(p, static_cast<std::int32_t>(k - 1)));
+    if (p.ExtraPass)
+        pass(p.PassCount + 2, ExtraPassX(p));
+
+    w.Line("(Finishing Cut)");
+    w.Begin().Text("G00 X").Num(P4, p.EndX).Text(" Z").Text(approachZ).End();
+    w.Begin().Text("G01 X").Num(P4, p.EndX).Text(" Z").Num(P4, p.EndZ).End();
+    w.Begin().Text("G01 X").Num(P4, approachX).Text(" Z").Num(P4, p.EndZ).End();
+    w.Begin().Text("G00 X").Num(P4, approachX).Text(" Z").Text(approachZ).End();
+
+    WriteFreeLines(w, "(Footer)", in.Footer);
+
+    sink.CaretToTop();
+}
+
+} // namespace cylgen

@@ -1,0 +1,529 @@
+#include "NumberText.h"
+
+#include "Errors.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <locale.h>
+#include <stdexcept>
+
+#include <unicode/uchar.h>
+
+namespace cylgen {
+
+static_assert(std::numeric_limits<long double>::digits == 64, "the number writer reads the 80-bit extended format");
+
+void AppendSeparator(std::string& out, DecimalSeparator sep)
+{
+    const auto c = static_cast<std::uint32_t>(sep);
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Reading
+
+namespace {
+
+// The strict reader's syntax, taken apart: the value is digits (as one integer) × 10^scale, negated when neg.
+struct NumberParts {
+    bool neg = false;
+    std::string_view intDigits;
+    std::string_view fracDigits;
+    std::int64_t exponent = 0;
+};
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Checks the strict syntax: blanks, sign, digits, separator and digits, exponent, blanks, end.
+bool ParseStrict(std::string_view text, DecimalSeparator sep, NumberParts& parts)
+{
+    std::string sepText;
+    AppendSeparator(sepText, sep);
+
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    while (i < n && text[i] == ' ')
+        ++i;
+    if (i < n && (text[i] == '+' || text[i] == '-')) {
+        parts.neg = text[i] == '-';
+        ++i;
+    }
+    std::size_t start = i;
+    while (i < n && IsDigit(text[i]))
+        ++i;
+    parts.intDigits = text.substr(start, i - start);
+    bool tookSomething = i > start;
+    if (text.substr(i).starts_with(sepText)) {
+        i += sepText.size();
+        tookSomething = true;
+        start = i;
+        while (i < n && IsDigit(text[i]))
+            ++i;
+        parts.fracDigits = text.substr(start, i - start);
+    }
+    if (!tookSomething)
+        return false;
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        bool expNeg = false;
+        if (i < n && (text[i] == '+' || text[i] == '-')) {
+            expNeg = text[i] == '-';
+            ++i;
+        }
+        // Digits are taken while the exponent read so far is below 500; one more digit after that is an error.
+        std::int64_t e = 0;
+        while (i < n && IsDigit(text[i])) {
+            if (e >= 500)
+                return false;
+            e = e * 10 + (text[i] - '0');
+            ++i;
+        }
+        parts.exponent = expNeg ? -e : e;
+    }
+    while (i < n && text[i] == ' ')
+        ++i;
+    return i == n;
+}
+
+locale_t CLocale()
+{
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return c;
+}
+
+// The parts as a plain decimal text "<significant digits>e<power>", which the C locale's readers round
+// correctly. Returns false when the value is zero.
+bool CanonicalText(const NumberParts& parts, std::string& text)
+{
+    std::string digits;
+    digits.reserve(parts.intDigits.size() + parts.fracDigits.size());
+    digits.append(parts.intDigits);
+    digits.append(parts.fracDigits);
+    const std::size_t first = digits.find_first_not_of('0');
+    if (first == std::string::npos)
+        return false;
+    const std::int64_t scale = parts.exponent - static_cast<std::int64_t>(parts.fracDigits.size());
+    text.assign(parts.neg ? "-" : "");
+    text.append(digits, first);
+    text += 'e';
+    text += std::to_string(scale);
+    return true;
+}
+
+} // namespace
+
+long double StrToFloat(std::string_view text, DecimalSeparator sep)
+{
+    NumberParts parts;
+    if (!ParseStrict(text, sep, parts))
+        throw EConvertError(text);
+    std::string canonical;
+    if (!CanonicalText(parts, canonical))
+        return parts.neg ? -0.0L : 0.0L;
+    const long double value = strtold_l(canonical.c_str(), nullptr, CLocale());
+    // Beyond the extended range the text is invalid; below it the value simply underflows.
+    if (std::isinf(value))
+        throw EConvertError(text);
+    return value;
+}
+
+namespace {
+
+enum class ReadResult { Invalid, Value, BeyondDouble };
+
+// One strict reading straight to the nearest double.
+ReadResult ReadDouble(std::string_view text, DecimalSeparator sep, double& value)
+{
+    NumberParts parts;
+    if (!ParseStrict(text, sep, parts))
+        return ReadResult::Invalid;
+    std::string canonical;
+    if (!CanonicalText(parts, canonical)) {
+        value = parts.neg ? -0.0 : 0.0;
+        return ReadResult::Value;
+    }
+    value = strtod_l(canonical.c_str(), nullptr, CLocale());
+    return std::isinf(value) ? ReadResult::BeyondDouble : ReadResult::Value;
+}
+
+bool InFilterSet(char c)
+{
+    return IsDigit(c) || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
+}
+
+} // namespace
+
+double SafeStrToFloat(std::string_view text, double fallback, DecimalSeparator sep)
+{
+    // Texts are UTF-8 throughout, so the round trip through an 8-bit code page is the identity here.
+    if (text.empty())
+        return fallback;
+    double value = 0;
+    switch (ReadDouble(text, sep, value)) {
+    case ReadResult::Value: return value;
+    // Dropping blanks or a separator never makes a number smaller, so the filtered text is beyond too.
+    case ReadResult::BeyondDouble: return fallback;
+    case ReadResult::Invalid: break;
+    }
+    // The filter characters are ASCII, so filtering UTF-8 byte by byte keeps exactly them.
+    std::string filtered;
+    filtered.reserve(text.size());
+    for (char c : text)
+        if (InFilterSet(c))
+            filtered += c;
+    return ReadDouble(filtered, sep, value) == ReadResult::Value ? value : fallback;
+}
+
+std::int32_t StrToIntDef(std::string_view text, std::int32_t def)
+{
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    while (i < n && text[i] == ' ')
+        ++i;
+    bool neg = false;
+    if (i < n && (text[i] == '+' || text[i] == '-')) {
+        neg = text[i] == '-';
+        ++i;
+    }
+    bool hex = false;
+    if (i < n && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
+        hex = true;
+        ++i;
+    } else if (i + 1 < n && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+        hex = true;
+        i += 2;
+    }
+    if (i == n)
+        return def;
+    std::uint64_t value = 0;
+    if (hex) {
+        for (; i < n; ++i) {
+            const char c = text[i];
+            unsigned digit;
+            if (c >= '0' && c <= '9')
+                digit = c - '0';
+            else if (c >= 'a' && c <= 'f')
+                digit = c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F')
+                digit = c - 'A' + 10;
+            else
+                return def;
+            value = value * 16 + digit;
+            if (value > 0xFFFFFFFFu)
+                return def;
+        }
+        // All 32 bits taken as a signed number, then negated (in 32 bits) for "-".
+        std::uint32_t bits = static_cast<std::uint32_t>(value);
+        if (neg)
+            bits = 0u - bits;
+        return static_cast<std::int32_t>(bits);
+    }
+    for (; i < n; ++i) {
+        if (!IsDigit(text[i]))
+            return def;
+        value = value * 10 + static_cast<unsigned>(text[i] - '0');
+        if (value > 2147483648u)
+            return def;
+    }
+    if (neg)
+        return static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(value));
+    if (value > 2147483647u)
+        return def;
+    return static_cast<std::int32_t>(value);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Writing
+
+void AppendInt(std::string& out, std::int32_t value)
+{
+    char buf[16];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, res.ptr);
+}
+
+std::string IntToStr(std::int32_t value)
+{
+    std::string s;
+    AppendInt(s, value);
+    return s;
+}
+
+namespace {
+
+using u128 = unsigned __int128;
+
+constexpr std::uint64_t Pow10(int n)
+{
+    std::uint64_t p = 1;
+    while (n-- > 0)
+        p *= 10;
+    return p;
+}
+
+void AppendUnsigned(std::string& out, std::uint64_t v)
+{
+    char buf[24];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, res.ptr);
+}
+
+// Writes a value rounded to four decimals, given as the whole number of ten-thousandths.
+void AppendFixed(std::string& out, FloatPattern pattern, bool neg, u128 tenThousandths, DecimalSeparator sep)
+{
+    if (tenThousandths == 0)
+        neg = false;  // whatever rounded to zero is written as zero, without a sign
+    if (neg)
+        out += '-';
+    AppendUnsigned(out, static_cast<std::uint64_t>(tenThousandths / 10000));
+    const unsigned frac = static_cast<unsigned>(tenThousandths % 10000);
+    const char d[4] = {char('0' + frac / 1000), char('0' + frac / 100 % 10), char('0' + frac / 10 % 10),
+                       char('0' + frac % 10)};
+    int count = 4;
+    switch (pattern) {
+    case FloatPattern::Fixed4: break;
+    case FloatPattern::Fixed2To4:
+        while (count > 2 && d[count - 1] == '0')
+            --count;
+        break;
+    case FloatPattern::Upto4:
+        while (count > 0 && d[count - 1] == '0')
+            --count;
+        break;
+    }
+    if (count == 0)
+        return;
+    AppendSeparator(out, sep);
+    out.append(d, count);
+}
+
+// The general writer: the magnitude is first reduced to 18 significant digits (nearest, ties to even, as the
+// C library's %.17Le conversion of the exact extended value gives), then written.
+void AppendFloatGeneral(std::string& out, FloatPattern pattern, long double value, DecimalSeparator sep)
+{
+    const bool neg = std::signbit(value);
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 17);
+    // buf holds "d.ddddddddddddddddde±x…".
+    char digits[18];
+    digits[0] = buf[0];
+    std::memcpy(digits + 1, buf + 2, 17);
+    int exp10 = 0;
+    std::from_chars(buf + 21, res.ptr, exp10);
+    if (buf[20] == '-')
+        exp10 = -exp10;
+
+    if (exp10 >= 18) {
+        // Scientific form: 15 significant digits, a dropped 5 or more rounding up, trailing zeros removed.
+        char sig[16];
+        std::memcpy(sig, digits, 15);
+        int n = 15;
+        if (digits[15] >= '5') {
+            int k = 14;
+            while (k >= 0 && sig[k] == '9')
+                sig[k--] = '0';
+            if (k >= 0) {
+                ++sig[k];
+            } else {
+                sig[0] = '1';
+                ++exp10;
+            }
+        }
+        while (n > 1 && sig[n - 1] == '0')
+            --n;
+        if (neg)
+            out += '-';
+        out += sig[0];
+        if (n > 1) {
+            AppendSeparator(out, sep);
+            out.append(sig + 1, n - 1);
+        }
+        out += 'E';
+        AppendUnsigned(out, static_cast<std::uint64_t>(exp10));
+        return;
+    }
+
+    // Fixed form: digit j of the 18 stands for 10^(exp10 - j). Take everything down to 10^-4 as an integer of
+    // ten-thousandths, and round half up on the digit for 10^-5.
+    auto digitAt = [&](int power) -> unsigned {
+        const int j = exp10 - power;
+        return (j >= 0 && j < 18) ? static_cast<unsigned>(digits[j] - '0') : 0u;
+    };
+    u128 units = 0;
+    for (int power = exp10; power >= -4; --power)
+        units = units * 10 + digitAt(power);
+    if (digitAt(-5) >= 5)
+        ++units;
+    AppendFixed(out, pattern, neg, units, sep);
+}
+
+constexpr std::uint64_t Pow5[] = {
+    1ull, 5ull, 25ull, 125ull, 625ull, 3125ull, 15625ull, 78125ull, 390625ull, 1953125ull, 9765625ull,
+    48828125ull, 244140625ull, 1220703125ull, 6103515625ull, 30517578125ull, 152587890625ull,
+    762939453125ull, 3814697265625ull, 19073486328125ull, 95367431640625ull, 476837158203125ull,
+    2384185791015625ull, 11920928955078125ull, 59604644775390625ull,
+};
+
+// The fast writer for 1e-5 <= |value| < 1e14, the range of every ordinary coordinate. Exact integer
+// arithmetic on the 64-bit significand gives the same 18 digits as the general writer. Returns false when
+// the value is outside its range.
+bool AppendFloatFast(std::string& out, FloatPattern pattern, long double value, DecimalSeparator sep)
+{
+    const long double mag = std::fabs(value);
+    if (!(mag >= 1e-5L && mag < 1e14L))
+        return false;
+    std::uint64_t mant;
+    std::uint16_t signExp;
+    std::memcpy(&mant, &value, 8);
+    std::memcpy(&signExp, reinterpret_cast<const char*>(&value) + 8, 2);
+    const int binExp = (signExp & 0x7FFF) - 16383;  // 2^binExp <= mag < 2^(binExp+1)
+    const int shiftBits = 63 - binExp;              // mag = mant / 2^shiftBits
+
+    // q decimals bring the value to 18 significant digits: mag × 10^q lies in [1e17, 1e18).
+    int q = 17 - static_cast<int>(std::floor(binExp * 0.30102999566398120));
+    u128 scaled = 0;
+    int s = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (q < 4 || q > 24)
+            return false;
+        s = shiftBits - q;  // mag × 10^q = mant × 5^q / 2^s
+        if (s <= 0 || s >= 120)
+            return false;
+        scaled = static_cast<u128>(mant) * Pow5[q];
+        const u128 whole = scaled >> s;
+        if (whole >= static_cast<u128>(Pow10(18)))
+            --q;
+        else if (whole < static_cast<u128>(Pow10(17)))
+            ++q;
+        else
+            break;
+        if (attempt == 2)
+            return false;
+    }
+    // Round to the 18 digits, to nearest, ties to even.
+    std::uint64_t r = static_cast<std::uint64_t>(scaled >> s);
+    const u128 rest = scaled & ((static_cast<u128>(1) << s) - 1);
+    const u128 half = static_cast<u128>(1) << (s - 1);
+    if (rest > half || (rest == half && (r & 1)))
+        ++r;
+    // Then to four decimals, a dropped digit of 5 or more rounding up.
+    std::uint64_t units = r;
+    if (q > 4) {
+        const std::uint64_t div = Pow10(q - 4);
+        units = r / div;
+        if (r % div >= div / 2)
+            ++units;
+    }
+    AppendFixed(out, pattern, std::signbit(value), units, sep);
+    return true;
+}
+
+} // namespace
+
+namespace detail {
+void AppendFloatReference(std::string& out, FloatPattern pattern, long double value, DecimalSeparator sep)
+{
+    if (std::isnan(value)) {
+        out += "NAN";
+    } else if (std::isinf(value)) {
+        out += value < 0 ? "-INF" : "INF";
+    } else if (value == 0) {
+        AppendFixed(out, pattern, false, 0, sep);
+    } else {
+        AppendFloatGeneral(out, pattern, value, sep);
+    }
+}
+} // namespace detail
+
+void AppendFloat(std::string& out, FloatPattern pattern, long double value, DecimalSeparator sep)
+{
+    if (AppendFloatFast(out, pattern, value, sep))
+        return;
+    // Below 1e-5 every value rounds to zero, whatever its 18 digits are.
+    if (std::fabs(value) < 1e-5L) {
+        AppendFixed(out, pattern, false, 0, sep);
+        return;
+    }
+    detail::AppendFloatReference(out, pattern, value, sep);
+}
+
+std::string FormatFloat(FloatPattern pattern, long double value, DecimalSeparator sep)
+{
+    std::string s;
+    AppendFloat(s, pattern, value, sep);
+    return s;
+}
+
+std::string FormatFloat(std::string_view pattern, long double value, DecimalSeparator sep)
+{
+    if (pattern == "####0.0000")
+        return FormatFloat(FloatPattern::Fixed4, value, sep);
+    if (pattern == "####0.00##")
+        return FormatFloat(FloatPattern::Fixed2To4, value, sep);
+    if (pattern == "####0.####")
+        return FormatFloat(FloatPattern::Upto4, value, sep);
+    throw std::invalid_argument("unsupported number pattern");
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Upper case
+
+std::string AnsiUpperCase(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    while (i < n) {
+        const unsigned char b0 = static_cast<unsigned char>(text[i]);
+        if (b0 < 0x80) {
+            out += (b0 >= 'a' && b0 <= 'z') ? static_cast<char>(b0 - 32) : static_cast<char>(b0);
+            ++i;
+            continue;
+        }
+        // Decode one UTF-8 sequence; anything malformed is copied byte for byte.
+        int len = 0;
+        std::uint32_t cp = 0, min = 0;
+        if ((b0 & 0xE0) == 0xC0) { len = 2; cp = b0 & 0x1F; min = 0x80; }
+        else if ((b0 & 0xF0) == 0xE0) { len = 3; cp = b0 & 0x0F; min = 0x800; }
+        else if ((b0 & 0xF8) == 0xF0) { len = 4; cp = b0 & 0x07; min = 0x10000; }
+        bool ok = len > 0 && i + len <= n;
+        for (int k = 1; ok && k < len; ++k) {
+            const unsigned char b = static_cast<unsigned char>(text[i + k]);
+            if ((b & 0xC0) != 0x80)
+                ok = false;
+            else
+                cp = (cp << 6) | (b & 0x3F);
+        }
+        if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)))
+            ok = false;
+        if (!ok) {
+            out += static_cast<char>(b0);
+            ++i;
+            continue;
+        }
+        // Simple (one-to-one) case mapping, so one character stays one character.
+        AppendSeparator(out, static_cast<char32_t>(u_toupper(static_cast<UChar32>(cp))));
+        i += len;
+    }
+    return out;
+}
+
+} // namespace cylgen

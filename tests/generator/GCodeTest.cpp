@@ -1,0 +1,420 @@
+#include "CutPlan.h"
+#include "Errors.h"
+#include "GCode.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace cylgen;
+
+namespace {
+
+// The turning cut of the worked example: 50 -> 48 over Z 0 -> -30, numbered in steps of 10.
+TGCodeInputs WorkedExample()
+{
+    TGCodeInputs in;
+    in.StartpointX = "50";
+    in.EndpointX = "48";
+    in.StartpointZ = "0";
+    in.EndpointZ = "-30";
+    in.ClearanceX = "1";
+    in.ClearanceZ = "1";
+    in.Feedrate = "1";
+    in.RoughingDOC = "0.5";
+    in.FinishDOC = "0.05";
+    in.NumberLines = true;
+    in.LineNumberIncrement = "10";
+    return in;
+}
+
+const std::vector<std::string> WorkedExampleLines = {
+    "N10 (Start Point X50.0000 Z0.0000)",
+    "N20 (End Point X48.0000 Z-30.0000)",
+    "N30 (Clearances X1.00 Z1.00)",
+    "N40 (Depth of Cut    Roughing:0.50    Finish:0.05)",
+    "N50 (Set Absolute Units, Set Units, Set Diameter/Radius Mode, Set Feedrate Mode)",
+    "N60 G90 G21 G7 G94 ",
+    "N70 (Rapid Move to start point + X Clearance + Z Clearance)",
+    "N80 G00 X51.0000 Z1.0000",
+    "N90 F1",
+    "N100 (Roughing Loop 1 )",
+    "N110 G00 X50.0000 Z1.0000",
+    "N120 G01 X50.0000 Z-29.9500",
+    "N130 G00 X51.0000 Z-28.9500",
+    "N140 G00 X51.0000 Z1.0000",
+    "N150 (Roughing Loop 2 )",
+    "N160 G00 X49.5000 Z1.0000",
+    "N170 G01 X49.5000 Z-29.9500",
+    "N180 G00 X50.5000 Z-28.9500",
+    "N190 G00 X50.5000 Z1.0000",
+    "N200 (Roughing Loop 3 )",
+    "N210 G00 X49.0000 Z1.0000",
+    "N220 G01 X49.0000 Z-29.9500",
+    "N230 G00 X50.0000 Z-28.9500",
+    "N240 G00 X50.0000 Z1.0000",
+    "N250 (Roughing Loop 4 )",
+    "N260 G00 X48.5000 Z1.0000",
+    "N270 G01 X48.5000 Z-29.9500",
+    "N280 G00 X49.5000 Z-28.9500",
+    "N290 G00 X49.5000 Z1.0000",
+    "N300 (Roughing Loop 5 )",
+    "N310 G00 X48.0500 Z1.0000",
+    "N320 G01 X48.0500 Z-29.9500",
+    "N330 G00 X49.0500 Z-28.9500",
+    "N340 G00 X49.0500 Z1.0000",
+    "N350 (Finishing Cut)",
+    "N360 G00 X48.0000 Z1.0000",
+    "N370 G01 X48.0000 Z-30.0000",
+    "N380 G01 X51.0000 Z-30.0000",
+    "N390 G00 X51.0000 Z1.0000",
+};
+
+std::vector<std::string> Generate(const TGCodeInputs& in, DecimalSeparator sep = U'.')
+{
+    TStringListSink sink;
+    GenerateGCode(in, sink, sep);
+    EXPECT_EQ(sink.CaretToTopCalls, 1);
+    return sink.Lines;
+}
+
+std::string StripPrefix(const std::string& line)
+{
+    return line.substr(line.find(' ') + 1);
+}
+
+// A sink that records the order of the calls, to see Clear first and CaretToTop last.
+struct RecordingSink : TGCodeSink {
+    std::vector<std::string> calls;
+    void Clear() override { calls.push_back("Clear"); }
+    void Add(std::string_view line) override { calls.push_back("Add " + std::string(line)); }
+    void CaretToTop() override { calls.push_back("CaretToTop"); }
+};
+
+} // namespace
+
+TEST(GenerateGCode, WorkedExampleLineForLine)
+{
+    EXPECT_EQ(Generate(WorkedExample()), WorkedExampleLines);
+}
+
+TEST(GenerateGCode, WorkedExampleWithoutNumbering)
+{
+    auto in = WorkedExample();
+    in.NumberLines = false;
+    std::vector<std::string> expected;
+    for (const auto& l : WorkedExampleLines)
+        expected.push_back(StripPrefix(l));
+    EXPECT_EQ(Generate(in), expected);
+}
+
+TEST(GenerateGCode, ClearsFirstAndPutsTheCaretAtTheTopLast)
+{
+    RecordingSink sink;
+    sink.calls.push_back("stale");
+    GenerateGCode(WorkedExample(), sink, U'.');
+    ASSERT_EQ(sink.calls.size(), 1 + 1 + 39 + 1);
+    EXPECT_EQ(sink.calls[1], "Clear");
+    EXPECT_EQ(sink.calls[2], "Add N10 (Start Point X50.0000 Z0.0000)");
+    EXPECT_EQ(sink.calls.back(), "CaretToTop");
+}
+
+TEST(GenerateGCode, CommaSeparatorInEveryNumber)
+{
+    auto in = WorkedExample();
+    in.RoughingDOC = "0,5";
+    in.FinishDOC = "0,05";
+    const auto lines = Generate(in, U',');
+    EXPECT_EQ(lines[3], "N40 (Depth of Cut    Roughing:0,50    Finish:0,05)");
+    EXPECT_EQ(lines[30], "N310 G00 X48,0500 Z1,0000");
+    // A "." typed under a comma separator is not a separator: "0.5" filters to nothing valid -> fallback 0.5.
+    in.RoughingDOC = "0.25";
+    EXPECT_EQ(Generate(in, U',')[3], "N40 (Depth of Cut    Roughing:0,50    Finish:0,05)");
+}
+
+TEST(GenerateGCode, BlockNumbering)
+{
+    struct Case {
+        const char* increment;
+        bool numbered;
+        std::vector<std::string> firstPrefixes;
+    };
+    const Case cases[] = {
+        {"abc", true, {"N1 ", "N2 ", "N3 "}},
+        {"0", true, {"N1 ", "N2 ", "N3 "}},
+        {"-5", true, {"N1 ", "N2 ", "N3 "}},
+        {"", true, {"N1 ", "N2 ", "N3 "}},
+        {"10", true, {"N10 ", "N20 ", "N30 "}},
+        {"$10", true, {"N16 ", "N32 ", "N48 "}},
+        {"2147483647", true, {"N2147483647 ", "N-2 ", "N2147483645 "}},
+        {"10", false, {"(Start", "(End P", "(Clear"}},
+    };
+    for (const auto& c : cases) {
+        auto in = WorkedExample();
+        in.LineNumberIncrement = c.increment;
+        in.NumberLines = c.numbered;
+        const auto lines = Generate(in);
+        for (std::size_t i = 0; i < c.firstPrefixes.size(); ++i)
+            EXPECT_EQ(lines[i].substr(0, c.firstPrefixes[i].size()), c.firstPrefixes[i]) << c.increment;
+    }
+}
+
+TEST(GenerateGCode, HeaderAndFooterBlocks)
+{
+    auto in = WorkedExample();
+    in.Header = {"g54", "", "m03 s800"};
+    in.Footer = {"m05 (spindle off)", "m30"};
+    const auto lines = Generate(in);
+    const std::vector<std::string> head(lines.begin() + 4, lines.begin() + 9);
+    EXPECT_EQ(head, (std::vector<std::string>{"N50 (Header)", "N60 G54", "N70 ", "N80 M03 S800",
+                                              "N90 (Set Absolute Units, Set Units, Set Diameter/Radius Mode, "
+                                              "Set Feedrate Mode)"}));
+    const std::vector<std::string> tail(lines.end() - 3, lines.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"N440 (Footer)", "N450 M05 (SPINDLE OFF)", "N460 M30"}));
+}
+
+TEST(GenerateGCode, OneEmptyHeaderLineStillWritesTheBlock)
+{
+    auto in = WorkedExample();
+    in.NumberLines = false;
+    in.Header = {""};
+    const auto lines = Generate(in);
+    EXPECT_EQ(lines[4], "(Header)");
+    EXPECT_EQ(lines[5], "");
+    EXPECT_EQ(lines[6], "(Set Absolute Units, Set Units, Set Diameter/Radius Mode, Set Feedrate Mode)");
+}
+
+TEST(GenerateGCode, SetUpLineCodes)
+{
+    struct Case {
+        int units, mode, feed;
+        const char* line;
+    };
+    const Case cases[] = {
+        {0, 0, 0, "G90 G21 G7 G94 "},
+        {1, 1, 1, "G90 G20 G8 G95 "},
+        {-1, -1, -1, "G90 G20 G8 G95 "},
+        {0, 1, -1, "G90 G21 G8 G95 "},
+    };
+    for (const auto& c : cases) {
+        auto in = WorkedExample();
+        in.NumberLines = false;
+        in.Units = c.units;
+        in.MeasurementMode = c.mode;
+        in.FeedRateMode = c.feed;
+        EXPECT_EQ(Generate(in)[5], c.line);
+    }
+}
+
+TEST(GenerateGCode, WaypointOnlyWhenChecked)
+{
+    auto in = WorkedExample();
+    in.NumberLines = false;
+    in.WaypointX = "60";
+    in.WaypointZ = "20";
+    auto lines = Generate(in);
+    EXPECT_EQ(lines[6], "(Rapid Move to start point + X Clearance + Z Clearance)");
+    in.Waypoint = true;
+    lines = Generate(in);
+    EXPECT_EQ(lines.size(), 41u);
+    EXPECT_EQ(lines[6], "(Rapid Move to waypoint to avoid work/tooling)");
+    EXPECT_EQ(lines[7], "G00 X60.0000 Z20.0000");
+    EXPECT_EQ(lines[8], "(Rapid Move to start point + X Clearance + Z Clearance)");
+}
+
+TEST(GenerateGCode, FeedWord)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"-2", "F-2"}, {"0.125", "F0.125"}, {"abc", "F1"}, {"", "F1"}, {"0.15", "F0.15"}, {"1e-6", "F0"},
+    };
+    for (const auto& [text, word] : cases) {
+        auto in = WorkedExample();
+        in.NumberLines = false;
+        in.Feedrate = text;
+        EXPECT_EQ(Generate(in)[8], word) << text;
+    }
+}
+
+TEST(GenerateGCode, NegativeClearanceReadsAsItsAbsoluteValue)
+{
+    auto in = WorkedExample();
+    in.NumberLines = false;
+    in.ClearanceX = "-2";
+    auto lines = Generate(in);
+    EXPECT_EQ(lines[2], "(Clearances X2.00 Z1.00)");
+    EXPECT_EQ(lines[7], "G00 X52.0000 Z1.0000");
+    // Boring: the approach comes from inside, and the comment still shows the positive value.
+    in.StartpointX = "20";
+    in.EndpointX = "22";
+    lines = Generate(in);
+    EXPECT_EQ(lines[2], "(Clearances X2.00 Z1.00)");
+    EXPECT_EQ(lines[4], "(Boring)");
+    EXPECT_EQ(lines[8], "G00 X18.0000 Z1.0000");
+}
+
+TEST(GenerateGCode, DepthLine)
+{
+    auto in = WorkedExample();
+    in.NumberLines = false;
+    in.RoughingDOC = "0.125";
+    in.FinishDOC = "0.1";
+    EXPECT_EQ(Generate(in)[3], "(Depth of Cut    Roughing:0.125    Finish:0.10)");
+}
+
+TEST(GenerateGCode, BoringTowardsTailstockProgram)
+{
+    TGCodeInputs in;
+    in.StartpointX = "20";
+    in.EndpointX = "22";
+    in.StartpointZ = "-30";
+    in.EndpointZ = "0";
+    in.ClearanceX = "1";
+    in.ClearanceZ = "1";
+    const auto lines = Generate(in);
+    const std::vector<std::string> expected = {
+        "(Start Point X20.0000 Z-30.0000)",
+        "(End Point X22.0000 Z0.0000)",
+        "(Clearances X1.00 Z1.00)",
+        "(Depth of Cut    Roughing:0.50    Finish:0.05)",
+        "(Boring)",
+        "(Cutting towards tailstock)",
+        "(Set Absolute Units, Set Units, Set Diameter/Radius Mode, Set Feedrate Mode)",
+        "G90 G21 G7 G94 ",
+        "(Rapid Move to start point + X Clearance + Z Clearance)",
+        "G00 X19.0000 Z-31.0000",
+        "F1",
+        "(Roughing Loop 1 )",
+        "G00 X20.0000 Z-31.0000",
+        "G01 X20.0000 Z-0.0500",
+        "G00 X19.0000 Z-1.0500",
+        "G00 X19.0000 Z-31.0000",
+    };
+    ASSERT_GE(lines.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + expected.size()), expected);
+    EXPECT_EQ(lines[lines.size() - 10], "(Roughing Loop 5 )");
+    EXPECT_EQ(lines[lines.size() - 9], "G00 X21.9500 Z-31.0000");
+    const std::vector<std::string> finish(lines.end() - 5, lines.end());
+    EXPECT_EQ(finish, (std::vector<std::string>{"(Finishing Cut)", "G00 X22.0000 Z-31.0000", "G01 X22.0000 Z0.0000",
+                                                "G01 X19.0000 Z0.0000", "G00 X19.0000 Z-31.0000"}));
+}
+
+TEST(GenerateGCode, BoringTowardsChuckRetractUsesTheRadialAllowance)
+{
+    TGCodeInputs in;
+    in.StartpointX = "20";
+    in.EndpointX = "22";
+    in.StartpointZ = "0";
+    in.EndpointZ = "-30";
+    const auto lines = Generate(in);
+    EXPECT_EQ(lines[4], "(Boring)");
+    EXPECT_EQ(lines[5], "(Set Absolute Units, Set Units, Set Diameter/Radius Mode, Set Feedrate Mode)");
+    EXPECT_EQ(lines[12], "G01 X20.0000 Z-29.9500");
+    EXPECT_EQ(lines[13], "G00 X19.0000 Z-29.0500");  // EndZ + FinishX + ClearZ, not -28.95
+}
+
+// With a zero Z clearance towards the tailstock the axial allowance must still keep the roughing cuts short
+// of the shoulder at EndZ.
+TEST(GenerateGCode, TowardsTailstockWithZeroClearanceStopsShortOfTheShoulder)
+{
+    TGCodeInputs in;
+    in.StartpointX = "50";
+    in.EndpointX = "48";
+    in.StartpointZ = "-30";
+    in.EndpointZ = "0";
+    in.ClearanceZ = "0";
+    const auto lines = Generate(in);
+    EXPECT_EQ(lines[4], "(Cutting towards tailstock)");
+    EXPECT_EQ(lines[10], "(Roughing Loop 1 )");
+    EXPECT_EQ(lines[11], "G00 X50.0000 Z-30.0000");
+    EXPECT_EQ(lines[12], "G01 X50.0000 Z-0.0500");  // before EndZ 0, not beyond it
+    EXPECT_EQ(lines[13], "G00 X51.0000 Z0.0500");   // retract: EndZ + FinishX + ClearZ
+}
+
+TEST(GenerateGCode, FailuresKeepTheLinesWrittenBefore)
+{
+    struct Case {
+        const char *startX, *endX, *rough, *finish, *startZ, *endZ;
+        std::string message;
+        std::size_t lineCount;
+        std::string lastLine;
+    };
+    const Case cases[] = {
+        {"50", "48", "0", "0.05", "0", "-30", "Floating point division by zero", 4,
+         "N40 (Depth of Cut    Roughing:0.00    Finish:0.05)"},
+        {"10", "10", "0", "0", "0", "-30", "Invalid floating point operation", 4,
+         "N40 (Depth of Cut    Roughing:0.00    Finish:0.00)"},
+        {"20", "22", "-0", "0.05", "-30", "0", "Floating point division by zero", 6,
+         "N60 (Cutting towards tailstock)"},
+        {"1000", "0", "0.000001", "0", "0", "-30",
+         "Too many roughing passes (more than 100000); increase the roughing depth of cut", 4,
+         "N40 (Depth of Cut    Roughing:0.00    Finish:0.00)"},
+        {"1e308", "-1.7e308", "1", "0", "0", "-30", "Too many roughing passes (more than 100000); increase the "
+                                                    "roughing depth of cut", 4,
+         "N40 (Depth of Cut    Roughing:1.00    Finish:0.00)"},
+        {"1.7e308", "1.7e308", "1", "1.7e308", "0", "-30", "Floating point overflow", 4,
+         "N40 (Depth of Cut    Roughing:1.00    Finish:1.7E308)"},
+    };
+    for (const auto& c : cases) {
+        auto in = WorkedExample();
+        in.StartpointX = c.startX;
+        in.EndpointX = c.endX;
+        in.RoughingDOC = c.rough;
+        in.FinishDOC = c.finish;
+        in.StartpointZ = c.startZ;
+        in.EndpointZ = c.endZ;
+        TStringListSink sink;
+        try {
+            GenerateGCode(in, sink, U'.');
+            ADD_FAILURE() << "no error for " << c.message;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.what(), c.message);
+        }
+        EXPECT_EQ(sink.CaretToTopCalls, 0);
+        ASSERT_EQ(sink.Lines.size(), c.lineCount) << c.message;
+        EXPECT_EQ(sink.Lines.back(), c.lastLine);
+    }
+}
+
+TEST(GenerateGCode, ErrorClasses)
+{
+    auto in = WorkedExample();
+    in.RoughingDOC = "0";
+    TStringListSink sink;
+    EXPECT_THROW(GenerateGCode(in, sink, U'.'), EZeroDivide);
+    in.StartpointX = "48.05";
+    EXPECT_THROW(GenerateGCode(in, sink, U'.'), EInvalidOp);
+    in.RoughingDOC = "0.0000001";
+    in.StartpointX = "100";
+    EXPECT_THROW(GenerateGCode(in, sink, U'.'), ETooManyPasses);
+    // The next run starts clean.
+    EXPECT_EQ(Generate(WorkedExample()), WorkedExampleLines);
+}
+
+TEST(GenerateGCode, LargestAllowedPassCountIsWrittenInFull)
+{
+    TGCodeInputs in;
+    in.StartpointX = "100000";  // quotient 99999.9: 100000 regular passes plus the extra one
+    in.EndpointX = "0.05";
+    in.RoughingDOC = "1";
+    in.FinishDOC = "0.05";
+    in.StartpointZ = "0";
+    in.EndpointZ = "-1";
+    const auto lines = Generate(in);
+    EXPECT_EQ(lines.size(), 9u + 5u * 100001u + 5u);
+    EXPECT_EQ(lines[lines.size() - 10], "(Roughing Loop 100001 )");
+    EXPECT_EQ(lines[lines.size() - 9], "G00 X0.1000 Z1.0000");
+}
+
+TEST(GenerateGCode, HugeNegativeQuotientWritesNoRegularPass)
+{
+    TGCodeInputs in;
+    in.StartpointX = "0";
+    in.EndpointX = "-1";
+    in.FinishDOC = "1e300";
+    in.RoughingDOC = "1e-300";
+    const auto lines = Generate(in);
+    // No regular pass, one extra pass, whose label is the saturated count + 2.
+    EXPECT_EQ(lines[9], "(Roughing Loop -2147483646 )");
+    EXPECT_EQ(lines[14], "(Finishing Cut)");
+}

@@ -1,0 +1,249 @@
+#include "Errors.h"
+#include "NumberText.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+
+using namespace cylgen;
+
+namespace {
+
+std::string Bits(double d)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%a", d);
+    return buf;
+}
+
+} // namespace
+
+TEST(SafeStrToFloat, PointSeparator)
+{
+    struct Case {
+        const char* text;
+        double fallback;
+        double result;
+    };
+    const Case cases[] = {
+        {"12.5", 0, 12.5},     {" -3.25 ", 0, -3.25}, {"", 0.5, 0.5},        {"   ", 0.5, 0.5},
+        {"2.5mm", 0, 2.5},     {"1,000.5", 0, 1000.5}, {"1,5", 0, 15},       {"12 5", 0, 125},
+        {"X-1.5", 0, -1.5},    {"1.2.3", 1, 1},       {"0.5 feet", 1, 1},    {".", 1, 0},
+        {"1e3", 0, 1000},      {"-", 7, 7},           {"1e", 7, 1},          {"1E+", 7, 1},
+        {"E5", 7, 7},          {"1e499", 7, 7},       {"1e400", 7, 7},       {"1e5000", 7, 7},
+        {"1e-5000", 7, 7},     {"1e-400", 7, 0},      {"1e0005", 0, 100000}, {"\t5", 7, 5},
+        {"+.5", 0, 0.5},       {"- 1", 7, -1},        {"0x10", 7, 10},       {"INF", 7, 7},
+        {"NAN", 7, 7},         {"1.7976931348623157e308", 0, 1.7976931348623157e308},
+        {"1.8e308", 7, 7},     {"٣", 7, 7},           {"4.9e-324", 0, 4.9e-324},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Bits(SafeStrToFloat(c.text, c.fallback, U'.')), Bits(c.result)) << '"' << c.text << '"';
+    EXPECT_TRUE(std::signbit(SafeStrToFloat("-0", 1, U'.')));
+    EXPECT_TRUE(std::signbit(SafeStrToFloat("-.", 1, U'.')));
+}
+
+TEST(SafeStrToFloat, CommaSeparator)
+{
+    EXPECT_EQ(SafeStrToFloat("1,5", 0, U','), 1.5);
+    EXPECT_EQ(SafeStrToFloat("1.5", 9, U','), 9);  // both attempts stop at the "."
+    EXPECT_EQ(SafeStrToFloat("1,5 mm", 0, U','), 15);
+    EXPECT_EQ(SafeStrToFloat(" -0,25 ", 0, U','), -0.25);
+    EXPECT_EQ(SafeStrToFloat(",", 9, U','), 0);
+    // A separator outside ASCII, as some locales have.
+    EXPECT_EQ(SafeStrToFloat("2\u066B5", 0, U'\u066B'), 2.5);
+}
+
+// Readers are independent of the process locale, which a Qt program sets from the environment.
+TEST(SafeStrToFloat, IgnoresTheProcessLocale)
+{
+    const char* names[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "C.UTF-8"};
+    std::string old = std::setlocale(LC_ALL, nullptr);
+    for (const char* name : names) {
+        if (!std::setlocale(LC_ALL, name))
+            continue;
+        EXPECT_EQ(SafeStrToFloat("12.5", 0, U'.'), 12.5) << name;
+        EXPECT_EQ(FormatFloat(FloatPattern::Fixed4, 12.5L, U'.'), "12.5000") << name;
+        EXPECT_EQ(FormatFloat(FloatPattern::Fixed4, 1e20L, U'.'), "1E20") << name;
+        EXPECT_EQ(FormatFloat(FloatPattern::Fixed4, 123456789012345.5L, U'.'), "123456789012345.5000") << name;
+    }
+    std::setlocale(LC_ALL, old.c_str());
+}
+
+TEST(StrToFloat, StrictSyntax)
+{
+    struct Case {
+        const char* text;
+        bool valid;
+        long double value;
+    };
+    const Case cases[] = {
+        {"12.5", true, 12.5L},  {"  7  ", true, 7},     {"-.", true, 0},      {".", true, 0},
+        {"1e", true, 1},        {"1E+", true, 1},        {"1e499", true, 1e499L}, {"1e500", true, 1e500L},
+        {"1e4999", false, 0},   {"1e5000", false, 0},    {"1e-5000", false, 0}, {"1e-4999", true, 0},
+        {"", false, 0},         {"-", false, 0},         {"+", false, 0},      {"E5", false, 0},
+        {"1,000", false, 0},    {"1..2", false, 0},      {"1-", false, 0},     {"- 1", false, 0},
+        {"\t1", false, 0},      {"INF", false, 0},       {"0x1A", false, 0},   {"1e5 x", false, 0},
+        {"12", true, 12},       {"-1.5e-3", true, -1.5e-3L},
+    };
+    for (const auto& c : cases) {
+        if (c.valid) {
+            EXPECT_EQ(StrToFloat(c.text, U'.'), c.value) << c.text;
+        } else {
+            EXPECT_THROW(StrToFloat(c.text, U'.'), EConvertError) << c.text;
+        }
+    }
+    try {
+        StrToFloat("1.2.3", U'.');
+        FAIL();
+    } catch (const EConvertError& e) {
+        EXPECT_STREQ(e.what(), "'1.2.3' is not a valid floating point value");
+    }
+}
+
+TEST(StrToIntDef, Table)
+{
+    const std::pair<const char*, std::int32_t> cases[] = {
+        {"10", 10},         {" 7", 7},          {"7 ", 1},           {"+3", 3},
+        {"-2", -2},         {"$10", 16},        {"0x1f", 31},        {"0x10", 16},
+        {"x10", 16},        {"X10", 16},        {"0X10", 16},        {"2.5", 1},
+        {"", 1},            {"3000000000", 1},  {"$FFFFFFFF", -1},   {"-$A", -10},
+        {"$100000000", 1},  {"2147483647", 2147483647}, {"-2147483648", std::numeric_limits<std::int32_t>::min()},
+        {"2147483648", 1},  {"-2147483649", 1}, {"007", 7},          {"0", 0},
+        {"-", 1},           {"$", 1},           {"0x", 1},           {"$G", 1},
+        {"1e3", 1},         {"- 5", 1},         {"$80000000", std::numeric_limits<std::int32_t>::min()},
+        {"00000000000000000012", 12},
+    };
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ(StrToIntDef(text, 1), value) << '"' << text << '"';
+}
+
+TEST(FormatFloat, PatternTable)
+{
+    struct Case {
+        long double value;
+        const char *p4, *p24, *p04;
+    };
+    const Case cases[] = {
+        {0.0L, "0.0000", "0.00", "0"},
+        {-0.0L, "0.0000", "0.00", "0"},
+        {-0.00004L, "0.0000", "0.00", "0"},
+        {0.00004L, "0.0000", "0.00", "0"},
+        {0.5L, "0.5000", "0.50", "0.5"},
+        {-0.5L, "-0.5000", "-0.50", "-0.5"},
+        {100, "100.0000", "100.00", "100"},
+        {0.125L, "0.1250", "0.125", "0.125"},
+        {0.03125L, "0.0313", "0.0313", "0.0313"},
+        {-0.03125L, "-0.0313", "-0.0313", "-0.0313"},
+        {-12.34567, "-12.3457", "-12.3457", "-12.3457"},
+        {1234567.891, "1234567.8910", "1234567.891", "1234567.891"},
+        {99999.99999, "100000.0000", "100000.00", "100000"},
+        {1e17L, "100000000000000000.0000", "100000000000000000.00", "100000000000000000"},
+        {1e18L, "1E18", "1E18", "1E18"},
+        {1.5e20L, "1.5E20", "1.5E20", "1.5E20"},
+        {-2.5e22L, "-2.5E22", "-2.5E22", "-2.5E22"},
+        {1.00005, "1.0001", "1.0001", "1.0001"},
+        {2.00005, "2.0000", "2.00", "2"},
+        {123456789012345.678L, "123456789012345.6780", "123456789012345.678", "123456789012345.678"},
+        {999999999999999999.6L, "1E18", "1E18", "1E18"},
+        {1.7976931348623157e308, "1.79769313486232E308", "1.79769313486232E308", "1.79769313486232E308"},
+        {9.999999999999999e20L, "1E21", "1E21", "1E21"},
+        {0.00005L, "0.0001", "0.0001", "0.0001"},
+        {0.000049999999999999999999L, "0.0001", "0.0001", "0.0001"},  // 18 digits round it to the tie first
+        {0.12344999999999999999L, "0.1235", "0.1235", "0.1235"},
+        {48.05L, "48.0500", "48.05", "48.05"},
+        {std::numeric_limits<long double>::infinity(), "INF", "INF", "INF"},
+        {-std::numeric_limits<long double>::infinity(), "-INF", "-INF", "-INF"},
+        {std::numeric_limits<long double>::quiet_NaN(), "NAN", "NAN", "NAN"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatFloat("####0.0000", c.value, U'.'), c.p4) << (double)c.value;
+        EXPECT_EQ(FormatFloat("####0.00##", c.value, U'.'), c.p24) << (double)c.value;
+        EXPECT_EQ(FormatFloat("####0.####", c.value, U'.'), c.p04) << (double)c.value;
+    }
+}
+
+TEST(FormatFloat, CommaSeparator)
+{
+    EXPECT_EQ(FormatFloat(FloatPattern::Fixed4, 123456.7L, U','), "123456,7000");
+    EXPECT_EQ(FormatFloat(FloatPattern::Fixed4, 1.5e20L, U','), "1,5E20");
+    EXPECT_EQ(FormatFloat(FloatPattern::Upto4, 12, U','), "12");
+    EXPECT_EQ(FormatFloat(FloatPattern::Fixed4, 12.5L, U'\u066B'), "12\u066B5000");
+}
+
+// The exact integer fast path must agree with the general writer on everything it takes on.
+TEST(FormatFloat, FastPathAgreesWithTheGeneralWriter)
+{
+    std::mt19937_64 rng(20261215);
+    const FloatPattern patterns[] = {FloatPattern::Fixed4, FloatPattern::Fixed2To4, FloatPattern::Upto4};
+    auto check = [&](long double v) {
+        for (auto pattern : patterns) {
+            std::string fast, general;
+            AppendFloat(fast, pattern, v, U'.');
+            detail::AppendFloatReference(general, pattern, v, U'.');
+            ASSERT_EQ(fast, general) << std::scientific << (double)v;
+        }
+    };
+    std::uniform_real_distribution<double> exponent(-6, 15);
+    for (int i = 0; i < 200000; ++i) {
+        // Random magnitudes, random significand bits, and values near the rounding ties of both steps.
+        long double v = std::pow(10.0L, exponent(rng)) * ((rng() & 1) ? 1 : -1);
+        check(v);
+        std::uint64_t mant = rng() | (1ull << 63);
+        std::memcpy(&v, &mant, 8);
+        check(v);
+        const long double tie = std::round(std::pow(10.0L, exponent(rng)) * 20000.0L) / 20000.0L;
+        check(tie);
+        check(std::nextafter(tie, 0.0L));
+        check(std::nextafter(tie, 1e30L));
+        check(static_cast<double>(tie) + static_cast<double>(tie / 7));
+    }
+    for (long double v : {1e-5L, 1e14L, 99999999999999.99995L, 0.99999999999999999995L, 9.5e-5L, 1.5e-5L})
+        check(v);
+}
+
+TEST(IntToStr, Table)
+{
+    EXPECT_EQ(IntToStr(0), "0");
+    EXPECT_EQ(IntToStr(12), "12");
+    EXPECT_EQ(IntToStr(-5), "-5");
+    EXPECT_EQ(IntToStr(std::numeric_limits<std::int32_t>::min()), "-2147483648");
+}
+
+TEST(AnsiUpperCase, OneForOne)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"m05 (spindle off)", "M05 (SPINDLE OFF)"},
+        {"", ""},
+        {"g54 x1.5", "G54 X1.5"},
+        {"àéîõüñçÿ", "ÀÉÎÕÜÑÇŸ"},          // Latin-1, ÿ to Ÿ in Latin Extended-A
+        {"łődźž", "ŁŐDŹŽ"},                // Latin Extended-A
+        {"αβγ ωάς", "ΑΒΓ ΩΆΣ"},            // Greek, final sigma included
+        {"привет ёж", "ПРИВЕТ ЁЖ"},        // Cyrillic
+        {"straße", "STRAßE"},              // no character turns into two
+        {"µ", "Μ"},
+        {"123 +-*/ ☺", "123 +-*/ ☺"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(AnsiUpperCase(in), out) << in;
+    // Bytes that are not UTF-8 pass through unchanged.
+    EXPECT_EQ(AnsiUpperCase(std::string("a\xff" "b\xc3", 4)), std::string("A\xff" "B\xc3", 4));
+}
+
+TEST(ErrorBoxText, FinalFullStop)
+{
+    EXPECT_EQ(ErrorBoxText("Floating point division by zero"), "Floating point division by zero.");
+    EXPECT_EQ(ErrorBoxText("Done."), "Done.");
+    EXPECT_EQ(ErrorBoxText("(note)"), "(note)");
+    EXPECT_EQ(ErrorBoxText("wait!"), "wait!");
+    EXPECT_EQ(ErrorBoxText("a-"), "a-");
+    EXPECT_EQ(ErrorBoxText("trailing "), "trailing ");
+    EXPECT_EQ(ErrorBoxText("x/"), "x/.");
+    EXPECT_EQ(ErrorBoxText("7"), "7.");
+    EXPECT_EQ(ErrorBoxText("Grüße ß"), "Grüße ß.");
+    EXPECT_EQ(ErrorBoxText(""), "");
+}

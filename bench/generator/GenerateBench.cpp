@@ -1,0 +1,83 @@
+// Lines per second of GenerateGCode for the worked example and for a 10 000-pass program, into a sink that
+// only counts (the generator's own cost) and into a list of strings (what a caller that keeps lines pays).
+#include "GCode.h"
+#include "NumberText.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace cylgen;
+
+namespace {
+
+struct CountingSink : TGCodeSink {
+    std::size_t lines = 0, bytes = 0;
+    void Clear() override { lines = bytes = 0; }
+    void Add(std::string_view line) override
+    {
+        ++lines;
+        bytes += line.size();
+    }
+    void CaretToTop() override {}
+};
+
+TGCodeInputs Example(const char* startX)
+{
+    TGCodeInputs in;
+    in.StartpointX = startX;
+    in.EndpointX = "48";
+    in.StartpointZ = "0";
+    in.EndpointZ = "-30";
+    in.ClearanceX = "1";
+    in.ClearanceZ = "1";
+    in.Feedrate = "1";
+    in.RoughingDOC = "0.5";
+    in.FinishDOC = "0.05";
+    in.NumberLines = true;
+    in.LineNumberIncrement = "10";
+    return in;
+}
+
+template <class Sink>
+void Generate(benchmark::State& state, const char* startX)
+{
+    const auto in = Example(startX);
+    Sink sink;
+    std::size_t lines = 0;
+    for (auto _ : state) {
+        GenerateGCode(in, sink, U'.');
+        if constexpr (std::is_same_v<Sink, CountingSink>)
+            lines = sink.lines;
+        else
+            lines = sink.Lines.size();
+        benchmark::DoNotOptimize(sink);
+    }
+    state.counters["lines"] = static_cast<double>(lines);
+    state.counters["lines/s"] =
+        benchmark::Counter(static_cast<double>(lines * state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void WorkedExampleCounting(benchmark::State& s) { Generate<CountingSink>(s, "50"); }
+void WorkedExampleList(benchmark::State& s) { Generate<TStringListSink>(s, "50"); }
+// 48.05 + 10 000 depths of 0.5: 10 000 regular passes and the extra one.
+void TenThousandPassesCounting(benchmark::State& s) { Generate<CountingSink>(s, "5048.3"); }
+void TenThousandPassesList(benchmark::State& s) { Generate<TStringListSink>(s, "5048.3"); }
+
+void FormatCoordinate(benchmark::State& state)
+{
+    std::string out;
+    long double v = 48.05L;
+    for (auto _ : state) {
+        out.clear();
+        AppendFloat(out, FloatPattern::Fixed4, v, U'.');
+        v += 0.5L;
+        benchmark::DoNotOptimize(out);
+    }
+}
+
+} // namespace
+
+BENCHMARK(WorkedExampleCounting);
+BENCHMARK(WorkedExampleList);
+BENCHMARK(TenThousandPassesCounting)->Unit(benchmark::kMillisecond);
+BENCHMARK(TenThousandPassesList)->Unit(benchmark::kMillisecond);
+BENCHMARK(FormatCoordinate);

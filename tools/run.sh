@@ -8,7 +8,4 @@ fi
 if [ -x "$build/cylgen" ]; then
   echo "No display found (DISPLAY/WAYLAND_DISPLAY unset); printing the program of the current settings instead." >&2
 fi
-if [ -x "$build/cylgen-cli" ]; then
-  exec "$build/cylgen-cli"
-fi
-exec "$build/cylgen-example"
+exec "$build/cylgen-cli"

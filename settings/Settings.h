@@ -4,7 +4,11 @@
 #include "GCode.h"
 #include "Errors.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace cylgen {
 
@@ -22,5 +26,33 @@ TGCodeInputs LoadSettings(const std::string& path);
 // Rewrites the section at the end of the file, everything else kept byte for byte; atomically.
 // Throws EIniFileException when the file cannot be written; the old file is then left exactly as it was.
 void SaveSettings(const std::string& path, const TGCodeInputs& inputs);
+
+// --- Building blocks of the two operations, also used by cylgen-cli and the tests ---
+
+// The section that holds the inputs.
+inline constexpr std::string_view SettingsSection = "Quorvel";
+// A value is read up to this many characters.
+inline constexpr std::size_t MaxValueChars = 2047;
+// A line count read from the file is capped here, so that a hand-edited count cannot exhaust memory.
+inline constexpr std::int32_t MaxSettingsLines = 100000;
+
+// The inputs that a file of this text holds, followed by `extraLines` ("Key=Value") read as if they stood
+// at the end of the section: the same reading rules, and a later key wins over an earlier one.
+TGCodeInputs ReadSettingsText(std::string_view fileText, const std::vector<std::string>& extraLines = {});
+
+// The file's text after a save: `oldText` without any section of that name, and the new section appended.
+std::string RewriteSettingsText(std::string_view oldText, const TGCodeInputs& inputs);
+
+// The inputs as the window's boxes would hold them: an edit text up to its first line break, the header
+// and footer lines split at every CR LF, LF or CR inside a line (and cut to 4096 characters), texts
+// repaired to well-formed UTF-8. Saving stores exactly this.
+TGCodeInputs InputsAsBoxesHoldThem(const TGCodeInputs& inputs);
+
+// Whether the settings read a key of this name (letter case and surrounding blanks and tabs ignored):
+// one of the nineteen keys, or "HeaderLine"/"FooterLine" with an index below MaxSettingsLines.
+bool IsSettingsKey(std::string_view name);
+
+// The full path of the running executable, or empty when it cannot be found.
+std::string RunningExecutablePath();
 
 } // namespace cylgen

@@ -1,0 +1,37 @@
+// Whole-file reads and atomic whole-file writes, for the settings file and the CLI's output.
+#pragma once
+
+#include "Errors.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace cylgen {
+
+// A file operation that failed; what() is the operating system's description, Errno its code.
+class EFileError : public Exception {
+public:
+    EFileError(int errnoValue, const std::string& message) : Exception(message), Errno(errnoValue) {}
+    int Errno;
+};
+
+// A settings file is never read beyond this many bytes, so that a device or a runaway file cannot
+// exhaust memory; what lies beyond is treated as absent.
+inline constexpr std::size_t MaxReadBytes = std::size_t(256) << 20;
+
+// The first `maxBytes` bytes of the file. Throws EFileError when it is missing, a folder, or unreadable.
+std::string ReadFileText(const std::string& path, std::size_t maxBytes = MaxReadBytes);
+
+// Replaces the file's content with `content` in one step: a temporary file in the same folder is written,
+// flushed to disk and renamed over the file. A symbolic link is followed and the file it names is replaced;
+// an existing file keeps its permission bits (and owner, where allowed), a new one gets 0666 less the umask.
+// Fails without changing anything when the file exists but may not be written, when a folder stands where
+// the file should be, or when the folder is missing or not writable: throws EFileError, and the old file is
+// then exactly as it was (or still absent). Devices and pipes are written directly, not replaced.
+void WriteFileAtomically(const std::string& path, std::string_view content);
+
+// The path made absolute against the working directory and lexically normalised, for messages.
+std::string FullPathForMessage(const std::string& path);
+
+} // namespace cylgen

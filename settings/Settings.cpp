@@ -1,0 +1,394 @@
+#include "Settings.h"
+
+#include "FileIO.h"
+#include "NumberText.h"
+#include "TextLines.h"
+#include "Utf8.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <filesystem>
+#include <system_error>
+#include <unordered_map>
+
+namespace cylgen {
+
+namespace {
+
+constexpr std::string_view Bom = "\xEF\xBB\xBF";
+constexpr std::string_view Crlf = "\r\n";
+
+// The nineteen keys of the section, in the order in which they are written.
+constexpr std::array<std::string_view, 19> KeyNames = {
+    "NumberLines", "LineNumberIncrement", "Units", "MeasurementMode", "FeedRateMode", "Waypoint",
+    "WaypointX", "WaypointZ", "StartpointX", "StartpointZ", "EndpointX", "EndpointZ",
+    "ClearanceX", "ClearanceZ", "Feedrate", "RoughingDOC", "FinishDOC",
+    "NumberofHeaderLines", "NumberofFooterLines",
+};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view TrimBlanks(std::string_view s)
+{
+    while (!s.empty() && IsBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string FoldCase(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out)
+        c = LowerAscii(c);
+    return out;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+}
+
+// One line of the file: its content and the whole of it with its terminator (CR LF, LF or a lone CR).
+struct Line {
+    std::string_view content;
+    std::string_view whole;
+};
+
+// Cuts the next line off the front of `rest`.
+Line NextLine(std::string_view& rest)
+{
+    std::size_t end = 0;
+    while (end < rest.size() && rest[end] != '\n' && rest[end] != '\r')
+        ++end;
+    std::size_t next = end;
+    if (next < rest.size()) {
+        next += (rest[next] == '\r' && next + 1 < rest.size() && rest[next + 1] == '\n') ? 2 : 1;
+    }
+    Line line{rest.substr(0, end), rest.substr(0, next)};
+    rest.remove_prefix(next);
+    return line;
+}
+
+// A section line holds a name between square brackets (blanks and tabs around it allowed).
+bool IsSectionLine(std::string_view content, std::string_view& name)
+{
+    const std::string_view t = TrimBlanks(content);
+    if (t.empty() || t.front() != '[')
+        return false;
+    const std::size_t close = t.find(']');
+    if (close == std::string_view::npos)
+        return false;
+    name = TrimBlanks(t.substr(1, close - 1));
+    return true;
+}
+
+// A value as the reading rules give it: blanks and tabs trimmed, one pair of matching quotes removed, cut to
+// MaxValueChars characters.
+std::string ReadValue(std::string_view raw)
+{
+    std::string_view v = TrimBlanks(raw);
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        v = v.substr(1, v.size() - 2);
+    return std::string(v.substr(0, Utf8PrefixBytes(v, MaxValueChars)));
+}
+
+// The keys of the section as read: folded names to values, a later key replacing an earlier one.
+using SectionKeys = std::unordered_map<std::string, std::string>;
+
+void AddKeyLine(SectionKeys& keys, std::string_view line)
+{
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos)
+        return;
+    keys.insert_or_assign(FoldCase(TrimBlanks(line.substr(0, eq))), ReadValue(line.substr(eq + 1)));
+}
+
+std::string_view WithoutBom(std::string_view text)
+{
+    if (text.substr(0, Bom.size()) == Bom)
+        text.remove_prefix(Bom.size());
+    return text;
+}
+
+class KeyReader {
+public:
+    explicit KeyReader(const SectionKeys& keys) : keys_(keys) {}
+
+    const std::string* Find(std::string_view name) const
+    {
+        const auto it = keys_.find(FoldCase(name));
+        return it == keys_.end() ? nullptr : &it->second;
+    }
+    std::string Text(std::string_view name, std::string_view fallback) const
+    {
+        const std::string* v = Find(name);
+        return v ? *v : std::string(fallback);
+    }
+    std::int32_t Integer(std::string_view name, std::int32_t fallback) const
+    {
+        const std::string* v = Find(name);
+        return v ? StrToIntDef(*v, fallback) : fallback;
+    }
+    bool Boolean(std::string_view name) const { return Integer(name, 0) != 0; }
+    int ItemIndex(std::string_view name) const { return std::clamp(Integer(name, 0), -1, 1); }
+    std::vector<std::string> Lines(std::string_view countName, std::string_view lineName) const
+    {
+        std::vector<std::string> lines;
+        const std::int32_t n = std::min(Integer(countName, 0), MaxSettingsLines);
+        if (n > 0)
+            lines.reserve(static_cast<std::size_t>(n));
+        std::string key(lineName);
+        for (std::int32_t i = 0; i < n; ++i) {
+            key.resize(lineName.size());
+            AppendInt(key, i);
+            lines.push_back(Text(key, " "));
+        }
+        return lines;
+    }
+
+private:
+    const SectionKeys& keys_;
+};
+
+TGCodeInputs InputsFromKeys(const SectionKeys& keys)
+{
+    const KeyReader r(keys);
+    const TGCodeInputs fallback;
+    TGCodeInputs in;
+    in.NumberLines = r.Boolean("NumberLines");
+    in.LineNumberIncrement = r.Text("LineNumberIncrement", fallback.LineNumberIncrement);
+    in.Units = r.ItemIndex("Units");
+    in.MeasurementMode = r.ItemIndex("MeasurementMode");
+    in.FeedRateMode = r.ItemIndex("FeedRateMode");
+    in.Waypoint = r.Boolean("Waypoint");
+    in.WaypointX = r.Text("WaypointX", fallback.WaypointX);
+    in.WaypointZ = r.Text("WaypointZ", fallback.WaypointZ);
+    in.StartpointX = r.Text("StartpointX", fallback.StartpointX);
+    in.StartpointZ = r.Text("StartpointZ", fallback.StartpointZ);
+    in.EndpointX = r.Text("EndpointX", fallback.EndpointX);
+    in.EndpointZ = r.Text("EndpointZ", fallback.EndpointZ);
+    in.ClearanceX = r.Text("ClearanceX", fallback.ClearanceX);
+    in.ClearanceZ = r.Text("ClearanceZ", fallback.ClearanceZ);
+    in.Feedrate = r.Text("Feedrate", fallback.Feedrate);
+    in.RoughingDOC = r.Text("RoughingDOC", fallback.RoughingDOC);
+    in.FinishDOC = r.Text("FinishDOC", fallback.FinishDOC);
+    in.Header = r.Lines("NumberofHeaderLines", "HeaderLine");
+    in.Footer = r.Lines("NumberofFooterLines", "FooterLine");
+    return in;
+}
+
+// An edit box shows a text up to its first line break.
+std::string FirstLine(std::string_view text)
+{
+    return ToValidUtf8(text.substr(0, text.find_first_of("\r\n")));
+}
+
+std::vector<std::string> BoxLines(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> valid;
+    valid.reserve(lines.size());
+    for (const auto& line : lines)
+        valid.push_back(ToValidUtf8(line));
+    return SplitBoxLines(JoinBoxLines(valid));
+}
+
+class SectionWriter {
+public:
+    explicit SectionWriter(std::string& out) : out_(out) {}
+    void Key(std::string_view name, std::string_view value)
+    {
+        out_ += name;
+        out_ += '=';
+        out_ += value;
+        out_ += Crlf;
+    }
+    void Integer(std::string_view name, std::int32_t value)
+    {
+        std::string text;
+        AppendInt(text, value);
+        Key(name, text);
+    }
+    void Boolean(std::string_view name, bool value) { Key(name, value ? "1" : "0"); }
+    void Lines(std::string_view countName, std::string_view lineName, const std::vector<std::string>& lines)
+    {
+        Integer(countName, static_cast<std::int32_t>(lines.size()));
+        std::string key(lineName);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            key.resize(lineName.size());
+            AppendInt(key, static_cast<std::int32_t>(i));
+            Key(key, lines[i]);
+        }
+    }
+
+private:
+    std::string& out_;
+};
+
+} // namespace
+
+std::string SettingsPathFor(const std::string& executablePath)
+{
+    const std::filesystem::path folder = std::filesystem::path(executablePath).parent_path();
+    return (folder / "Data.ini").string();
+}
+
+std::string RunningExecutablePath()
+{
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : exe.string();
+}
+
+TGCodeInputs ReadSettingsText(std::string_view fileText, const std::vector<std::string>& extraLines)
+{
+    const std::string text = ToValidUtf8(fileText);
+    std::string_view rest = WithoutBom(text);
+    SectionKeys keys;
+    bool inSection = false;
+    while (!rest.empty()) {
+        const Line line = NextLine(rest);
+        std::string_view name;
+        if (IsSectionLine(line.content, name))
+            inSection = EqualsNoCase(name, SettingsSection);
+        else if (inSection)
+            AddKeyLine(keys, line.content);
+    }
+    for (const auto& extra : extraLines)
+        AddKeyLine(keys, ToValidUtf8(extra));
+    return InputsFromKeys(keys);
+}
+
+TGCodeInputs LoadSettings(const std::string& path)
+{
+    try {
+        return ReadSettingsText(ReadFileText(path));
+    } catch (const std::exception&) {
+        // A missing, unreadable or unmanageable file: every input takes its fallback.
+        return TGCodeInputs{};
+    }
+}
+
+TGCodeInputs InputsAsBoxesHoldThem(const TGCodeInputs& inputs)
+{
+    TGCodeInputs in;
+    in.NumberLines = inputs.NumberLines;
+    in.LineNumberIncrement = FirstLine(inputs.LineNumberIncrement);
+    in.Units = std::clamp(inputs.Units, -1, 1);
+    in.MeasurementMode = std::clamp(inputs.MeasurementMode, -1, 1);
+    in.FeedRateMode = std::clamp(inputs.FeedRateMode, -1, 1);
+    in.Waypoint = inputs.Waypoint;
+    in.WaypointX = FirstLine(inputs.WaypointX);
+    in.WaypointZ = FirstLine(inputs.WaypointZ);
+    in.StartpointX = FirstLine(inputs.StartpointX);
+    in.StartpointZ = FirstLine(inputs.StartpointZ);
+    in.EndpointX = FirstLine(inputs.EndpointX);
+    in.EndpointZ = FirstLine(inputs.EndpointZ);
+    in.ClearanceX = FirstLine(inputs.ClearanceX);
+    in.ClearanceZ = FirstLine(inputs.ClearanceZ);
+    in.Feedrate = FirstLine(inputs.Feedrate);
+    in.RoughingDOC = FirstLine(inputs.RoughingDOC);
+    in.FinishDOC = FirstLine(inputs.FinishDOC);
+    in.Header = BoxLines(inputs.Header);
+    in.Footer = BoxLines(inputs.Footer);
+    return in;
+}
+
+std::string RewriteSettingsText(std::string_view oldText, const TGCodeInputs& inputs)
+{
+    std::string out;
+    out.reserve(oldText.size() + 1024);
+    std::string_view rest = oldText;
+    if (rest.substr(0, Bom.size()) == Bom) {
+        out += Bom;
+        rest.remove_prefix(Bom.size());
+    }
+    // Every section of our name goes, whole; everything else is copied byte for byte.
+    bool dropping = false;
+    while (!rest.empty()) {
+        const Line line = NextLine(rest);
+        std::string_view name;
+        if (IsSectionLine(line.content, name))
+            dropping = EqualsNoCase(name, SettingsSection);
+        if (!dropping)
+            out += line.whole;
+    }
+    // The section line must start a line of its own.
+    if (WithoutBom(out).size() > 0 && out.back() != '\n' && out.back() != '\r')
+        out += Crlf;
+
+    const TGCodeInputs in = InputsAsBoxesHoldThem(inputs);
+    out += '[';
+    out += SettingsSection;
+    out += ']';
+    out += Crlf;
+    SectionWriter w(out);
+    w.Boolean("NumberLines", in.NumberLines);
+    w.Key("LineNumberIncrement", in.LineNumberIncrement);
+    w.Integer("Units", in.Units);
+    w.Integer("MeasurementMode", in.MeasurementMode);
+    w.Integer("FeedRateMode", in.FeedRateMode);
+    w.Boolean("Waypoint", in.Waypoint);
+    w.Key("WaypointX", in.WaypointX);
+    w.Key("WaypointZ", in.WaypointZ);
+    w.Key("StartpointX", in.StartpointX);
+    w.Key("StartpointZ", in.StartpointZ);
+    w.Key("EndpointX", in.EndpointX);
+    w.Key("EndpointZ", in.EndpointZ);
+    w.Key("ClearanceX", in.ClearanceX);
+    w.Key("ClearanceZ", in.ClearanceZ);
+    w.Key("Feedrate", in.Feedrate);
+    w.Key("RoughingDOC", in.RoughingDOC);
+    w.Key("FinishDOC", in.FinishDOC);
+    w.Lines("NumberofHeaderLines", "HeaderLine", in.Header);
+    w.Lines("NumberofFooterLines", "FooterLine", in.Footer);
+    return out;
+}
+
+void SaveSettings(const std::string& path, const TGCodeInputs& inputs)
+{
+    try {
+        std::string old;
+        try {
+            // Read in full: whatever is not ours must survive, so a file beyond the limit is refused.
+            old = ReadFileText(path, MaxReadBytes + 1);
+            if (old.size() > MaxReadBytes)
+                throw EFileError(EFBIG, "File too large");
+        } catch (const EFileError& e) {
+            if (e.Errno != ENOENT)
+                throw;
+        }
+        WriteFileAtomically(path, RewriteSettingsText(old, inputs));
+    } catch (const std::exception&) {
+        throw EIniFileException("Unable to write to " + FullPathForMessage(path));
+    }
+}
+
+bool IsSettingsKey(std::string_view name)
+{
+    const std::string_view t = TrimBlanks(name);
+    for (std::string_view key : KeyNames)
+        if (EqualsNoCase(t, key))
+            return true;
+    for (std::string_view prefix : {std::string_view("HeaderLine"), std::string_view("FooterLine")}) {
+        if (t.size() <= prefix.size() || !EqualsNoCase(t.substr(0, prefix.size()), prefix))
+            continue;
+        const std::string_view digits = t.substr(prefix.size());
+        if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return false;
+        if (digits.size() > 1 && digits.front() == '0')
+            return false;  // never written with leading zeros, so never read
+        std::int32_t index = 0;
+        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+        return ec == std::errc() && end == digits.data() + digits.size() && index < MaxSettingsLines;
+    }
+    return false;
+}
+
+} // namespace cylgen

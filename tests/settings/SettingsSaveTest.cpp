@@ -1,0 +1,223 @@
+// Saving the settings file: the section's exact form, everything else kept, atomic replacement, failures.
+#include "Settings.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace cylgen;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const std::string FallbackSection =
+    "[Quorvel]\r\nNumberLines=0\r\nLineNumberIncrement=10\r\nUnits=0\r\nMeasurementMode=0\r\nFeedRateMode=0\r\n"
+    "Waypoint=0\r\nWaypointX=0.0\r\nWaypointZ=0.0\r\nStartpointX=0.0\r\nStartpointZ=0.0\r\nEndpointX=0.0\r\n"
+    "EndpointZ=0.0\r\nClearanceX=1.0\r\nClearanceZ=1.0\r\nFeedrate=1.0\r\nRoughingDOC=0.5\r\nFinishDOC=0.05\r\n"
+    "NumberofHeaderLines=0\r\nNumberofFooterLines=0\r\n";
+
+std::vector<std::string> FolderEntries(const TempDir& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(SaveSettings, AFirstSaveWritesTheWholeSectionInTableOrder)
+{
+    TempDir dir;
+    SaveSettings(dir / "Data.ini", TGCodeInputs{});
+    EXPECT_EQ(ReadBytes(dir / "Data.ini"), FallbackSection);
+    EXPECT_EQ(FolderEntries(dir), (std::vector<std::string>{"Data.ini"}));  // no temporary file left
+}
+
+TEST(SaveSettings, WritesValuesAsPlainTextAndLinesWithTheirIndexes)
+{
+    TGCodeInputs in;
+    in.NumberLines = true;
+    in.Waypoint = true;
+    in.Units = 1;
+    in.MeasurementMode = -1;
+    in.StartpointX = "";
+    in.EndpointX = "  48 mm ";
+    in.Header = {" g54 ", "", "'m3'"};
+    in.Footer = Lines(11, "m30");
+    const std::string text = RewriteSettingsText("", in);
+    const std::string expectedStart = "[Quorvel]\r\nNumberLines=1\r\nLineNumberIncrement=10\r\nUnits=1\r\n"
+                                      "MeasurementMode=-1\r\nFeedRateMode=0\r\nWaypoint=1\r\n";
+    EXPECT_EQ(text.substr(0, expectedStart.size()), expectedStart);
+    EXPECT_NE(text.find("\r\nStartpointX=\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\nEndpointX=  48 mm \r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\nFinishDOC=0.05\r\nNumberofHeaderLines=3\r\nHeaderLine0= g54 \r\nHeaderLine1=\r\n"
+                        "HeaderLine2='m3'\r\nNumberofFooterLines=11\r\nFooterLine0=m30\r\n"),
+              std::string::npos);
+    const std::string tail = "FooterLine9=m30\r\nFooterLine10=m30\r\n";
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+}
+
+TEST(SaveSettings, LoadedOddValuesAreWrittenBackInTheirReadForm)
+{
+    // "2" checks the box and is written "1"; "-3" chooses no item and is written "-1".
+    TempDir dir;
+    WriteBytes(dir / "Data.ini", "[Quorvel]\r\nNumberLines=2\r\nUnits=-3\r\nFeedRateMode=$7\r\n");
+    SaveSettings(dir / "Data.ini", LoadSettings(dir / "Data.ini"));
+    const std::string text = ReadBytes(dir / "Data.ini");
+    EXPECT_NE(text.find("\r\nNumberLines=1\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\nUnits=-1\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\nFeedRateMode=1\r\n"), std::string::npos);
+}
+
+TEST(SaveSettings, EverythingOutsideTheSectionStaysByteForByte)
+{
+    TempDir dir;
+    // Lines before the first section, LF and CR LF endings, other sections before and after, our section in
+    // another letter case and twice, keys the table does not know, and a last line without terminator.
+    const std::string before = "\xEF\xBB\xBF; written by hand\nloose=1\r\n\r\n[First]\nStartpointX=7\n  x = y \r\n";
+    const std::string ours1 = "[quorvel]\r\nStartpointX=5\r\nUnknownKey=1\r\nHeaderLine7=old\r\n";
+    const std::string middle = "[Second]\r\nFeedrate=3\r\n[Quorvel2]\r\nz=1\r\n";
+    const std::string ours2 = " [ QUORVEL ] \r\nEndpointX=9\r\n";
+    const std::string after = "[Last]\r\nk=\xFF\xFE v";
+    WriteBytes(dir / "Data.ini", before + ours1 + middle + ours2 + after);
+
+    TGCodeInputs in;
+    in.StartpointX = "50";
+    SaveSettings(dir / "Data.ini", in);
+
+    std::string expectedSection = FallbackSection;
+    expectedSection.replace(expectedSection.find("StartpointX=0.0"), 15, "StartpointX=50");
+    EXPECT_EQ(ReadBytes(dir / "Data.ini"), before + middle + after + "\r\n" + expectedSection);
+
+    // Saving again changes nothing but our section, which stays at the end.
+    in.StartpointX = "60";
+    SaveSettings(dir / "Data.ini", in);
+    expectedSection.replace(expectedSection.find("StartpointX=50"), 14, "StartpointX=60");
+    EXPECT_EQ(ReadBytes(dir / "Data.ini"), before + middle + after + "\r\n" + expectedSection);
+}
+
+TEST(SaveSettings, AValueNeverCarriesALineBreakIntoTheFile)
+{
+    TGCodeInputs in;
+    in.StartpointX = "50\r\n[Other]";
+    in.EndpointX = "\n48";
+    in.Header = {"g54\r\nm3", "s800\r", "", "x\ry"};
+    in.Footer = {"m30\n"};
+    const std::string text = RewriteSettingsText("", in);
+    EXPECT_EQ(text.find("[Other]"), std::string::npos);
+    // Every CR is followed by LF, every LF preceded by CR: the file holds only whole lines.
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            ASSERT_EQ(text.at(i + 1), '\n') << i;
+        }
+        if (text[i] == '\n') {
+            ASSERT_EQ(text.at(i - 1), '\r') << i;
+        }
+    }
+    const TGCodeInputs back = ReadSettingsText(text);
+    EXPECT_EQ(back.StartpointX, "50");
+    EXPECT_EQ(back.EndpointX, "");
+    // As a box shows them: each break starts a new line ("s800\r" ends in half a CR LF, which the next line's
+    // break completes); a line's own final LF adds an empty line.
+    EXPECT_EQ(back.Header, (Lines{"g54", "m3", "s800", "", "x", "y"}));
+    EXPECT_EQ(back.Footer, (Lines{"m30", ""}));
+}
+
+TEST(SaveSettings, TextsThatAreNotUtf8AreRepaired)
+{
+    TGCodeInputs in;
+    in.Feedrate = "1\xFF";
+    in.Header = {"\xC3"};
+    const TGCodeInputs back = ReadSettingsText(RewriteSettingsText("", in));
+    EXPECT_EQ(back.Feedrate, "1\xEF\xBF\xBD");
+    EXPECT_EQ(back.Header, (Lines{"\xEF\xBF\xBD"}));
+}
+
+TEST(SaveSettings, KeepsPermissionsAndFollowsSymbolicLinks)
+{
+    TempDir dir;
+    WriteBytes(dir / "real.ini", "[Other]\r\na=1\r\n");
+    ASSERT_EQ(::chmod((dir / "real.ini").c_str(), 0640), 0);
+    std::filesystem::create_symlink("real.ini", dir / "Data.ini");
+
+    SaveSettings(dir / "Data.ini", TGCodeInputs{});
+
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "Data.ini"));
+    EXPECT_EQ(ReadBytes(dir / "real.ini"), "[Other]\r\na=1\r\n" + FallbackSection);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "real.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST(SaveSettings, ANewFileGetsTheUsualPermissions)
+{
+    TempDir dir;
+    const mode_t old = ::umask(022);
+    SaveSettings(dir / "Data.ini", TGCodeInputs{});
+    ::umask(old);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "Data.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+TEST(SaveSettings, AFailedSaveNamesTheFullPathAndChangesNothing)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir / "Data.ini");  // a folder where the file should be
+    WriteBytes(dir / "plain", "x");
+    WriteBytes(dir / "Data.ini" + std::string("/inside"), "kept");
+    const std::string paths[] = {dir / "missing/Data.ini", dir / "Data.ini", dir / "plain/Data.ini"};
+    for (const auto& path : paths) {
+        try {
+            SaveSettings(path, TGCodeInputs{});
+            ADD_FAILURE() << "no error for " << path;
+        } catch (const EIniFileException& e) {
+            EXPECT_EQ(std::string(e.what()), "Unable to write to " + path);
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "Data.ini"));
+    EXPECT_EQ(ReadBytes(dir / "Data.ini/inside"), "kept");
+    EXPECT_EQ(ReadBytes(dir / "plain"), "x");
+    EXPECT_EQ(FolderEntries(dir), (std::vector<std::string>{"Data.ini", "plain"}));
+}
+
+TEST(SaveSettings, ARelativePathIsReportedInFull)
+{
+    TempDir dir;
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    std::string message;
+    try {
+        SaveSettings("./missing/../missing/Data.ini", TGCodeInputs{});
+    } catch (const EIniFileException& e) {
+        message = e.what();
+    }
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(message, "Unable to write to " + (dir / "missing/Data.ini"));
+}
+
+TEST(SaveSettings, ReadOnlyFilesAndFoldersAreLeftAsTheyWere)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes read-only files; the folder cases above cover the failure path";
+    TempDir dir;
+    // A read-only file in a writable folder: renaming over it would work, but the file says no.
+    WriteBytes(dir / "Data.ini", "[Quorvel]\r\nStartpointX=5\r\n");
+    ASSERT_EQ(::chmod((dir / "Data.ini").c_str(), 0444), 0);
+    EXPECT_THROW(SaveSettings(dir / "Data.ini", TGCodeInputs{}), EIniFileException);
+    EXPECT_EQ(ReadBytes(dir / "Data.ini"), "[Quorvel]\r\nStartpointX=5\r\n");
+    // A read-only folder without the file: it stays absent.
+    std::filesystem::create_directory(dir / "locked");
+    ASSERT_EQ(::chmod((dir / "locked").c_str(), 0555), 0);
+    EXPECT_THROW(SaveSettings(dir / "locked/Data.ini", TGCodeInputs{}), EIniFileException);
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "locked"));
+}
+
+} // namespace

@@ -108,7 +108,7 @@ std::string ReadFileText(const std::string& path, std::size_t maxBytes)
     return text;
 }
 
-void WriteFileAtomically(const std::string& path, std::string_view content)
+void ReplaceFileAtomically(const std::string& path, std::string_view content)
 {
     if (path.empty())
         Fail(ENOENT);

@@ -29,7 +29,7 @@ std::string ReadFileText(const std::string& path, std::size_t maxBytes = MaxRead
 // Fails without changing anything when the file exists but may not be written, when a folder stands where
 // the file should be, or when the folder is missing or not writable: throws EFileError, and the old file is
 // then exactly as it was (or still absent). Devices and pipes are written directly, not replaced.
-void WriteFileAtomically(const std::string& path, std::string_view content);
+void ReplaceFileAtomically(const std::string& path, std::string_view content);
 
 // The path made absolute against the working directory and lexically normalised, for messages.
 std::string FullPathForMessage(const std::string& path);

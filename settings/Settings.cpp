@@ -364,7 +364,7 @@ void SaveSettings(const std::string& path, const TGCodeInputs& inputs)
             if (e.Errno != ENOENT)
                 throw;
         }
-        WriteFileAtomically(path, RewriteSettingsText(old, inputs));
+        ReplaceFileAtomically(path, RewriteSettingsText(old, inputs));
     } catch (const std::exception&) {
         throw EIniFileException("Unable to write to " + FullPathForMessage(path));
     }

@@ -1,0 +1,245 @@
+#include "Cli.h"
+
+#include "FileIO.h"
+#include "GCode.h"
+#include "Settings.h"
+#include "Utf8.h"
+
+#include <cerrno>
+#include <ostream>
+#include <string_view>
+
+#ifndef CYLGEN_VERSION
+#define CYLGEN_VERSION "1.0.0"
+#endif
+
+namespace cylgen {
+
+namespace {
+
+constexpr std::string_view ProgramName = "cylgen-cli";
+
+// Collects the program in its file form: every line followed by CR LF.
+class TProgramText : public TGCodeSink {
+public:
+    std::string Text;
+    void Clear() override { Text.clear(); }
+    void Add(std::string_view line) override
+    {
+        Text += line;
+        Text += "\r\n";
+    }
+    void CaretToTop() override {}
+};
+
+std::string HelpText()
+{
+    return CliUsage() + R"(
+Writes the G-code program for roughing and finishing a straight cylinder, exactly as the window shows
+it, every line followed by CR LF.
+
+  --settings FILE        read the inputs from FILE; without it, from Data.ini beside this executable,
+                         and every input takes its fallback when that file is missing
+                         (--settings /dev/null starts from the fallbacks)
+  --set KEY=VALUE        one input, read as if the line KEY=VALUE stood at the end of the settings
+                         section; may be repeated, and a later one wins
+  --decimal-separator C  the decimal separator for reading and writing numbers (default: the one of
+                         the locale named by LC_ALL, LC_NUMERIC or LANG when it is one character, else ".")
+  --output FILE          write the program to FILE, replaced in one step, instead of standard output
+  --write-settings FILE  also save the final inputs as a settings file
+  --help                 show this help
+  --version              show the version
+
+Keys: NumberLines, LineNumberIncrement, Units, MeasurementMode, FeedRateMode, Waypoint, WaypointX,
+WaypointZ, StartpointX, StartpointZ, EndpointX, EndpointZ, ClearanceX, ClearanceZ, Feedrate,
+RoughingDOC, FinishDOC, NumberofHeaderLines, HeaderLine0, HeaderLine1, ..., NumberofFooterLines,
+FooterLine0, FooterLine1, ...  (letter case does not matter)
+
+Exit status: 0 done; 1 the program could not be generated or a file could not be written;
+2 the command line could not be used.
+)";
+}
+
+// The separator given on the command line: exactly one character that can stand in a line of text.
+DecimalSeparator SeparatorOption(std::string_view text)
+{
+    const long c = SingleUtf8Character(text);
+    if (c < 0)
+        throw EUsageError("--decimal-separator needs exactly one character, not \"" + std::string(text) + "\"");
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029)
+        throw EUsageError("--decimal-separator cannot be a control character or a line break");
+    return static_cast<DecimalSeparator>(c);
+}
+
+void CheckSet(const std::string& set)
+{
+    const std::size_t eq = set.find('=');
+    if (eq == std::string::npos)
+        throw EUsageError("--set needs KEY=VALUE, not \"" + set + "\"");
+    const std::string key = set.substr(0, eq);
+    if (!IsSettingsKey(key))
+        throw EUsageError("--set: \"" + key + "\" is not a settings key");
+}
+
+} // namespace
+
+std::string CliUsage()
+{
+    return "Usage: cylgen-cli [--settings FILE] [--set KEY=VALUE]... [--decimal-separator C] [--output FILE] "
+           "[--write-settings FILE]\n"
+           "       cylgen-cli --help | --version\n";
+}
+
+TCliOptions ParseCommandLine(const std::vector<std::string>& args)
+{
+    TCliOptions options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--help") {
+            options.Help = true;
+            return options;
+        }
+        if (arg == "--version") {
+            options.Version = true;
+            return options;
+        }
+        // Options with a value: "--name VALUE" or "--name=VALUE".
+        std::string name = arg;
+        std::optional<std::string> value;
+        if (arg.rfind("--", 0) == 0) {
+            const std::size_t eq = arg.find('=');
+            if (eq != std::string::npos) {
+                name = arg.substr(0, eq);
+                value = arg.substr(eq + 1);
+            }
+        }
+        const bool known = name == "--settings" || name == "--set" || name == "--decimal-separator" ||
+                           name == "--output" || name == "--write-settings";
+        if (!known) {
+            if (arg == "--help" || arg == "--version" || name == "--help" || name == "--version")
+                throw EUsageError(name + " takes no value");
+            if (!arg.empty() && arg[0] == '-')
+                throw EUsageError("unknown option \"" + arg + "\"");
+            throw EUsageError("unexpected argument \"" + arg + "\"");
+        }
+        if (!value) {
+            if (i + 1 >= args.size())
+                throw EUsageError(name + " needs a value");
+            value = args[++i];
+        }
+        const auto once = [&](std::optional<std::string>& slot) {
+            if (slot)
+                throw EUsageError(name + " is given more than once");
+            if (value->empty())
+                throw EUsageError(name + " needs a file name");
+            slot = *value;
+        };
+        if (name == "--settings") {
+            once(options.SettingsFile);
+        } else if (name == "--output") {
+            once(options.OutputFile);
+        } else if (name == "--write-settings") {
+            once(options.WriteSettingsFile);
+        } else if (name == "--set") {
+            CheckSet(*value);
+            options.Sets.push_back(*value);
+        } else {
+            if (options.Separator)
+                throw EUsageError(name + " is given more than once");
+            options.Separator = SeparatorOption(*value);
+        }
+    }
+    return options;
+}
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const TCliContext& context)
+{
+    TCliOptions options;
+    try {
+        options = ParseCommandLine(args);
+    } catch (const EUsageError& e) {
+        err << ProgramName << ": " << e.what() << "\n" << CliUsage() << std::flush;
+        return 2;
+    }
+    if (options.Help || options.Version) {
+        if (options.Help)
+            out << HelpText();
+        else
+            out << ProgramName << " " << CYLGEN_VERSION << "\n";
+        out.flush();
+        if (!out) {
+            err << "Unable to write to standard output.\n" << std::flush;
+            return 1;
+        }
+        return 0;
+    }
+
+    // The inputs: the settings file, then the --set lines after it.
+    std::string settingsText;
+    if (options.SettingsFile) {
+        try {
+            settingsText = ReadFileText(*options.SettingsFile);
+        } catch (const EFileError& e) {
+            // A file named on the command line must exist: a mistyped name must not silently give a program
+            // made of fallbacks.
+            err << ProgramName << ": cannot read the settings file \"" << *options.SettingsFile << "\": "
+                << e.what() << "\n" << CliUsage() << std::flush;
+            return 2;
+        }
+    } else {
+        try {
+            settingsText = ReadFileText(SettingsPathFor(context.ExecutablePath));
+        } catch (const EFileError&) {
+            // No Data.ini beside the executable: every input takes its fallback, as in the window.
+        }
+    }
+    const TGCodeInputs inputs = InputsAsBoxesHoldThem(ReadSettingsText(settingsText, options.Sets));
+    const DecimalSeparator sep = options.Separator ? *options.Separator : LocaleDecimalSeparator(context.Env);
+
+    int status = 0;
+    TProgramText program;
+    std::optional<std::string> generationError;
+    try {
+        GenerateGCode(inputs, program, sep);
+    } catch (const Exception& e) {
+        generationError = ErrorBoxText(e.what());
+    }
+
+    if (options.OutputFile) {
+        // A failed generation writes no file at all: a partial program must never reach the machine.
+        if (!generationError) {
+            try {
+                ReplaceFileAtomically(*options.OutputFile, program.Text);
+            } catch (const EFileError& e) {
+                err << ErrorBoxText("Cannot create file \"" + FullPathForMessage(*options.OutputFile) + "\". " +
+                                    e.what())
+                    << "\n";
+                status = 1;
+            }
+        }
+    } else {
+        out.write(program.Text.data(), static_cast<std::streamsize>(program.Text.size()));
+        out.flush();
+        if (!out) {
+            err << "Unable to write to standard output.\n";
+            status = 1;
+        }
+    }
+    if (generationError) {
+        err << *generationError << "\n";
+        status = 1;
+    }
+
+    if (options.WriteSettingsFile) {
+        try {
+            SaveSettings(*options.WriteSettingsFile, inputs);
+        } catch (const Exception& e) {
+            err << ErrorBoxText(e.what()) << "\n";
+            status = 1;
+        }
+    }
+    err.flush();
+    return status;
+}
+
+} // namespace cylgen

@@ -1,0 +1,27 @@
+// The decimal separator of the user's locale, for cylgen-cli.
+#pragma once
+
+#include "NumberText.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace cylgen {
+
+// Reads one environment variable (nullptr when unset), as getenv does.
+using EnvLookup = std::function<const char*(const char* name)>;
+// The decimal point of a named locale, as UTF-8 text; nullopt when the locale cannot be loaded.
+using RadixLookup = std::function<std::optional<std::string>(const std::string& localeName)>;
+
+// The locale that governs numbers: the first of LC_ALL, LC_NUMERIC and LANG that is set and not empty;
+// empty when none is (the C locale).
+std::string NumericLocaleName(const EnvLookup& env);
+
+// The locale's decimal point through newlocale and nl_langinfo_l; the process locale is left alone.
+std::optional<std::string> SystemLocaleRadix(const std::string& localeName);
+
+// The locale's decimal point when it is exactly one character, otherwise ".".
+DecimalSeparator LocaleDecimalSeparator(const EnvLookup& env, const RadixLookup& radix = SystemLocaleRadix);
+
+} // namespace cylgen

@@ -1,0 +1,20 @@
+// cylgen-cli: the program of the current settings, without the window.
+#include "Cli.h"
+#include "Settings.h"
+
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+
+int main(int argc, char** argv)
+{
+    try {
+        std::vector<std::string> args(argv + 1, argv + argc);
+        cylgen::TCliContext context{[](const char* name) { return std::getenv(name); },
+                                    cylgen::RunningExecutablePath()};
+        return cylgen::RunCli(args, std::cout, std::cerr, context);
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << std::endl;
+        return 1;
+    }
+}

@@ -1,0 +1,458 @@
+// cylgen-cli as a machinist's script runs it: the real executable, its streams, exit codes and files.
+#include "GCode.h"
+#include "Settings.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace cylgen;
+
+namespace {
+
+using Env = std::map<std::string, std::string>;
+
+std::string CliPath()
+{
+    const char* env = std::getenv("CYLGEN_CLI");
+    return env && *env ? env : CYLGEN_CLI_PATH;
+}
+
+struct Invocation {
+    std::vector<std::string> args;
+    Env env;                 // the whole environment of the process, beside PATH
+    std::string cwd;         // empty: the test's own
+    std::string stdoutPath;  // empty: captured
+    std::string exe = CliPath();
+};
+
+struct Result {
+    int exit = -1;
+    std::string out;
+    std::string err;
+};
+
+Result Execute(const Invocation& run)
+{
+    int outPipe[2], errPipe[2];
+    if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0)
+        throw std::runtime_error("pipe failed");
+    std::vector<std::string> argStrings{run.exe};
+    argStrings.insert(argStrings.end(), run.args.begin(), run.args.end());
+    std::vector<std::string> envStrings{"PATH=/usr/bin:/bin"};
+    for (const auto& [k, v] : run.env)
+        envStrings.push_back(k + "=" + v);
+    std::vector<char*> argv, envp;
+    for (auto& s : argStrings)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+    for (auto& s : envStrings)
+        envp.push_back(s.data());
+    envp.push_back(nullptr);
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (!run.cwd.empty() && ::chdir(run.cwd.c_str()) != 0)
+            ::_exit(126);
+        if (!run.stdoutPath.empty()) {
+            const int fd = ::open(run.stdoutPath.c_str(), O_WRONLY);
+            if (fd < 0)
+                ::_exit(126);
+            ::dup2(fd, 1);
+        } else {
+            ::dup2(outPipe[1], 1);
+        }
+        ::dup2(errPipe[1], 2);
+        ::close(outPipe[0]);
+        ::close(outPipe[1]);
+        ::close(errPipe[0]);
+        ::close(errPipe[1]);
+        ::execve(run.exe.c_str(), argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(outPipe[1]);
+    ::close(errPipe[1]);
+    Result result;
+    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    std::string* sinks[2] = {&result.out, &result.err};
+    int open = 2;
+    while (open > 0) {
+        if (::poll(fds, 2, -1) < 0)
+            break;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0)
+                continue;
+            char buffer[65536];
+            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                sinks[i]->append(buffer, static_cast<std::size_t>(n));
+            } else {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+Result Cli(std::vector<std::string> args, Env env = {})
+{
+    Invocation run;
+    run.args = std::move(args);
+    run.env = std::move(env);
+    return Execute(run);
+}
+
+// The executable at another path, run in another folder, or with standard output going to a file.
+Result RunExe(const std::string& exe, std::vector<std::string> args = {})
+{
+    Invocation run;
+    run.exe = exe;
+    run.args = std::move(args);
+    return Execute(run);
+}
+Result CliIn(const std::string& cwd, std::vector<std::string> args)
+{
+    Invocation run;
+    run.cwd = cwd;
+    run.args = std::move(args);
+    return Execute(run);
+}
+Result CliToFile(const std::string& stdoutPath, std::vector<std::string> args)
+{
+    Invocation run;
+    run.stdoutPath = stdoutPath;
+    run.args = std::move(args);
+    return Execute(run);
+}
+
+std::string CrLf(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const auto& l : lines)
+        text += l + "\r\n";
+    return text;
+}
+
+std::string Generated(const TGCodeInputs& in, DecimalSeparator sep = U'.')
+{
+    TStringListSink sink;
+    GenerateGCode(in, sink, sep);
+    return CrLf(sink.Lines);
+}
+
+const std::vector<std::string> WorkedExampleArgs = {
+    "--set", "StartpointX=50", "--set", "EndpointX=48", "--set", "StartpointZ=0", "--set", "EndpointZ=-30",
+    "--set", "ClearanceX=1",   "--set", "ClearanceZ=1", "--set", "Feedrate=1",    "--set", "NumberLines=1",
+};
+
+std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more)
+{
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+const std::string Usage = "Usage: cylgen-cli [--settings FILE]";
+
+TEST(CliProcess, WithoutArgumentsPrintsTheProgramOfTheSettingsBesideTheExecutable)
+{
+    TempDir dir;
+    const std::string exe = dir / "cylgen-cli";
+    std::filesystem::copy_file(CliPath(), exe);
+
+    // No Data.ini: every fallback, which gives a legal program.
+    const Result fallback = RunExe(exe);
+    EXPECT_EQ(fallback.exit, 0);
+    EXPECT_EQ(fallback.err, "");
+    EXPECT_EQ(fallback.out, Generated(TGCodeInputs{}));
+    EXPECT_FALSE(std::filesystem::exists(dir / "Data.ini"));  // reading never writes
+
+    WriteBytes(dir / "Data.ini", "[Quorvel]\r\nStartpointX=50\r\nNumberLines=1\r\n");
+    const Result fromFile = RunExe(exe);
+    EXPECT_EQ(fromFile.exit, 0);
+    EXPECT_EQ(fromFile.out.substr(0, 36), "N10 (Start Point X50.0000 Z0.0000)\r\n");
+}
+
+TEST(CliProcess, WritesTheWorkedExampleExactly)
+{
+    const Result r = Cli(WorkedExampleArgs);
+    EXPECT_EQ(r.exit, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, CrLf({
+                         "N10 (Start Point X50.0000 Z0.0000)",
+                         "N20 (End Point X48.0000 Z-30.0000)",
+                         "N30 (Clearances X1.00 Z1.00)",
+                         "N40 (Depth of Cut    Roughing:0.50    Finish:0.05)",
+                         "N50 (Set Absolute Units, Set Units, Set Diameter/Radius Mode, Set Feedrate Mode)",
+                         "N60 G90 G21 G7 G94 ",
+                         "N70 (Rapid Move to start point + X Clearance + Z Clearance)",
+                         "N80 G00 X51.0000 Z1.0000",
+                         "N90 F1",
+                         "N100 (Roughing Loop 1 )",
+                         "N110 G00 X50.0000 Z1.0000",
+                         "N120 G01 X50.0000 Z-29.9500",
+                         "N130 G00 X51.0000 Z-28.9500",
+                         "N140 G00 X51.0000 Z1.0000",
+                         "N150 (Roughing Loop 2 )",
+                         "N160 G00 X49.5000 Z1.0000",
+                         "N170 G01 X49.5000 Z-29.9500",
+                         "N180 G00 X50.5000 Z-28.9500",
+                         "N190 G00 X50.5000 Z1.0000",
+                         "N200 (Roughing Loop 3 )",
+                         "N210 G00 X49.0000 Z1.0000",
+                         "N220 G01 X49.0000 Z-29.9500",
+                         "N230 G00 X50.0000 Z-28.9500",
+                         "N240 G00 X50.0000 Z1.0000",
+                         "N250 (Roughing Loop 4 )",
+                         "N260 G00 X48.5000 Z1.0000",
+                         "N270 G01 X48.5000 Z-29.9500",
+                         "N280 G00 X49.5000 Z-28.9500",
+                         "N290 G00 X49.5000 Z1.0000",
+                         "N300 (Roughing Loop 5 )",
+                         "N310 G00 X48.0500 Z1.0000",
+                         "N320 G01 X48.0500 Z-29.9500",
+                         "N330 G00 X49.0500 Z-28.9500",
+                         "N340 G00 X49.0500 Z1.0000",
+                         "N350 (Finishing Cut)",
+                         "N360 G00 X48.0000 Z1.0000",
+                         "N370 G01 X48.0000 Z-30.0000",
+                         "N380 G01 X51.0000 Z-30.0000",
+                         "N390 G00 X51.0000 Z1.0000",
+                     }));
+}
+
+struct PrecedenceCase {
+    const char* name;
+    std::vector<std::string> args;  // the settings file is added in front
+    const char* firstLine;
+};
+
+TEST(CliProcess, SetLinesComeAfterTheFileAndTheLaterWins)
+{
+    TempDir dir;
+    const std::string ini = dir / "in.ini";
+    WriteBytes(ini, "[Quorvel]\r\nStartpointX=10\r\nStartpointZ=3\r\n");
+    const PrecedenceCase cases[] = {
+        {"file alone", {}, "(Start Point X10.0000 Z3.0000)"},
+        {"set over file", {"--set", "StartpointX=50"}, "(Start Point X50.0000 Z3.0000)"},
+        {"later set wins", {"--set", "StartpointX=50", "--set", "StartpointX=60"}, "(Start Point X60.0000 Z3.0000)"},
+        {"reading rules apply", {"--set", " startpointx \t= '70' "}, "(Start Point X70.0000 Z3.0000)"},
+        {"empty value is a value", {"--set", "StartpointZ="}, "(Start Point X10.0000 Z0.0000)"},
+    };
+    for (const auto& c : cases) {
+        const Result r = Cli(With({"--settings", ini}, c.args));
+        EXPECT_EQ(r.exit, 0) << c.name;
+        EXPECT_EQ(r.out.substr(0, r.out.find("\r\n")), c.firstLine) << c.name;
+    }
+    // A --set before --settings on the command line still comes after the file.
+    const Result early = Cli({"--set", "StartpointX=50", "--settings", ini});
+    EXPECT_EQ(early.out.substr(0, early.out.find("\r\n")), "(Start Point X50.0000 Z3.0000)");
+}
+
+TEST(CliProcess, HeaderLinesThroughSet)
+{
+    const Result r = Cli({"--set", "StartpointX=50", "--set", "NumberLines=1", "--set", "NumberofHeaderLines=2",
+                          "--set", "HeaderLine0=g54", "--set", "HeaderLine1=\xC3\xBC" "ber"});
+    EXPECT_EQ(r.exit, 0);
+    EXPECT_NE(r.out.find("\r\nN50 (Header)\r\nN60 G54\r\nN70 \xC3\x9C" "BER\r\nN80 (Set Absolute"),
+              std::string::npos);
+}
+
+TEST(CliProcess, DecimalSeparatorFromTheOptionOrTheLocale)
+{
+    const auto firstLine = [](const Result& r) { return r.out.substr(0, r.out.find("\r\n")); };
+    const std::vector<std::string> args = {"--set", "StartpointX=50", "--set", "StartpointZ=-2"};
+
+    EXPECT_EQ(firstLine(Cli(With(args, {"--decimal-separator", ","}))), "(Start Point X50,0000 Z-2,0000)");
+    EXPECT_EQ(firstLine(Cli(args, {{"LC_ALL", "C.UTF-8"}})), "(Start Point X50.0000 Z-2.0000)");
+    // A locale that is not there gives ".".
+    EXPECT_EQ(firstLine(Cli(args, {{"LANG", "xx_NOWHERE.UTF-8"}})), "(Start Point X50.0000 Z-2.0000)");
+    // The option wins over the locale.
+    EXPECT_EQ(firstLine(Cli(With(args, {"--decimal-separator", "\xD9\xAB"}), {{"LC_ALL", "C.UTF-8"}})),
+              "(Start Point X50\xD9\xAB" "0000 Z-2\xD9\xAB" "0000)");
+}
+
+// A German locale compiled into a private folder, for the comma of a real locale.
+class CliCommaLocale : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!std::filesystem::exists("/usr/share/i18n/locales/de_DE") || !std::filesystem::exists("/usr/bin/localedef"))
+            return;
+        folder_ = new TempDir;
+        RunExe("/usr/bin/localedef", {"-i", "de_DE", "-f", "UTF-8", *folder_ / "de_DE.UTF-8"});
+    }
+    static void TearDownTestSuite()
+    {
+        delete folder_;
+        folder_ = nullptr;
+    }
+    void SetUp() override
+    {
+        if (folder_ == nullptr || !std::filesystem::exists(*folder_ / "de_DE.UTF-8"))
+            GTEST_SKIP() << "no de_DE locale source or localedef on this machine";
+    }
+    static TempDir* folder_;
+};
+TempDir* CliCommaLocale::folder_ = nullptr;
+
+TEST_F(CliCommaLocale, ACommaLocaleWritesCommas)
+{
+    const std::string locpath = folder_->path().string();
+    const std::vector<std::string> args = {"--set", "StartpointX=50,5", "--set", "StartpointZ=2.5"};
+    const Result lang = Cli(args, {{"LOCPATH", locpath}, {"LANG", "de_DE.UTF-8"}});
+    EXPECT_EQ(lang.exit, 0);
+    // With "," as separator "2.5" is unreadable and takes the fallback 0, as in the window.
+    EXPECT_EQ(lang.out.substr(0, lang.out.find("\r\n")), "(Start Point X50,5000 Z0,0000)");
+
+    const Result numeric = Cli(args, {{"LOCPATH", locpath}, {"LC_NUMERIC", "de_DE.UTF-8"}, {"LANG", "C.UTF-8"}});
+    EXPECT_EQ(numeric.out.substr(0, numeric.out.find("\r\n")), "(Start Point X50,5000 Z0,0000)");
+
+    const Result all = Cli(args, {{"LOCPATH", locpath}, {"LC_ALL", "C.UTF-8"}, {"LC_NUMERIC", "de_DE.UTF-8"}});
+    EXPECT_EQ(all.out.substr(0, all.out.find("\r\n")), "(Start Point X505.0000 Z2.5000)");  // "," dropped
+
+    const Result option = Cli(With(args, {"--decimal-separator", "."}), {{"LOCPATH", locpath}, {"LANG", "de_DE.UTF-8"}});
+    EXPECT_EQ(option.out.substr(0, option.out.find("\r\n")), "(Start Point X505.0000 Z2.5000)");
+}
+
+TEST(CliProcess, AFailedGenerationPrintsTheLinesBeforeItAndTheErrorBoxText)
+{
+    const Result zero = Cli(With(WorkedExampleArgs, {"--set", "RoughingDOC=0"}));
+    EXPECT_EQ(zero.exit, 1);
+    EXPECT_EQ(zero.out, CrLf({"N10 (Start Point X50.0000 Z0.0000)", "N20 (End Point X48.0000 Z-30.0000)",
+                              "N30 (Clearances X1.00 Z1.00)",
+                              "N40 (Depth of Cut    Roughing:0.00    Finish:0.05)"}));
+    EXPECT_EQ(zero.err, "Floating point division by zero.\n");
+
+    // Nothing to rough either: the other message.
+    const Result nothing = Cli({"--set", "StartpointX=0.05", "--set", "RoughingDOC=0"});
+    EXPECT_EQ(nothing.exit, 1);
+    EXPECT_EQ(nothing.err, "Invalid floating point operation.\n");
+}
+
+TEST(CliProcess, OutputFileIsReplacedWholeOrNotAtAll)
+{
+    TempDir dir;
+    const std::string nc = dir / "part.nc";
+    WriteBytes(nc, "old program\r\n");
+    ASSERT_EQ(::chmod(nc.c_str(), 0640), 0);
+
+    const Result ok = Cli(With(WorkedExampleArgs, {"--output", nc}));
+    EXPECT_EQ(ok.exit, 0);
+    EXPECT_EQ(ok.out, "");
+    EXPECT_EQ(ok.err, "");
+    EXPECT_EQ(ReadBytes(nc), Cli(WorkedExampleArgs).out);
+    struct stat st {};
+    ASSERT_EQ(::stat(nc.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    // A failed generation writes nothing: the old program stays.
+    WriteBytes(nc, "old program\r\n");
+    const Result failed = Cli(With(WorkedExampleArgs, {"--set", "RoughingDOC=0", "--output", nc}));
+    EXPECT_EQ(failed.exit, 1);
+    EXPECT_EQ(failed.out, "");
+    EXPECT_EQ(failed.err, "Floating point division by zero.\n");
+    EXPECT_EQ(ReadBytes(nc), "old program\r\n");
+
+    const Result missing = Cli({"--output", dir / "missing/part.nc"});
+    EXPECT_EQ(missing.exit, 1);
+    EXPECT_EQ(missing.err, "Cannot create file \"" + (dir / "missing/part.nc") + "\". No such file or directory.\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}
+
+TEST(CliProcess, WriteSettingsSavesTheFinalInputs)
+{
+    TempDir dir;
+    const std::string ini = dir / "new.ini";
+    const Result r = Cli({"--set", "StartpointX=50", "--set", "Units=7", "--set", "NumberofFooterLines=1",
+                          "--set", "FooterLine0=m30\nm2", "--write-settings", ini});
+    EXPECT_EQ(r.exit, 0);
+    EXPECT_EQ(r.err, "");
+    // The footer line holding a line break is two lines, in the program and in the file alike.
+    EXPECT_NE(r.out.find("\r\n(Footer)\r\nM30\r\nM2\r\n"), std::string::npos);
+    const TGCodeInputs saved = LoadSettings(ini);
+    EXPECT_EQ(saved.StartpointX, "50");
+    EXPECT_EQ(saved.Units, 1);
+    EXPECT_EQ(saved.Footer, (std::vector<std::string>{"m30", "m2"}));
+    EXPECT_EQ(ReadBytes(ini).substr(0, 11), "[Quorvel]\r\n");
+
+    // The settings are saved even when the program cannot be generated, as the window saves at exit.
+    const Result zero = Cli({"--set", "RoughingDOC=0", "--write-settings", ini});
+    EXPECT_EQ(zero.exit, 1);
+    EXPECT_EQ(LoadSettings(ini).RoughingDOC, "0");
+}
+
+TEST(CliProcess, AFailedSettingsWriteNamesTheFullPath)
+{
+    TempDir dir;
+    const Result absolute = Cli({"--write-settings", dir / "missing/Data.ini"});
+    EXPECT_EQ(absolute.exit, 1);
+    EXPECT_EQ(absolute.err, "Unable to write to " + (dir / "missing/Data.ini") + ".\n");
+    EXPECT_EQ(absolute.out, Generated(TGCodeInputs{}));  // the program itself was written
+
+    std::filesystem::create_directory(dir / "Data.ini");
+    const Result relative = CliIn(dir.path().string(), {"--write-settings", "Data.ini"});
+    EXPECT_EQ(relative.exit, 1);
+    EXPECT_EQ(relative.err, "Unable to write to " + (dir / "Data.ini") + ".\n");
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "Data.ini"));
+}
+
+TEST(CliProcess, BadCommandLinesExitWithTwoAndTheUsage)
+{
+    TempDir dir;
+    const std::vector<std::string> bad[] = {
+        {"--bogus"},
+        {"--set", "StartpointX"},
+        {"--set", "StartX=5"},
+        {"--set"},
+        {"extra"},
+        {"--decimal-separator", ",,"},
+        {"--output", "a", "--output", "b"},
+        {"--settings", dir / "missing.ini"},  // a named settings file must be there
+        {"--settings", dir.path().string()},
+    };
+    for (const auto& args : bad) {
+        const Result r = Cli(args);
+        EXPECT_EQ(r.exit, 2) << args.front();
+        EXPECT_EQ(r.out, "") << args.front();
+        EXPECT_EQ(r.err.rfind("cylgen-cli: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(Usage), std::string::npos) << r.err;
+    }
+    EXPECT_NE(Cli({"--settings", dir / "missing.ini"}).err.find("No such file or directory"), std::string::npos);
+}
+
+TEST(CliProcess, HelpAndVersionGoToStandardOutput)
+{
+    const Result help = Cli({"--help"});
+    EXPECT_EQ(help.exit, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out.rfind(Usage, 0), 0u);
+    EXPECT_NE(help.out.find("--write-settings FILE"), std::string::npos);
+
+    const Result version = Cli({"--version"});
+    EXPECT_EQ(version.exit, 0);
+    EXPECT_EQ(version.out, "cylgen-cli 1.0.0\n");
+    EXPECT_EQ(version.err, "");
+}
+
+TEST(CliProcess, AFullStandardOutputIsAFailure)
+{
+    const Result r = CliToFile("/dev/full", {});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.err, "Unable to write to standard output.\n");
+}
+
+} // namespace

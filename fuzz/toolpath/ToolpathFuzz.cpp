@@ -1,0 +1,48 @@
+// Any text read as a program, then checked against a stock taken from the input's first bytes: the reader
+// and the check must neither crash nor hang, and what they give must hold together.
+#include "Toolpath.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using namespace cylgen;
+    if (size < 2)
+        return 0;
+    // First byte: the separator and the stock's modes; second: the stock's shape.
+    static constexpr DecimalSeparator seps[] = {U'.', U',', U'\u066B', U'e'};
+    const DecimalSeparator sep = seps[data[0] & 3];
+    TGCodeInputs in;
+    in.MeasurementMode = (data[0] >> 2) & 1;
+    in.Units = (data[0] >> 3) & 1;
+    static const char* const xs[] = {"50", "48", "20", "22", "0", "-10", "1e300", "0.0001"};
+    static const char* const zs[] = {"0", "-30", "5", "1e200"};
+    in.StartpointX = xs[data[1] & 7];
+    in.EndpointX = xs[(data[1] >> 3) & 7];
+    in.StartpointZ = zs[(data[1] >> 6) & 1];
+    in.EndpointZ = zs[((data[1] >> 6) & 2) | ((data[1] >> 7) & 1)];
+
+    const std::string_view text(reinterpret_cast<const char*>(data + 2), size - 2);
+    TToolpath path = ReadToolpath(text, sep);
+    CheckToolpath(path, StockFromInputs(in, sep));
+
+    if (path.Notes.size() > MaxNotes)
+        std::abort();
+    for (const TMove& m : path.Moves)
+        if (m.Line < 0 || static_cast<std::size_t>(m.Line) >= path.LineCount)
+            std::abort();
+    for (const TFinding& f : path.Findings) {
+        if (f.Move < 0 || static_cast<std::size_t>(f.Move) >= path.Moves.size())
+            std::abort();
+        if (!(path.Moves[static_cast<std::size_t>(f.Move)].Findings & static_cast<std::uint8_t>(f.Kind)))
+            std::abort();
+        (void)DescribeFinding(f);
+    }
+    for (const TNote& n : path.Notes)
+        (void)DescribeNote(n);
+    (void)FigureLines(path);
+    return 0;
+}

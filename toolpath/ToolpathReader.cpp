@@ -1,0 +1,500 @@
+// Reading a program into moves, and its figures. The model is described in Toolpath.h.
+#include "Toolpath.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace cylgen {
+
+namespace {
+
+constexpr std::size_t MaxNumberChars = 64;
+constexpr double MmPerInch = 25.4;
+
+// A length into inches (from millimetres) or into millimetres (from inches).
+double ConvertUnits(double v, bool toInches) { return toInches ? v / MmPerInch : v * MmPerInch; }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string Utf8(DecimalSeparator sep)
+{
+    std::string s;
+    AppendSeparator(s, sep);
+    return s;
+}
+
+struct Number {
+    double Value = 0;
+    bool Exponent = false;
+    bool Comma = false;     // written with a separator other than "."
+    bool Fraction = false;  // has a separator
+};
+
+enum class Motion : std::uint8_t { None, Rapid, Feed, Other };
+
+// The words of one block that the model uses.
+struct Block {
+    std::optional<double> X, Z, F;
+    std::optional<std::int64_t> N;
+    std::optional<Motion> MotionMode;
+    int OtherMotionCode = 0;  // G number times 10 of a motion code the model does not draw
+    std::optional<bool> Inches, Diameter, Incremental, PerRev;
+    int PositionCode = 0;     // G number times 10 of a code that uses the axis words otherwise
+    int FrameCode = 0;        // G number times 10 of a coordinate system the block's motion runs in
+};
+
+class Reader {
+public:
+    explicit Reader(DecimalSeparator sep) : sep_(sep), sepText_(Utf8(sep))
+    {
+        path_.Separator = sep;
+    }
+
+    void Line(std::string_view text);
+    TToolpath Finish();
+
+private:
+    void Note(TNoteKind kind, std::int32_t code = 0);
+    bool ReadNumber(std::string_view s, std::size_t& i, Number& out);
+    void Word(char letter, const Number& n, Block& b);
+    void Comment(std::string_view content);
+    void Apply(const Block& b);
+
+    DecimalSeparator sep_;
+    std::string sepText_;
+    TToolpath path_;
+    std::int32_t line_ = -1;
+    std::size_t firstNoteOfLine_ = 0;
+
+    // Modal state.
+    Motion motion_ = Motion::None;
+    bool inches_ = false;
+    bool diameter_ = false;
+    bool diameterStated_ = false;
+    bool radiusNoted_ = false;
+    bool incremental_ = false;
+    bool perRev_ = false;
+    double feed_ = 0;
+    bool feedSet_ = false;
+    TMoveSection section_ = TMoveSection::None;
+    std::int32_t pass_ = 0;
+
+    TPoint pos_;
+    bool knownX_ = false, knownZ_ = false;
+
+    // Units of the moves: each entry is (first move index, inches) from that move on.
+    std::vector<std::pair<std::size_t, bool>> unitRuns_;
+    bool firstUnits_ = false;
+};
+
+void Reader::Note(TNoteKind kind, std::int32_t code)
+{
+    // One note of a kind per line is enough.
+    for (std::size_t k = firstNoteOfLine_; k < path_.Notes.size(); ++k)
+        if (path_.Notes[k].Kind == kind)
+            return;
+    if (path_.Notes.size() >= MaxNotes) {
+        ++path_.NotesDropped;
+        return;
+    }
+    path_.Notes.push_back(TNote{kind, line_, code});
+}
+
+// Reads the number that starts at s[i] (after the letter and its blanks). On success i moves past it; an
+// unreadable number of digits moves i past its digits too, so that the rest of the line is read as words.
+bool Reader::ReadNumber(std::string_view s, std::size_t& i, Number& out)
+{
+    char buf[MaxNumberChars + 1];
+    std::size_t n = 0;
+    auto put = [&](char c) {
+        if (n < MaxNumberChars)
+            buf[n] = c;
+        ++n;
+    };
+    std::size_t p = i;
+    if (p < s.size() && (s[p] == '+' || s[p] == '-')) {
+        if (s[p] == '-')
+            put('-');
+        ++p;
+    }
+    std::size_t digits = 0;
+    while (p < s.size() && IsDigit(s[p])) {
+        put(s[p++]);
+        ++digits;
+    }
+    bool fraction = false, comma = false;
+    if (p < s.size() && s[p] == '.') {
+        fraction = true;
+        ++p;
+    } else if (sep_ != U'.' && !sepText_.empty() && s.substr(p, sepText_.size()) == sepText_) {
+        fraction = comma = true;
+        p += sepText_.size();
+    }
+    if (fraction) {
+        put('.');
+        while (p < s.size() && IsDigit(s[p])) {
+            put(s[p++]);
+            ++digits;
+        }
+    }
+    if (digits == 0)
+        return false;  // a lone sign or separator: nothing is consumed
+    bool exponent = false;
+    if (p < s.size() && (s[p] == 'E' || s[p] == 'e')) {
+        std::size_t q = p + 1;
+        if (q < s.size() && (s[q] == '+' || s[q] == '-'))
+            ++q;
+        if (q < s.size() && IsDigit(s[q])) {
+            exponent = true;
+            put('e');
+            for (std::size_t k = p + 1; k < q; ++k)
+                put(s[k]);
+            p = q;
+            while (p < s.size() && IsDigit(s[p]))
+                put(s[p++]);
+        }
+    }
+    i = p;
+    if (n > MaxNumberChars)
+        return false;
+    double v = 0;
+    const auto r = std::from_chars(buf, buf + n, v, std::chars_format::general);
+    if (r.ec != std::errc() || r.ptr != buf + n || !std::isfinite(v))
+        return false;
+    out.Value = v;
+    out.Exponent = exponent;
+    out.Comma = comma;
+    out.Fraction = fraction;
+    return true;
+}
+
+void Reader::Comment(std::string_view content)
+{
+    // The section comments are the generator's own texts, matched exactly.
+    if (content.starts_with("Roughing Loop")) {
+        section_ = TMoveSection::Roughing;
+        ++pass_;
+    } else if (content == "Finishing Cut") {
+        section_ = TMoveSection::Finishing;
+    } else if (content.starts_with("Rapid Move to waypoint")) {
+        section_ = TMoveSection::Waypoint;
+    } else if (content.starts_with("Rapid Move to start point")) {
+        section_ = TMoveSection::Approach;
+    } else if (content == "Header" || content == "Footer") {
+        section_ = TMoveSection::None;
+    }
+}
+
+void Reader::Word(char letter, const Number& n, Block& b)
+{
+    if (n.Exponent)
+        Note(TNoteKind::ExponentNumber);
+    if (n.Comma)
+        Note(TNoteKind::DecimalComma);
+    auto set = [&](std::optional<double>& slot) {
+        if (slot)
+            Note(TNoteKind::RepeatedWord, letter);
+        slot = n.Value;
+    };
+    switch (letter) {
+    case 'X':
+        set(b.X);
+        return;
+    case 'Z':
+        set(b.Z);
+        return;
+    case 'F':
+        set(b.F);
+        return;
+    case 'N': {
+        if (n.Fraction || n.Exponent || std::fabs(n.Value) >= 9.0e18) {
+            Note(TNoteKind::UnreadableWord, letter);
+            return;
+        }
+        if (b.N)
+            Note(TNoteKind::RepeatedWord, letter);
+        b.N = static_cast<std::int64_t>(n.Value);
+        if (n.Value < 0)
+            Note(TNoteKind::NegativeBlockNumber);
+        return;
+    }
+    case 'G': {
+        const double tenfold = n.Value * 10;
+        if (!(std::fabs(tenfold) < 1.0e4) || tenfold != std::nearbyint(tenfold))
+            return;  // not a code of any group the model knows
+        const int code = static_cast<int>(tenfold);
+        switch (code) {
+        case 0: b.MotionMode = Motion::Rapid; return;
+        case 10: b.MotionMode = Motion::Feed; return;
+        case 20: case 30: case 50: case 51: case 52: case 330: case 331: case 382: case 383: case 384:
+        case 385: case 730: case 740: case 760: case 800: case 810: case 820: case 830: case 840: case 850:
+        case 860: case 870: case 880: case 890:
+            b.MotionMode = Motion::Other;
+            b.OtherMotionCode = code;
+            return;
+        case 70: b.Diameter = true; return;
+        case 80: b.Diameter = false; return;
+        case 200: b.Inches = true; return;
+        case 210: b.Inches = false; return;
+        case 900: b.Incremental = false; return;
+        case 910: b.Incremental = true; return;
+        case 940: b.PerRev = false; return;
+        case 950: b.PerRev = true; return;
+        case 100: case 280: case 300: case 520: case 530: case 920: case 921: case 922: case 923:
+            b.PositionCode = code;
+            return;
+        case 540: case 550: case 560: case 570: case 580: case 590: case 591: case 592: case 593:
+            b.FrameCode = code;
+            return;
+        default:
+            return;
+        }
+    }
+    default:
+        return;  // M, S, T and the rest: kept in the text, ignored here
+    }
+}
+
+void Reader::Line(std::string_view s)
+{
+    if (line_ < std::numeric_limits<std::int32_t>::max())
+        ++line_;
+    firstNoteOfLine_ = path_.Notes.size();
+    Block b;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const char c = s[i];
+        if (c == '(') {
+            const std::size_t close = s.find(')', i + 1);
+            const std::size_t end = close == std::string_view::npos ? s.size() : close;
+            Comment(s.substr(i + 1, end - i - 1));
+            i = close == std::string_view::npos ? s.size() : close + 1;
+            continue;
+        }
+        if (c == ';')
+            break;
+        if (!IsLetter(c)) {
+            // Blanks, the program delimiter "%" and the block-delete slash are part of a program; anything
+            // else here ("12,5" read with "." as the separator leaves ",5") is text no word takes.
+            if (!IsBlank(c) && c != '%' && c != '/')
+                Note(TNoteKind::StrayText);
+            ++i;
+            continue;
+        }
+        const char letter = Upper(c);
+        ++i;
+        while (i < s.size() && IsBlank(s[i]))
+            ++i;
+        Number n;
+        if (ReadNumber(s, i, n))
+            Word(letter, n, b);
+        else
+            Note(TNoteKind::UnreadableWord, letter);
+    }
+    Apply(b);
+}
+
+void Reader::Apply(const Block& b)
+{
+    // Modal settings first, then the feed word, then the motion, as a controller executes a block.
+    if (b.PerRev)
+        perRev_ = *b.PerRev;
+    if (b.F) {
+        feed_ = *b.F;
+        feedSet_ = true;
+    }
+    if (b.Inches) {
+        if (!firstUnits_) {
+            firstUnits_ = true;
+            path_.UnitsStated = true;
+            path_.Inches = *b.Inches;
+            if (!path_.Moves.empty() && *b.Inches != inches_)
+                unitRuns_.emplace_back(0, inches_);
+        }
+        if (*b.Inches != inches_) {
+            pos_.X = ConvertUnits(pos_.X, *b.Inches);
+            pos_.Z = ConvertUnits(pos_.Z, *b.Inches);
+            inches_ = *b.Inches;
+            unitRuns_.emplace_back(path_.Moves.size(), inches_);
+        }
+    }
+    if (b.Diameter) {
+        diameter_ = *b.Diameter;
+        diameterStated_ = true;
+    }
+    if (b.Incremental)
+        incremental_ = *b.Incremental;
+    if (b.MotionMode)
+        motion_ = *b.MotionMode;
+
+    const bool axes = b.X || b.Z;
+    if (b.X && !diameterStated_ && !radiusNoted_) {
+        radiusNoted_ = true;
+        Note(TNoteKind::RadiusModeAssumed);
+    }
+
+    const double xScale = diameter_ ? 0.5 : 1.0;
+    if (b.FrameCode != 0) {
+        // Another coordinate system: where the tool stands in it is not known; the block's motion runs in it.
+        if (knownX_ || knownZ_)
+            Note(TNoteKind::PositionLost, b.FrameCode);
+        knownX_ = knownZ_ = false;
+    }
+    if (b.PositionCode != 0) {
+        if (b.PositionCode == 920) {
+            // G92 gives the tool's present position the coordinates of the axis words.
+            if (b.X) {
+                pos_.X = *b.X * xScale;
+                knownX_ = true;
+            }
+            if (b.Z) {
+                pos_.Z = *b.Z;
+                knownZ_ = true;
+            }
+            return;
+        }
+        if (knownX_ || knownZ_ || axes)
+            Note(TNoteKind::PositionLost, b.PositionCode);
+        knownX_ = knownZ_ = false;
+        return;
+    }
+    if (!axes)
+        return;
+
+    const bool startKnown = knownX_ && knownZ_;
+    TPoint target = pos_;
+    bool kx = knownX_, kz = knownZ_;
+    if (b.X) {
+        const double v = *b.X * xScale;
+        target.X = incremental_ ? pos_.X + v : v;
+        kx = incremental_ ? knownX_ : true;
+    }
+    if (b.Z) {
+        const double v = *b.Z;
+        target.Z = incremental_ ? pos_.Z + v : v;
+        kz = incremental_ ? knownZ_ : true;
+    }
+    if (!std::isfinite(target.X))
+        kx = false;
+    if (!std::isfinite(target.Z))
+        kz = false;
+
+    if (motion_ != Motion::Rapid && motion_ != Motion::Feed) {
+        Note(TNoteKind::MotionNotModelled, motion_ == Motion::Other ? b.OtherMotionCode : -1);
+        pos_ = target;
+        knownX_ = kx;
+        knownZ_ = kz;
+        return;
+    }
+    if (!(kx && kz)) {
+        // Until both axes are known there is nothing to draw; the known axis is remembered.
+        pos_ = target;
+        knownX_ = kx;
+        knownZ_ = kz;
+        return;
+    }
+    TMove m;
+    m.From = TPoint{knownX_ ? pos_.X : target.X, knownZ_ ? pos_.Z : target.Z};
+    m.To = target;
+    m.StartKnown = startKnown;
+    m.Kind = motion_ == Motion::Rapid ? TMoveKind::Rapid : TMoveKind::Feed;
+    m.Section = section_;
+    m.Pass = section_ == TMoveSection::Roughing ? pass_ : 0;
+    m.Line = line_;
+    m.Block = b.N ? *b.N : NoBlockNumber;
+    m.Feed = feedSet_ ? feed_ : 0;
+    m.FeedPerRev = perRev_;
+    if (m.Kind == TMoveKind::Feed && !(m.Feed > 0))
+        Note(TNoteKind::FeedMoveWithoutFeed);
+    path_.Moves.push_back(m);
+    pos_ = target;
+    knownX_ = knownZ_ = true;
+}
+
+TToolpath Reader::Finish()
+{
+    path_.LineCount = static_cast<std::size_t>(line_ + 1);
+
+    // Moves made in the other units are converted into the model's units.
+    if (path_.UnitsStated) {
+        for (std::size_t r = 0; r < unitRuns_.size(); ++r) {
+            const bool inches = unitRuns_[r].second;
+            if (inches == path_.Inches)
+                continue;
+            const std::size_t from = unitRuns_[r].first;
+            const std::size_t to = r + 1 < unitRuns_.size() ? unitRuns_[r + 1].first : path_.Moves.size();
+            for (std::size_t k = from; k < to && k < path_.Moves.size(); ++k) {
+                TMove& m = path_.Moves[k];
+                for (double* v : {&m.From.X, &m.From.Z, &m.To.X, &m.To.Z, &m.Feed})
+                    *v = ConvertUnits(*v, path_.Inches);
+            }
+        }
+    }
+
+    TFigures& fig = path_.Figures;
+    double minutes = 0;
+    bool timeKnown = true;
+    std::int32_t lastPass = 0;
+    for (const TMove& m : path_.Moves) {
+        const double len = std::hypot(m.To.X - m.From.X, m.To.Z - m.From.Z);
+        if (m.Kind == TMoveKind::Rapid) {
+            fig.RapidLength += len;
+            ++fig.RapidMoves;
+            continue;
+        }
+        fig.FeedLength += len;
+        ++fig.FeedMoves;
+        if (m.FeedPerRev || !(m.Feed > 0))
+            timeKnown = false;
+        else
+            minutes += len / m.Feed;
+        if (m.Section == TMoveSection::Roughing && m.Pass != lastPass) {
+            ++fig.RoughingPasses;
+            lastPass = m.Pass;
+        }
+    }
+    if (timeKnown)
+        fig.CuttingMinutes = minutes;
+    return std::move(path_);
+}
+
+} // namespace
+
+std::size_t TToolpath::FlaggedMoves() const
+{
+    return static_cast<std::size_t>(
+        std::count_if(Moves.begin(), Moves.end(), [](const TMove& m) { return m.Flagged(); }));
+}
+
+TToolpath ReadToolpath(std::string_view text, DecimalSeparator sep)
+{
+    Reader r(sep);
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '\n' && c != '\r')
+            continue;
+        r.Line(text.substr(start, i - start));
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        r.Line(text.substr(start));
+    return r.Finish();
+}
+
+TToolpath ReadToolpath(const std::vector<std::string>& lines, DecimalSeparator sep)
+{
+    Reader r(sep);
+    for (const auto& line : lines)
+        r.Line(line);
+    return r.Finish();
+}
+
+} // namespace cylgen

@@ -1,0 +1,109 @@
+// Texts of the toolpath model for people: findings, notes and figures.
+#include "Toolpath.h"
+
+namespace cylgen {
+
+namespace {
+
+std::string Where(std::int32_t line, std::int64_t block)
+{
+    std::string s;
+    if (block != NoBlockNumber) {
+        s += 'N';
+        s += std::to_string(block);
+        s += " (line ";
+        s += std::to_string(static_cast<std::int64_t>(line) + 1);
+        s += ')';
+    } else {
+        s += "line ";
+        s += std::to_string(static_cast<std::int64_t>(line) + 1);
+    }
+    return s;
+}
+
+std::string GCodeName(std::int32_t tenfold)
+{
+    std::string s = "G" + std::to_string(tenfold / 10);
+    if (tenfold % 10 != 0)
+        s += "." + std::to_string(tenfold % 10);
+    return s;
+}
+
+std::string Number(double v, FloatPattern pattern, DecimalSeparator sep)
+{
+    return FormatFloat(pattern, static_cast<long double>(v), sep);
+}
+
+} // namespace
+
+std::string DescribeFinding(const TFinding& f)
+{
+    std::string s = Where(f.Line, f.Block) + ": ";
+    switch (f.Kind) {
+    case TFindingKind::RapidThroughMaterial:
+        return s + "rapid move through material";
+    case TFindingKind::FeedBeyondFinishedSurface:
+        return s + "feed move beyond the finished surface";
+    case TFindingKind::FeedPastEndZ:
+        return s + "feed move past the end Z";
+    case TFindingKind::CheckStopped:
+        return s + "safety check stopped here: the program is too complex to check further";
+    }
+    return s;
+}
+
+std::string DescribeNote(const TNote& n)
+{
+    std::string s = Where(n.Line, NoBlockNumber) + ": ";
+    const std::string letter(1, static_cast<char>(n.Code));
+    switch (n.Kind) {
+    case TNoteKind::UnreadableWord:
+        return s + "word " + letter + " without a readable number, ignored";
+    case TNoteKind::RepeatedWord:
+        return s + letter + " given twice in one block; the last one counts";
+    case TNoteKind::MotionNotModelled:
+        if (n.Code < 0)
+            return s + "X/Z without G0 or G1 in force; not drawn";
+        return s + GCodeName(n.Code) + " motion is not drawn";
+    case TNoteKind::PositionLost:
+        return s + GCodeName(n.Code) + " leaves the tool's position unknown";
+    case TNoteKind::FeedMoveWithoutFeed:
+        return s + "feed move without a positive feed rate";
+    case TNoteKind::ExponentNumber:
+        return s + "number in exponent form, which a controller does not read";
+    case TNoteKind::DecimalComma:
+        return s + "decimal comma, which a controller does not read";
+    case TNoteKind::NegativeBlockNumber:
+        return s + "negative block number, which a controller refuses";
+    case TNoteKind::RadiusModeAssumed:
+        return s + "X before any G7/G8; read as a radius";
+    case TNoteKind::StrayText:
+        return s + "text that belongs to no word, ignored";
+    }
+    return s;
+}
+
+std::vector<std::string> FigureLines(const TToolpath& path)
+{
+    const DecimalSeparator sep = path.Separator;
+    const std::string unit = path.Inches ? " in" : " mm";
+    const TFigures& f = path.Figures;
+    std::vector<std::string> lines;
+    lines.push_back("Roughing passes: " + std::to_string(f.RoughingPasses));
+    lines.push_back("Feed length: " + Number(f.FeedLength, FloatPattern::Fixed4, sep) + unit);
+    lines.push_back("Rapid length: " + Number(f.RapidLength, FloatPattern::Fixed4, sep) + unit);
+    if (f.CuttingMinutes)
+        lines.push_back("Cutting time: " + Number(*f.CuttingMinutes, FloatPattern::Fixed2To4, sep) + " min");
+    else
+        lines.push_back("Cutting time: not known (feed per revolution or no positive feed)");
+    if (!path.Stock)
+        lines.push_back("Safety check: not run");
+    else if (path.Findings.empty())
+        lines.push_back("Safety check: no findings");
+    else
+        lines.push_back("Safety check: " + std::to_string(path.FlaggedMoves()) + " flagged move" +
+                        (path.FlaggedMoves() == 1 ? "" : "s") + (path.CheckComplete ? "" : ", check stopped"));
+    return lines;
+}
+
+} // namespace cylgen

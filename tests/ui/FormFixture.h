@@ -1,0 +1,121 @@
+// A window made on fixture settings in a fresh folder, with every modal box replaced by a recorder.
+#pragma once
+
+#include "Application.h"
+#include "CylinderForm.h"
+#include "GCode.h"
+#include "TextLines.h"
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace cylgen::test {
+
+struct ShownBox {
+    QString Caption;
+    QString Text;
+};
+
+// The program GenerateGCode writes for some inputs, as the output box holds it (each line followed by "\n").
+inline std::string ProgramText(const TGCodeInputs& inputs, DecimalSeparator sep = U'.')
+{
+    TStringListSink sink;
+    GenerateGCode(inputs, sink, sep);
+    return JoinBoxLines(sink.Lines);
+}
+
+// The inputs of the worked example of a cut from X50 to X48 over 30 along Z.
+inline TGCodeInputs WorkedExample()
+{
+    TGCodeInputs in;
+    in.NumberLines = true;
+    in.LineNumberIncrement = "10";
+    in.StartpointX = "50";
+    in.EndpointX = "48";
+    in.StartpointZ = "0";
+    in.EndpointZ = "-30";
+    in.ClearanceX = "1";
+    in.ClearanceZ = "1";
+    in.Feedrate = "1";
+    in.RoughingDOC = "0.5";
+    in.FinishDOC = "0.05";
+    return in;
+}
+
+inline std::string ReadFileBytes(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return "<missing>";
+    return f.readAll().toStdString();
+}
+
+inline void WriteFileBytes(const QString& path, const std::string& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+}
+
+class FormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        previous = SetErrorBoxPresenter([this](const QString& caption, const QString& text) {
+            boxes.push_back({caption, text});
+        });
+    }
+    void TearDown() override
+    {
+        form.reset();
+        SetErrorBoxPresenter(previous);
+    }
+
+    QString IniPath() const { return dir.filePath(QStringLiteral("Data.ini")); }
+    void WriteIni(const std::string& sectionBody)
+    {
+        WriteFileBytes(IniPath(), "[Quorvel]\r\n" + sectionBody);
+    }
+
+    // Hooks that open nothing modal; tests may change them before Open().
+    TFormHooks Hooks()
+    {
+        TFormHooks hooks;
+        hooks.SettingsPath = IniPath().toStdString();
+        hooks.ShowHelpBox = [this](const QString& text, const QString& title) { helpBoxes.push_back({title, text}); };
+        hooks.ExecuteSaveDialog = [](TSaveDialog&, QWidget*) {
+            ADD_FAILURE() << "unexpected save dialog";
+            return false;
+        };
+        hooks.DecimalPoint = [] { return QStringLiteral("."); };
+        return hooks;
+    }
+
+    TCylinderForm& Open() { return Open(Hooks()); }
+    TCylinderForm& Open(TFormHooks hooks)
+    {
+        form.reset();  // the old window saves its settings before the new one loads them
+        form = TCylinderForm::Create(std::move(hooks));
+        form->show();
+        return *form;
+    }
+
+    std::string MemoText() const { return BoxText(form->Memo1); }
+
+    QTemporaryDir dir;
+    std::unique_ptr<TCylinderForm> form;
+    std::vector<ShownBox> boxes;
+    std::vector<ShownBox> helpBoxes;
+    ErrorBoxPresenter previous;
+};
+
+} // namespace cylgen::test

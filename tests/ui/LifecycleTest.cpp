@@ -1,0 +1,357 @@
+// Start-up from the settings file, the regeneration triggers, the two state rules, the clearance mirroring,
+// errors in generations and the save of the settings at shutdown.
+#include "FormFixture.h"
+
+#include "Settings.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace cylgen::test {
+namespace {
+
+using LifecycleTest = FormTest;
+
+std::string WorkedExampleIni()
+{
+    return "NumberLines=1\r\nLineNumberIncrement=10\r\nStartpointX=50\r\nStartpointZ=0\r\nEndpointX=48\r\n"
+           "EndpointZ=-30\r\nClearanceX=1\r\nClearanceZ=1\r\nFeedrate=1\r\nRoughingDOC=0.5\r\nFinishDOC=0.05\r\n";
+}
+
+bool HasWindowBackground(const QLineEdit* edit)
+{
+    return edit->palette().color(QPalette::Disabled, QPalette::Base) ==
+               QApplication::palette().color(QPalette::Active, QPalette::Base) &&
+           edit->palette().color(QPalette::Active, QPalette::Base) ==
+               QApplication::palette().color(QPalette::Active, QPalette::Base);
+}
+
+bool HasFaceBackground(const QLineEdit* edit)
+{
+    return edit->palette().color(QPalette::Active, QPalette::Base) ==
+               QApplication::palette().color(QPalette::Active, QPalette::Window) &&
+           edit->palette().color(QPalette::Disabled, QPalette::Base) ==
+               QApplication::palette().color(QPalette::Active, QPalette::Window);
+}
+
+TEST_F(LifecycleTest, MissingSettingsFileGivesTheFallbacksAndTheirProgram)
+{
+    TCylinderForm f(Hooks());
+    QSignalSpy regenerations(&f, &TCylinderForm::Regenerated);
+    f.FormCreate(&f);
+    EXPECT_EQ(regenerations.count(), 3);
+    EXPECT_TRUE(f.Wired());
+
+    EXPECT_EQ(f.Snapshot(), TGCodeInputs{});
+    EXPECT_EQ(f.LineNumberIncrement->text(), QStringLiteral("10"));
+    EXPECT_EQ(f.ClearanceX->text(), QStringLiteral("1.0"));
+    EXPECT_EQ(f.Units->ItemIndex(), 0);
+    EXPECT_TRUE(f.Header->toPlainText().isEmpty());
+    EXPECT_EQ(BoxText(f.Memo1), ProgramText(TGCodeInputs{}));
+    // Both state rules applied: numbering and way point off.
+    EXPECT_FALSE(f.LineNumberIncrement->isEnabled());
+    EXPECT_FALSE(f.WaypointX->isEnabled());
+    EXPECT_TRUE(HasFaceBackground(f.LineNumberIncrement));
+    EXPECT_TRUE(HasFaceBackground(f.WaypointZ));
+    // Loading writes nothing.
+    EXPECT_FALSE(QFile::exists(IniPath()));
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(LifecycleTest, StoredInputsReachTheControlsAndTheProgram)
+{
+    WriteIni(WorkedExampleIni() +
+             "Units=-3\r\nMeasurementMode=1\r\nWaypoint=1\r\nWaypointX=60\r\nWaypointZ=20\r\n"
+             "NumberofHeaderLines=3\r\nHeaderLine0=g54\r\nHeaderLine1=\r\nHeaderLine2=\r\n"
+             "NumberofFooterLines=1\r\nFooterLine0=m30\r\n");
+    TCylinderForm& f = Open();
+    EXPECT_EQ(f.StartpointX->text(), QStringLiteral("50"));
+    EXPECT_EQ(f.Units->ItemIndex(), -1);
+    EXPECT_EQ(f.MeasurementMode->ItemIndex(), 1);
+    EXPECT_TRUE(f.NumberLines->isChecked());
+    EXPECT_TRUE(f.LineNumberIncrement->isEnabled());
+    EXPECT_TRUE(f.Label5->isEnabled());
+    EXPECT_TRUE(HasWindowBackground(f.LineNumberIncrement));
+    EXPECT_TRUE(f.WaypointX->isEnabled());
+    EXPECT_TRUE(f.Label1->isEnabled());
+    EXPECT_TRUE(HasWindowBackground(f.WaypointX));
+    EXPECT_TRUE(HasWindowBackground(f.WaypointZ));
+    // A stored empty last line comes back as a line of the box.
+    EXPECT_EQ(BoxLines(f.Header), (std::vector<std::string>{"g54", "", ""}));
+    EXPECT_EQ(BoxLines(f.Footer), (std::vector<std::string>{"m30"}));
+    EXPECT_EQ(MemoText(), ProgramText(f.Snapshot()));
+    EXPECT_NE(MemoText().find("G00 X60.0000 Z20.0000"), std::string::npos);
+    EXPECT_NE(MemoText().find("(Header)\nN60 G54\nN70 \nN80 \n"), std::string::npos);
+}
+
+TEST_F(LifecycleTest, BoxOfOneLineBreakHoldsOneEmptyLine)
+{
+    TCylinderForm& f = Open();
+    f.Header->setPlainText(QStringLiteral("\n"));
+    EXPECT_EQ(BoxLines(f.Header), (std::vector<std::string>{""}));
+    f.Header->setPlainText(QStringLiteral("a\nb\n"));
+    EXPECT_EQ(BoxLines(f.Header), (std::vector<std::string>{"a", "b"}));
+    // What the user typed stays exactly, no-break spaces included.
+    f.Header->setPlainText(QString::fromUtf8("g54\xc2\xa0x"));
+    EXPECT_EQ(BoxLines(f.Header), (std::vector<std::string>{"g54\xc2\xa0x"}));
+}
+
+TEST_F(LifecycleTest, StoredZeroDepthShowsOneErrorAndTheWindowIsStillWired)
+{
+    WriteIni(WorkedExampleIni() + "RoughingDOC=0\r\n");
+    TCylinderForm& f = Open();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Caption, ApplicationTitle());
+    EXPECT_EQ(boxes[0].Text, QStringLiteral("Floating point division by zero."));
+    // The lines written before the error are shown.
+    EXPECT_EQ(MemoText(), "N10 (Start Point X50.0000 Z0.0000)\nN20 (End Point X48.0000 Z-30.0000)\n"
+                          "N30 (Clearances X1.00 Z1.00)\nN40 (Depth of Cut    Roughing:0.00    Finish:0.05)\n");
+    EXPECT_TRUE(f.LineNumberIncrement->isEnabled());
+
+    f.RoughingDOC->setText(QStringLiteral("0.5"));
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(MemoText(), ProgramText(WorkedExample()));
+}
+
+TEST_F(LifecycleTest, TypingZeroDepthFailsUntilTheDepthIsCorrected)
+{
+    WriteIni(WorkedExampleIni());
+    TCylinderForm& f = Open();
+    f.RoughingDOC->selectAll();
+    QTest::keyClicks(f.RoughingDOC, "0");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text, QStringLiteral("Floating point division by zero."));
+    EXPECT_EQ(SplitBoxLines(MemoText()).size(), 4u);
+
+    QTest::keyClicks(f.Feedrate, "5");  // any other input fails again while the depth reads zero
+    EXPECT_EQ(boxes.size(), 2u);
+    f.StartpointX->setText(QStringLiteral("48.05"));  // nothing to rough either
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[2].Text, QStringLiteral("Invalid floating point operation."));
+
+    f.StartpointX->setText(QStringLiteral("50"));
+    f.Feedrate->setText(QStringLiteral("1"));
+    EXPECT_EQ(boxes.size(), 5u);
+    QTest::keyClicks(f.RoughingDOC, ".5");
+    EXPECT_EQ(boxes.size(), 6u);  // "0." still reads zero
+    EXPECT_EQ(MemoText(), ProgramText(WorkedExample()));
+}
+
+TEST_F(LifecycleTest, EachTriggerRegeneratesAsOftenAsItsInputChanges)
+{
+    struct Case {
+        const char* what;
+        std::function<void(TCylinderForm&)> action;
+        int regenerations;
+    };
+    const Case cases[] = {
+        {"typing three digits", [](TCylinderForm& f) { QTest::keyClicks(f.StartpointX, "123"); }, 3},
+        {"backspace", [](TCylinderForm& f) { f.EndpointZ->end(false); QTest::keyClick(f.EndpointZ, Qt::Key_Backspace); }, 1},
+        {"caret keys", [](TCylinderForm& f) { QTest::keyClick(f.StartpointX, Qt::Key_Home); QTest::keyClick(f.StartpointX, Qt::Key_Right); }, 0},
+        {"same text by code", [](TCylinderForm& f) { f.FinishDOC->setText(f.FinishDOC->text()); }, 0},
+        {"other text by code", [](TCylinderForm& f) { f.FinishDOC->setText(QStringLiteral("0.1")); }, 1},
+        {"disabled way point box by code", [](TCylinderForm& f) { f.WaypointX->setText(QStringLiteral("7")); }, 1},
+        {"increment", [](TCylinderForm& f) { f.LineNumberIncrement->setText(QStringLiteral("5")); }, 1},
+        {"numbering check box", [](TCylinderForm& f) { QTest::mouseClick(f.NumberLines, Qt::LeftButton); }, 1},
+        {"way-point check box by keyboard", [](TCylinderForm& f) { QTest::keyClick(f.Waypoint, Qt::Key_Space); }, 1},
+        {"chosen item clicked again", [](TCylinderForm& f) { QTest::mouseClick(f.Units->Button(0), Qt::LeftButton); }, 0},
+        {"other item clicked", [](TCylinderForm& f) { QTest::mouseClick(f.Units->Button(1), Qt::LeftButton); }, 1},
+        {"other item by arrow key", [](TCylinderForm& f) {
+             f.activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+             f.FeedRateMode->Button(0)->setFocus();
+             QTest::keyClick(f.FeedRateMode->Button(0), Qt::Key_Down);
+         }, 1},
+        {"measurement mode", [](TCylinderForm& f) { f.MeasurementMode->SetItemIndex(1); }, 1},
+        {"no item chosen", [](TCylinderForm& f) { f.MeasurementMode->SetItemIndex(-1); }, 0},
+        {"header typed", [](TCylinderForm& f) { QTest::keyClicks(f.Header, "g5"); }, 2},
+        {"header line break", [](TCylinderForm& f) { QTest::keyClick(f.Header, Qt::Key_Return); }, 1},
+        {"header same text", [](TCylinderForm& f) { f.Header->setPlainText(f.Header->toPlainText()); }, 0},
+        {"footer by code", [](TCylinderForm& f) { f.Footer->setPlainText(QStringLiteral("m30")); }, 1},
+        {"output box typed", [](TCylinderForm& f) { QTest::keyClicks(f.Memo1, "abc"); }, 0},
+        {"clearance Z typed", [](TCylinderForm& f) { QTest::keyClicks(f.ClearanceZ, "5"); }, 1},
+    };
+    for (const Case& c : cases) {
+        form.reset();
+        QFile::remove(IniPath());
+        TCylinderForm& f = Open();
+        QSignalSpy regenerations(&f, &TCylinderForm::Regenerated);
+        c.action(f);
+        EXPECT_EQ(regenerations.count(), c.regenerations) << c.what;
+        EXPECT_EQ(MemoText(), c.regenerations ? ProgramText(f.Snapshot()) : MemoText()) << c.what;
+    }
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(LifecycleTest, WaypointRuleGreysWithoutTouchingTheTexts)
+{
+    WriteIni("Waypoint=1\r\nWaypointX=60\r\nWaypointZ=20\r\n");
+    TCylinderForm& f = Open();
+    f.Waypoint->setChecked(false);
+    EXPECT_FALSE(f.Label1->isEnabled());
+    EXPECT_FALSE(f.WaypointX->isEnabled());
+    EXPECT_FALSE(f.WaypointZ->isEnabled());
+    EXPECT_TRUE(HasFaceBackground(f.WaypointX));
+    EXPECT_TRUE(HasFaceBackground(f.WaypointZ));
+    EXPECT_EQ(f.WaypointX->text(), QStringLiteral("60"));
+    EXPECT_EQ(MemoText().find("waypoint"), std::string::npos);
+
+    f.Waypoint->setChecked(true);
+    EXPECT_TRUE(f.Label1->isEnabled());
+    EXPECT_TRUE(f.WaypointZ->isEnabled());
+    EXPECT_TRUE(HasWindowBackground(f.WaypointX));
+    EXPECT_TRUE(HasWindowBackground(f.WaypointZ));
+    EXPECT_NE(MemoText().find("G00 X60.0000 Z20.0000"), std::string::npos);
+    // No other control changes with the rules.
+    EXPECT_TRUE(f.X->isEnabled());
+    EXPECT_TRUE(f.StartpointX->isEnabled());
+}
+
+TEST_F(LifecycleTest, NumberingRuleGreysTheIncrementAndDropsBlockNumbers)
+{
+    WriteIni(WorkedExampleIni());
+    TCylinderForm& f = Open();
+    ASSERT_EQ(MemoText().rfind("N10 ", 0), 0u);
+    f.NumberLines->setChecked(false);
+    EXPECT_FALSE(f.LineNumberIncrement->isEnabled());
+    EXPECT_FALSE(f.Label5->isEnabled());
+    EXPECT_TRUE(HasFaceBackground(f.LineNumberIncrement));
+    EXPECT_EQ(f.LineNumberIncrement->text(), QStringLiteral("10"));
+    EXPECT_EQ(MemoText().rfind("(Start Point X50.0000 Z0.0000)\n", 0), 0u);
+    f.NumberLines->setChecked(true);
+    EXPECT_TRUE(HasWindowBackground(f.LineNumberIncrement));
+    EXPECT_EQ(MemoText(), ProgramText(WorkedExample()));
+}
+
+TEST_F(LifecycleTest, ClearanceXIsMirroredWithExactlyOneRegeneration)
+{
+    struct Case {
+        const char* x;
+        const char* z;
+        const char* typed;  // replaces the whole of ClearanceX
+    };
+    const Case cases[] = {
+        {"1", "2", "2"},  // Z already holds the new text: the handler regenerates itself
+        {"1", "1", "3"},  // Z changes: its own handler regenerates, nested
+        {"1", "7", "1.5"},
+    };
+    for (const Case& c : cases) {
+        form.reset();
+        WriteIni(WorkedExampleIni() + "ClearanceX=" + c.x + "\r\nClearanceZ=" + c.z + "\r\n");
+        TCylinderForm& f = Open();
+        EXPECT_EQ(f.ClearanceZ->text(), QString::fromLatin1(c.z)) << "loaded separately";
+        QSignalSpy regenerations(&f, &TCylinderForm::Regenerated);
+        f.ClearanceX->setText(QString::fromLatin1(c.typed));
+        EXPECT_EQ(regenerations.count(), 1) << c.typed;
+        EXPECT_EQ(f.ClearanceZ->text(), QString::fromLatin1(c.typed));
+        TGCodeInputs expected = WorkedExample();
+        expected.ClearanceX = expected.ClearanceZ = c.typed;
+        EXPECT_EQ(MemoText(), ProgramText(expected)) << c.typed;
+    }
+}
+
+TEST_F(LifecycleTest, TypingInClearanceZLeavesClearanceXAlone)
+{
+    TCylinderForm& f = Open();
+    f.ClearanceZ->setText(QStringLiteral("4"));
+    EXPECT_EQ(f.ClearanceX->text(), QStringLiteral("1.0"));
+    QTest::keyClicks(f.ClearanceX, "5");  // the next change of X overwrites Z
+    EXPECT_EQ(f.ClearanceZ->text(), QStringLiteral("1.05"));
+}
+
+TEST_F(LifecycleTest, OutputEditsLastUntilTheNextInputChange)
+{
+    WriteIni(WorkedExampleIni());
+    TCylinderForm& f = Open();
+    QSignalSpy changes(&f, &TCylinderForm::ProgramChanged);
+    QTest::keyClicks(f.Memo1, "M30");
+    EXPECT_EQ(changes.count(), 3);
+    EXPECT_EQ(MemoText().rfind("M30N10 ", 0), 0u);
+    f.FinishDOC->setText(QStringLiteral("0.05 "));
+    EXPECT_EQ(MemoText(), ProgramText(f.Snapshot()));
+    EXPECT_EQ(changes.count(), 4);
+}
+
+TEST_F(LifecycleTest, LocaleChangeRereadsTheDecimalSeparator)
+{
+    QString point = QStringLiteral(".");
+    TFormHooks hooks = Hooks();
+    hooks.DecimalPoint = [&point] { return point; };
+    WriteIni(WorkedExampleIni());
+    TCylinderForm& f = Open(hooks);
+    point = QStringLiteral(",");
+    QEvent change(QEvent::LocaleChange);
+    QCoreApplication::sendEvent(&f, &change);
+    EXPECT_EQ(f.Separator(), U',');
+    f.StartpointX->setText(QStringLiteral("50,5"));
+    EXPECT_NE(MemoText().find("(Start Point X50,5000 Z0,0000)"), std::string::npos);
+}
+
+TEST(DecimalSeparator, IsTheLocaleSymbolWhenItIsOneCharacter)
+{
+    const std::pair<QString, DecimalSeparator> cases[] = {
+        {QStringLiteral("."), U'.'},
+        {QStringLiteral(","), U','},
+        {QString(QChar(0x066B)), U'\u066B'},               // Arabic decimal separator
+        {QString::fromUcs4(U"\U0001D7CE", 1), U'\U0001D7CE'}, // one character in two UTF-16 units
+        {QStringLiteral(",,"), U'.'},
+        {QString(), U'.'},
+    };
+    for (const auto& [point, expected] : cases)
+        EXPECT_EQ(DecimalSeparatorFrom(point), expected) << point.toStdString();
+}
+
+TEST_F(LifecycleTest, ClosingTheWindowSavesTheSettings)
+{
+    const std::function<void(TCylinderForm&)> closers[] = {
+        [](TCylinderForm& f) { f.Exit1->trigger(); },
+        [](TCylinderForm& f) { f.close(); },  // the title-bar button and the system menu
+    };
+    for (const auto& closeWindow : closers) {
+        QFile::remove(IniPath());
+        TCylinderForm& f = Open();
+        f.StartpointX->setText(QStringLiteral("42"));
+        f.Header->setPlainText(QStringLiteral("g54\n\nm3\n"));
+        f.Units->SetItemIndex(-1);
+        const TGCodeInputs shown = f.Snapshot();
+        // Closing the one window ends the event loop.
+        QTimer::singleShot(0, &f, [&] { closeWindow(f); });
+        QTimer guard;
+        guard.setSingleShot(true);
+        bool stuck = false;
+        QObject::connect(&guard, &QTimer::timeout, [&stuck] {
+            stuck = true;
+            QCoreApplication::quit();
+        });
+        guard.start(10000);
+        QApplication::exec();
+        EXPECT_FALSE(stuck);
+        EXPECT_FALSE(f.isVisible());
+        EXPECT_FALSE(QFile::exists(IniPath())) << "saved only when the window is destroyed";
+        form.reset();
+        ASSERT_TRUE(QFile::exists(IniPath()));
+        EXPECT_EQ(LoadSettings(IniPath().toStdString()), shown);
+    }
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(LifecycleTest, FailedSaveOfTheSettingsShowsTheErrorBox)
+{
+    ASSERT_TRUE(QDir().mkpath(IniPath()));  // a folder where the file should be
+    Open();
+    form.reset();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].Text.startsWith(QStringLiteral("Unable to write to ") + IniPath())) << boxes[0].Text.toStdString();
+    EXPECT_TRUE(boxes[0].Text.endsWith(QLatin1Char('.')));
+}
+
+} // namespace
+} // namespace cylgen::test

@@ -1,0 +1,266 @@
+// The menu commands: Save As, the Edit menu and its enabling, Exit and Help.
+#include "FormFixture.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextCursor>
+
+namespace cylgen::test {
+namespace {
+
+class MenuTest : public FormTest {
+protected:
+    std::string WorkedExampleIni()
+    {
+        return "NumberLines=1\r\nStartpointX=50\r\nStartpointZ=0\r\nEndpointX=48\r\nEndpointZ=-30\r\n"
+               "ClearanceX=1\r\nClearanceZ=1\r\nFeedrate=1\r\n";
+    }
+    // Saves through the menu with a chooser that picks `name` in the test folder and the given file type.
+    void SaveAs(const QString& path, int filterIndex = 1)
+    {
+        chosenPath = path;
+        chosenFilter = filterIndex;
+        form->SaveAs1->trigger();
+    }
+    TFormHooks SavingHooks()
+    {
+        TFormHooks hooks = Hooks();
+        hooks.ExecuteSaveDialog = [this](TSaveDialog& dialog, QWidget* owner) {
+            shown.push_back({dialog.Title, dialog.FileName, dialog.FilterIndex, dialog.DefaultExt, dialog.FileTypes(), owner});
+            if (chosenPath.isEmpty())
+                return false;
+            dialog.FileName = chosenPath;
+            dialog.FilterIndex = chosenFilter;
+            return true;
+        };
+        return hooks;
+    }
+    struct Shown {
+        QString Title;
+        QString FileName;
+        int FilterIndex;
+        QString DefaultExt;
+        QList<TSaveDialog::FileType> Types;
+        QWidget* Owner;
+    };
+    std::vector<Shown> shown;
+    QString chosenPath;
+    int chosenFilter = 1;
+};
+
+std::size_t Count(const std::string& text, std::string_view what)
+{
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++n;
+    return n;
+}
+
+TEST_F(MenuTest, SaveAsWritesEveryLineWithCrLfAndChangesNothing)
+{
+    WriteIni(WorkedExampleIni());
+    TCylinderForm& f = Open(SavingHooks());
+    QSignalSpy regenerations(&f, &TCylinderForm::Regenerated);
+    f.Memo1->moveCursor(QTextCursor::End);
+    const std::string before = MemoText();
+    const QString path = dir.filePath(QStringLiteral("part.nc"));
+    SaveAs(path);
+
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].Title, QStringLiteral("Save G Code"));
+    EXPECT_TRUE(shown[0].FileName.isEmpty());
+    EXPECT_LE(shown[0].FilterIndex, 1);
+    EXPECT_EQ(shown[0].DefaultExt, QStringLiteral("nc"));
+    EXPECT_EQ(shown[0].Owner, &f);
+    ASSERT_EQ(shown[0].Types.size(), 2);
+    EXPECT_EQ(shown[0].Types[0].Description, QStringLiteral("G Code (*.nc)"));
+    EXPECT_EQ(shown[0].Types[0].Pattern, QStringLiteral("*.nc"));
+    EXPECT_EQ(shown[0].Types[1].Description, QStringLiteral("All Files (*.*)"));
+    EXPECT_EQ(shown[0].Types[1].Pattern, QStringLiteral("*.*"));
+
+    const std::string bytes = ReadFileBytes(path);
+    const std::vector<std::string> lines = SplitBoxLines(before);
+    ASSERT_EQ(lines.size(), 39u);
+    EXPECT_EQ(Count(bytes, "\r\n"), lines.size());
+    EXPECT_EQ(Count(bytes, "\n"), lines.size());
+    EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
+    EXPECT_EQ(bytes.rfind("N10 (Start Point X50.0000 Z0.0000)\r\nN20 ", 0), 0u);
+    EXPECT_NE(bytes.find("N390 G00 X51.0000 Z1.0000\r\n"), std::string::npos);
+
+    EXPECT_EQ(MemoText(), before);
+    EXPECT_EQ(f.Memo1->textCursor().position(), f.Memo1->document()->characterCount() - 1);
+    EXPECT_EQ(regenerations.count(), 0);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(MenuTest, SecondSaveAsStartsWithTheLastChoiceAndReplacesWithoutAsking)
+{
+    TCylinderForm& f = Open(SavingHooks());
+    const QString path = dir.filePath(QStringLiteral("part.nc"));
+    SaveAs(path, 2);
+    f.Memo1->setPlainText(QStringLiteral("G00 X0"));
+    SaveAs(path, 2);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].FileName, path);
+    EXPECT_EQ(shown[1].FilterIndex, 2);
+    EXPECT_EQ(ReadFileBytes(path), "G00 X0\r\n");
+
+    // A cancelled dialog changes neither the file nor the remembered choice.
+    chosenPath.clear();
+    f.SaveAs1->trigger();
+    ASSERT_EQ(shown.size(), 3u);
+    SaveAs(dir.filePath(QStringLiteral("other.nc")));
+    EXPECT_EQ(shown[3].FileName, path);
+    EXPECT_EQ(ReadFileBytes(path), "G00 X0\r\n");
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(MenuTest, SavedFileHoldsTheBoxAsItIsNow)
+{
+    WriteIni(WorkedExampleIni());
+    TCylinderForm& f = Open(SavingHooks());
+    const QString path = dir.filePath(QStringLiteral("p.nc"));
+
+    f.Memo1->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(f.Memo1, "%");
+    QTest::keyClick(f.Memo1, Qt::Key_Return);
+    SaveAs(path);
+    EXPECT_EQ(ReadFileBytes(path).rfind("%\r\nN10 ", 0), 0u);
+
+    f.Feedrate->setText(QStringLiteral("2"));  // a regeneration drops the edit
+    SaveAs(path);
+    EXPECT_EQ(ReadFileBytes(path).rfind("N10 ", 0), 0u);
+
+    f.Memo1->clear();
+    SaveAs(path);
+    EXPECT_EQ(ReadFileBytes(path), "");
+
+    // Characters beyond ASCII, no-break spaces among them, are written as UTF-8 without byte-order mark.
+    f.Memo1->setPlainText(QString::fromUtf8("(Ma\xc3\x9f\xc2\xa0" "1)\n\n"));
+    SaveAs(path);
+    EXPECT_EQ(ReadFileBytes(path), "(Ma\xc3\x9f\xc2\xa0" "1)\r\n\r\n");
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(MenuTest, FailedSaveAsShowsTheErrorAndLeavesNoFile)
+{
+    struct Case {
+        QString path;
+        QString message;
+    };
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("taken.nc")));
+    const QString missing = dir.filePath(QStringLiteral("no/such/part.nc"));
+    const QString folder = dir.filePath(QStringLiteral("taken.nc"));
+    const Case cases[] = {
+        {missing, QStringLiteral("Cannot create file \"%1\". No such file or directory.").arg(missing)},
+        {folder, QStringLiteral("Cannot create file \"%1\". Is a directory.").arg(folder)},
+        {QStringLiteral("/dev/full"), QStringLiteral("Stream write error.")},
+    };
+    Open(SavingHooks());
+    const std::string program = MemoText();
+    for (const Case& c : cases) {
+        boxes.clear();
+        SaveAs(c.path);
+        ASSERT_EQ(boxes.size(), 1u) << c.path.toStdString();
+        EXPECT_EQ(boxes[0].Text, c.message);
+        EXPECT_EQ(boxes[0].Caption, ApplicationTitle());
+    }
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("taken.nc")});
+    EXPECT_EQ(MemoText(), program);
+}
+
+TEST_F(MenuTest, EditMenuEnablesCopyAndPasteWhenItOpens)
+{
+    TCylinderForm& f = Open();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const auto openEditMenu = [&f] { emit f.Edit1->aboutToShow(); };
+
+    f.StartpointX->selectAll();  // a selection elsewhere does not count
+    clipboard->clear();
+    openEditMenu();
+    EXPECT_FALSE(f.Copy1->isEnabled());
+    EXPECT_FALSE(f.Paste1->isEnabled());
+    EXPECT_TRUE(f.SelectAll1->isEnabled());
+
+    // The states are worked out only when the menu opens.
+    f.Memo1->selectAll();
+    clipboard->setText(QStringLiteral("G04"));
+    EXPECT_FALSE(f.Copy1->isEnabled());
+    openEditMenu();
+    EXPECT_TRUE(f.Copy1->isEnabled());
+    EXPECT_TRUE(f.Paste1->isEnabled());
+
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    clipboard->setImage(picture);
+    openEditMenu();
+    EXPECT_FALSE(f.Paste1->isEnabled());
+    EXPECT_TRUE(f.SelectAll1->isEnabled());
+}
+
+TEST_F(MenuTest, SelectAllAndCopyTakeTheWholeProgramWithoutFocus)
+{
+    WriteIni(WorkedExampleIni());
+    TCylinderForm& f = Open();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    f.StartpointX->setFocus();
+    QSignalSpy regenerations(&f, &TCylinderForm::Regenerated);
+    f.SelectAll1->trigger();
+    f.Copy1->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), MemoText());
+    EXPECT_EQ(QApplication::focusWidget(), f.StartpointX);
+    EXPECT_EQ(f.Memo1->textCursor().selectionStart(), 0);
+    EXPECT_EQ(regenerations.count(), 0);
+}
+
+TEST_F(MenuTest, PasteGoesIntoTheOutputBoxWhereverTheFocusIs)
+{
+    WriteIni(WorkedExampleIni());
+    TCylinderForm& f = Open();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    f.StartpointX->setFocus();
+    const std::string program = MemoText();
+    QSignalSpy regenerations(&f, &TCylinderForm::Regenerated);
+    QSignalSpy changes(&f, &TCylinderForm::ProgramChanged);
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("%\r\nO1000\r\n"));
+    f.Paste1->trigger();
+    EXPECT_EQ(MemoText(), "%\nO1000\n" + program);
+    EXPECT_EQ(f.StartpointX->text(), QStringLiteral("50"));
+    EXPECT_EQ(QApplication::focusWidget(), f.StartpointX);
+    EXPECT_EQ(regenerations.count(), 0);
+    EXPECT_GE(changes.count(), 1);
+
+    // A selection in the box is replaced.
+    f.SelectAll1->trigger();
+    QGuiApplication::clipboard()->setText(QStringLiteral("M30"));
+    f.Paste1->trigger();
+    EXPECT_EQ(MemoText(), "M30");
+}
+
+TEST_F(MenuTest, HelpShowsItsBoxAndExitClosesTheWindow)
+{
+    TCylinderForm& f = Open();
+    f.Help2->trigger();
+    ASSERT_EQ(helpBoxes.size(), 1u);
+    EXPECT_EQ(helpBoxes[0].Caption, QStringLiteral("Help on G Code Quorvel Toolpath Generation Program"));
+    EXPECT_EQ(helpBoxes[0].Text, QStringLiteral("This program generates G Code for a CNC lathe to cut a cylinder\n\n"
+                                                "To operate, fill in all the data and copy/save the G Code\n"));
+    EXPECT_TRUE(f.isVisible());
+    f.Exit1->trigger();
+    EXPECT_FALSE(f.isVisible());
+}
+
+} // namespace
+} // namespace cylgen::test

@@ -1,0 +1,129 @@
+#include "Application.h"
+
+#include "Errors.h"
+
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QMessageBox>
+
+#include <cstdio>
+
+namespace cylgen {
+
+namespace {
+
+ErrorBoxPresenter& Presenter()
+{
+    static ErrorBoxPresenter presenter;
+    return presenter;
+}
+
+void ShowRealErrorBox(const QString& caption, const QString& text)
+{
+    if (!QApplication::instance()) {
+        std::fprintf(stderr, "%s: %s\n", caption.toLocal8Bit().constData(), text.toLocal8Bit().constData());
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, QApplication::activeWindow());
+    box.exec();
+}
+
+} // namespace
+
+QString ApplicationTitleFor(const QString& executablePath)
+{
+    QString name = QFileInfo(executablePath).fileName();
+    const auto dot = name.indexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        name.truncate(dot);
+    if (name.size() <= 1)
+        return name;
+    return name.left(1) + name.mid(1).toLower();
+}
+
+QString ApplicationTitle()
+{
+    return ApplicationTitleFor(QCoreApplication::applicationFilePath());
+}
+
+std::string ExceptionMessage(std::exception_ptr error)
+{
+    std::string message;
+    while (error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            // Going inwards, each non-empty message replaces the outer one.
+            if (*e.what() != '\0')
+                message = e.what();
+            const auto* nested = dynamic_cast<const std::nested_exception*>(&e);
+            error = nested ? nested->nested_ptr() : nullptr;
+        } catch (...) {
+            error = nullptr;
+        }
+    }
+    return message;
+}
+
+void ShowErrorMessage(std::string_view message)
+{
+    const QString text = QString::fromStdString(ErrorBoxText(message));
+    const QString caption = QApplication::instance() ? ApplicationTitle() : QStringLiteral("cylgen");
+    if (Presenter())
+        Presenter()(caption, text);
+    else
+        ShowRealErrorBox(caption, text);
+}
+
+void ShowException(std::exception_ptr error)
+{
+    // The error box must never itself let an exception out (it is called from catch blocks and destructors).
+    try {
+        ShowErrorMessage(ExceptionMessage(error));
+    } catch (...) {
+        std::fputs("cylgen: the error box could not be shown\n", stderr);
+    }
+}
+
+ErrorBoxPresenter SetErrorBoxPresenter(ErrorBoxPresenter presenter)
+{
+    std::swap(Presenter(), presenter);
+    return presenter;
+}
+
+void ShowHelpMessageBox(const QString& text, const QString& title)
+{
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, QApplication::activeWindow());
+    box.exec();
+}
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        ShowException(std::current_exception());
+        return false;
+    }
+}
+
+QFont WindowFont()
+{
+    const QString tahoma = QStringLiteral("Tahoma");
+    bool haveTahoma = QFontDatabase::families().contains(tahoma, Qt::CaseInsensitive);
+    if (!haveTahoma) {
+        const int id = QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"));
+        haveTahoma = id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(tahoma, Qt::CaseInsensitive);
+    }
+    QFont font = haveTahoma ? QFont(tahoma) : QFont(QStringLiteral("Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    // A pixel height rather than a point size: the layout is in pixels at 96 dpi, and a point size would grow
+    // the text against the fixed control sizes wherever the X server reports another font resolution. Qt's
+    // high-dpi scaling enlarges text and layout together.
+    font.setPixelSize(11);
+    return font;
+}
+
+} // namespace cylgen

@@ -1,0 +1,609 @@
+#include "CylinderForm.h"
+
+#include "Application.h"
+#include "SaveFile.h"
+#include "Settings.h"
+#include "TextLines.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QEvent>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <climits>
+
+namespace cylgen {
+
+namespace {
+
+constexpr int ClientWidth = 659;
+constexpr int ClientHeight = 682;
+constexpr int MemoTop = 447;
+
+// Qt keeps line breaks inside a document as paragraph (U+2029) or line (U+2028) separators.
+QString WithLineFeeds(QString text)
+{
+    for (QChar& c : text) {
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+            c = QLatin1Char('\n');
+    }
+    return text;
+}
+
+std::string Text(const QLineEdit* edit)
+{
+    return edit->text().toStdString();
+}
+
+} // namespace
+
+DecimalSeparator DecimalSeparatorFrom(const QString& decimalPoint)
+{
+    const QList<uint> characters = decimalPoint.toUcs4();
+    if (characters.size() == 1)
+        return static_cast<DecimalSeparator>(characters.front());
+    return U'.';
+}
+
+std::string BoxText(const QPlainTextEdit* box)
+{
+    // toPlainText() would also turn no-break spaces into blanks, changing what the user typed.
+    return WithLineFeeds(box->document()->toRawText()).toStdString();
+}
+
+std::vector<std::string> BoxLines(const QPlainTextEdit* box)
+{
+    return SplitBoxLines(BoxText(box));
+}
+
+// The window's output: the lines are collected in one buffer and put into Memo1 in one step, when the run
+// puts the caret at the top or when it fails. Every line is followed by a line break, as a line added to a
+// memo is, so the box's lines give back exactly the lines written, an empty last one included.
+class TCylinderForm::TMemoSink : public TGCodeSink {
+public:
+    explicit TMemoSink(QPlainTextEdit* memo) : memo_(memo) {}
+
+    void Clear() override { buffer_.clear(); }
+    void Add(std::string_view line) override
+    {
+        buffer_ += line;
+        buffer_ += '\n';
+    }
+    void CaretToTop() override
+    {
+        Flush();
+        QTextCursor caret = memo_->textCursor();
+        caret.movePosition(QTextCursor::Start);
+        memo_->setTextCursor(caret);
+        memo_->horizontalScrollBar()->setValue(0);
+        memo_->ensureCursorVisible();
+    }
+    void Flush()
+    {
+        memo_->setPlainText(QString::fromUtf8(buffer_.data(), static_cast<qsizetype>(buffer_.size())));
+        buffer_.clear();
+        buffer_.shrink_to_fit();
+    }
+
+private:
+    QPlainTextEdit* memo_;
+    std::string buffer_;
+};
+
+TCylinderForm::TCylinderForm(TFormHooks hooks, QWidget* parent)
+    : QMainWindow(parent), hooks_(std::move(hooks))
+{
+    setWindowTitle(QStringLiteral("G Code Generator for Cylinders on a CNC Lathe"));
+    setFont(WindowFont());
+
+    client_ = new QWidget(this);
+    setCentralWidget(client_);
+    BuildControls(client_);
+    BuildMenus();
+    SetTabOrder();
+    client_->installEventFilter(this);
+
+    sink_ = std::make_unique<TMemoSink>(Memo1);
+    SaveDialog1.Title = QStringLiteral("Save G Code");
+    SaveDialog1.Filter = QStringLiteral("G Code (*.nc)|*.nc|All Files (*.*)|*.*");
+    SaveDialog1.FilterIndex = 0;
+    SaveDialog1.DefaultExt = QStringLiteral("nc");
+    SaveDialog1.Executing = hooks_.ExecuteSaveDialog;
+
+    ReadDecimalSeparator();
+
+    // The client area is 659 x 682 below the menu bar.
+    resize(ClientWidth, ClientHeight + MainMenu1->sizeHint().height());
+    Memo1->setFocus();
+
+    memoEdits_ = connect(Memo1, &QPlainTextEdit::textChanged, this, [this] {
+        if (!regenerating_)
+            emit ProgramChanged();
+    });
+}
+
+TCylinderForm::~TCylinderForm()
+{
+    hide();
+    Guarded([this] { FormDestroy(this); });
+    DetachHandlers();
+    disconnect(memoEdits_);
+}
+
+std::unique_ptr<TCylinderForm> TCylinderForm::Create(TFormHooks hooks)
+{
+    auto form = std::make_unique<TCylinderForm>(std::move(hooks));
+    Guarded([&] { form->FormCreate(form.get()); });
+    return form;
+}
+
+void TCylinderForm::BuildControls(QWidget* client)
+{
+    const auto edit = [client](int left, int top, int width, int height, const char* text) {
+        auto* box = new QLineEdit(QString::fromLatin1(text), client);
+        box->setGeometry(left, top, width, height);
+        box->setMaxLength(INT_MAX); // any length
+        return box;
+    };
+    const auto label = [client](int left, int top, int width, int height, const char* caption) {
+        auto* l = new QLabel(QString::fromLatin1(caption), client);
+        // Labels size themselves to their caption; with the window font the caption fits the layout's size.
+        l->setGeometry(left, top, std::max(width, l->sizeHint().width()), height);
+        return l;
+    };
+    const auto checkBox = [client](int left, int top, int width, int height, const char* caption) {
+        auto* c = new QCheckBox(QString::fromLatin1(caption), client);
+        c->setGeometry(left, top, width, height);
+        return c;
+    };
+    const auto group = [client](int left, int top, int width, int height, const char* caption,
+                                const char* item0, const char* item1) {
+        auto* g = new TRadioGroup(QString::fromLatin1(caption),
+                                  {QString::fromLatin1(item0), QString::fromLatin1(item1)}, client);
+        g->setGeometry(left, top, width, height);
+        g->SetItemIndex(0);
+        return g;
+    };
+    const auto textBox = [client](bool wrap) {
+        auto* box = new QPlainTextEdit(client);
+        box->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+        box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        box->setTabChangesFocus(true);
+        return box;
+    };
+
+    Memo1 = textBox(false);
+    Memo1->setFrameStyle(QFrame::Panel | QFrame::Plain);
+    Memo1->setLineWidth(1);
+    Memo1->setGeometry(0, MemoTop, ClientWidth, ClientHeight - MemoTop);
+
+    NumberLines = checkBox(48, 32, 137, 17, "Number Code Blocks");
+    Units = group(48, 96, 185, 65, " Units ", "Millimetres", "Inches");
+    MeasurementMode = group(48, 177, 185, 65, " Diameter/Radius Mode ", "Diameter", "Radius");
+    Waypoint = checkBox(321, 32, 97, 17, "Use Way-Point");
+    Label1 = label(320, 68, 49, 13, "Way Point");
+    Label1->setEnabled(false);
+    WaypointX = edit(392, 63, 121, 21, "0.0");
+    WaypointX->setEnabled(false);
+    X = label(424, 47, 6, 13, "X");
+    Label2 = label(584, 47, 6, 13, "Z");
+    WaypointZ = edit(528, 63, 121, 21, "0.0");
+    WaypointZ->setEnabled(false);
+    Label3 = label(320, 114, 51, 13, "Start Point");
+    StartpointX = edit(392, 111, 121, 21, "0.0");
+    StartpointZ = edit(528, 111, 121, 21, "0.0");
+    Label4 = label(320, 148, 45, 13, "End Point");
+    EndpointX = edit(392, 143, 121, 21, "0.0");
+    EndpointZ = edit(528, 143, 121, 21, "0.0");
+    FeedRateMode = group(48, 248, 185, 65, " Feed Rate Mode ", "Units Per Minute", "Units Per Revolution");
+    Label5 = label(48, 60, 111, 13, "Line Number Increment");
+    Label5->setEnabled(false);
+    LineNumberIncrement = edit(184, 55, 65, 21, "1");
+    LineNumberIncrement->setEnabled(false);
+    Label6 = label(320, 211, 44, 13, "Feedrate");
+    Feedrate = edit(392, 208, 121, 21, "1");
+    ClearanceX = edit(392, 176, 121, 21, "1");
+    ClearanceZ = edit(528, 176, 121, 21, "1");
+    Label7 = label(321, 179, 48, 13, "Clearance");
+    RoughingDOC = edit(448, 240, 121, 21, "0.5");
+    Label8 = label(320, 243, 112, 13, "Roughing Depth Of Cut");
+    FinishDOC = edit(448, 272, 121, 21, "0.05");
+    Label9 = label(320, 275, 92, 13, "Finish Depth of Cut");
+    Label10 = label(8, 319, 137, 13, "Header (omit block numbers)");
+    Header = textBox(true);
+    Header->setGeometry(8, 338, 305, 103);
+    Label11 = label(320, 320, 134, 13, "Footer (omit block numbers)");
+    Footer = textBox(true);
+    Footer->setGeometry(320, 336, 331, 105);
+
+    // The boxes stand where they were created; the output box is drawn last so nothing overlaps it.
+    Memo1->raise();
+}
+
+void TCylinderForm::BuildMenus()
+{
+    MainMenu1 = menuBar();
+    const auto item = [this](QMenu* menu, int picture, const char* caption, void (TCylinderForm::*handler)(QObject*)) {
+        QAction* action = menu->addAction(QString::fromLatin1(caption));
+        if (picture >= 0)
+            action->setIcon(ImageList1.Icon(picture));
+        action->setIconVisibleInMenu(picture >= 0);
+        connect(action, &QAction::triggered, this, [this, handler, action] {
+            Guarded([&] { (this->*handler)(action); });
+        });
+        return action;
+    };
+
+    File = MainMenu1->addMenu(QStringLiteral("File"));
+    SaveAs1 = item(File, TImageList::SaveAs, "Save As", &TCylinderForm::SaveAs1Click);
+    N1 = File->addSeparator();
+    Exit1 = item(File, TImageList::Exit, "Exit", &TCylinderForm::Exit1Click);
+
+    Edit1 = MainMenu1->addMenu(QStringLiteral("Edit"));
+    Copy1 = item(Edit1, TImageList::Copy, "Copy", &TCylinderForm::Copy1Click);
+    Paste1 = item(Edit1, TImageList::Paste, "Paste", &TCylinderForm::Paste1Click);
+    N2 = Edit1->addSeparator();
+    SelectAll1 = item(Edit1, -1, "Select All", &TCylinderForm::SelectAll1Click);
+    connect(Edit1, &QMenu::aboutToShow, this, [this] { Guarded([this] { Edit1Click(Edit1); }); });
+
+    Help1 = MainMenu1->addMenu(QStringLiteral("Help"));
+    Help2 = item(Help1, TImageList::Help, "Help", &TCylinderForm::Help2Click);
+}
+
+QMenu* TCylinderForm::AddMenuBeforeHelp(const QString& caption)
+{
+    auto* menu = new QMenu(caption, MainMenu1);
+    MainMenu1->insertMenu(Help1->menuAction(), menu);
+    return menu;
+}
+
+void TCylinderForm::SetTabOrder()
+{
+    // Memo1 first; FeedRateMode follows the end point, and LineNumberIncrement, Feedrate, ClearanceX come
+    // after it. In an option group only the chosen button takes the Tab focus (Qt's rule, as the platform's).
+    std::vector<QWidget*> order{Memo1, NumberLines};
+    const auto addGroup = [&order](TRadioGroup* g) {
+        for (int i = 0; i < g->ItemCount(); ++i)
+            order.push_back(g->Button(i));
+    };
+    addGroup(Units);
+    addGroup(MeasurementMode);
+    order.insert(order.end(), {Waypoint, WaypointX, WaypointZ, StartpointX, StartpointZ, EndpointX, EndpointZ});
+    addGroup(FeedRateMode);
+    order.insert(order.end(),
+                 {LineNumberIncrement, Feedrate, ClearanceX, ClearanceZ, RoughingDOC, FinishDOC, Header, Footer});
+    for (std::size_t i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+bool TCylinderForm::eventFilter(QObject* watched, QEvent* event)
+{
+    // Memo1 is docked to the bottom and anchored on all four sides: only it follows the window's size.
+    if (watched == client_ && event->type() == QEvent::Resize)
+        Memo1->setGeometry(0, MemoTop, client_->width(), std::max(0, client_->height() - MemoTop));
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TCylinderForm::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LocaleChange)
+        ReadDecimalSeparator();
+    QMainWindow::changeEvent(event);
+}
+
+void TCylinderForm::ReadDecimalSeparator()
+{
+    separator_ = DecimalSeparatorFrom(hooks_.DecimalPoint ? hooks_.DecimalPoint() : QLocale::system().decimalPoint());
+}
+
+void TCylinderForm::CentreOnScreen()
+{
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect free = screen->availableGeometry();
+    move(free.center() - QPoint(width() / 2, height() / 2));
+}
+
+std::string TCylinderForm::SettingsPath() const
+{
+    if (!hooks_.SettingsPath.empty())
+        return hooks_.SettingsPath;
+    return SettingsPathFor(QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString());
+}
+
+TGCodeInputs TCylinderForm::Snapshot() const
+{
+    TGCodeInputs in;
+    in.NumberLines = NumberLines->isChecked();
+    in.LineNumberIncrement = Text(LineNumberIncrement);
+    in.Units = Units->ItemIndex();
+    in.MeasurementMode = MeasurementMode->ItemIndex();
+    in.FeedRateMode = FeedRateMode->ItemIndex();
+    in.Waypoint = Waypoint->isChecked();
+    in.WaypointX = Text(WaypointX);
+    in.WaypointZ = Text(WaypointZ);
+    in.StartpointX = Text(StartpointX);
+    in.StartpointZ = Text(StartpointZ);
+    in.EndpointX = Text(EndpointX);
+    in.EndpointZ = Text(EndpointZ);
+    in.ClearanceX = Text(ClearanceX);
+    in.ClearanceZ = Text(ClearanceZ);
+    in.Feedrate = Text(Feedrate);
+    in.RoughingDOC = Text(RoughingDOC);
+    in.FinishDOC = Text(FinishDOC);
+    in.Header = BoxLines(Header);
+    in.Footer = BoxLines(Footer);
+    return in;
+}
+
+void TCylinderForm::PutInputs(const TGCodeInputs& in)
+{
+    const auto put = [](QLineEdit* edit, const std::string& text) { edit->setText(QString::fromStdString(text)); };
+    NumberLines->setChecked(in.NumberLines);
+    put(LineNumberIncrement, in.LineNumberIncrement);
+    Units->SetItemIndex(in.Units);
+    MeasurementMode->SetItemIndex(in.MeasurementMode);
+    FeedRateMode->SetItemIndex(in.FeedRateMode);
+    Waypoint->setChecked(in.Waypoint);
+    put(WaypointX, in.WaypointX);
+    put(WaypointZ, in.WaypointZ);
+    put(StartpointX, in.StartpointX);
+    put(StartpointZ, in.StartpointZ);
+    put(EndpointX, in.EndpointX);
+    put(EndpointZ, in.EndpointZ);
+    put(ClearanceX, in.ClearanceX);
+    put(ClearanceZ, in.ClearanceZ);
+    put(Feedrate, in.Feedrate);
+    put(RoughingDOC, in.RoughingDOC);
+    put(FinishDOC, in.FinishDOC);
+    // Each line is added as a memo line is: the line followed by a line break.
+    Header->setPlainText(QString::fromStdString(JoinBoxLines(in.Header)));
+    Footer->setPlainText(QString::fromStdString(JoinBoxLines(in.Footer)));
+}
+
+void TCylinderForm::FormCreate(QObject*)
+{
+    PutInputs(LoadSettings(SettingsPath()));
+
+    // A failing generation does not end start-up: the rules are still applied and the handlers attached.
+    // The three generations see the same inputs, so a failure is shown once, after the last step.
+    std::exception_ptr failure;
+    const auto step = [&failure](auto&& action) {
+        try {
+            action();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    };
+    step([this] { NumberLinesClick(this); });
+    step([this] { WaypointClick(this); });
+    step([this] { GenerateGCode(); });
+    AttachHandlers();
+    if (failure)
+        ShowException(failure);
+}
+
+void TCylinderForm::FormDestroy(QObject*)
+{
+    SaveSettings(SettingsPath(), Snapshot());
+}
+
+void TCylinderForm::AttachHandlers()
+{
+    DetachHandlers();
+    headerText_ = Header->document()->toRawText();
+    footerText_ = Footer->document()->toRawText();
+
+    using Handler = void (TCylinderForm::*)(QObject*);
+    const auto call = [this](Handler handler, QObject* sender) {
+        return [this, handler, sender] { Guarded([&] { (this->*handler)(sender); }); };
+    };
+    const auto onChange = [&](QLineEdit* edit, Handler handler) {
+        wiring_.push_back(connect(edit, &QLineEdit::textChanged, this, call(handler, edit)));
+    };
+    const auto onGroupClick = [&](TRadioGroup* group) {
+        wiring_.push_back(connect(group, &TRadioGroup::Click, this, call(&TCylinderForm::UnitsClick, group)));
+    };
+    const auto onBoxChange = [&](QPlainTextEdit* box, QString& lastText) {
+        wiring_.push_back(connect(box, &QPlainTextEdit::textChanged, this, [this, box, &lastText] {
+            Guarded([&] { BoxChanged(box, lastText); });
+        }));
+    };
+
+    // The rows of the wiring table, in its order.
+    wiring_.push_back(connect(NumberLines, &QCheckBox::toggled, this, call(&TCylinderForm::NumberLinesClick, NumberLines)));
+    onChange(LineNumberIncrement, &TCylinderForm::UnitsClick);
+    onGroupClick(Units);
+    onGroupClick(MeasurementMode);
+    onGroupClick(FeedRateMode);
+    wiring_.push_back(connect(Waypoint, &QCheckBox::toggled, this, call(&TCylinderForm::WaypointClick, Waypoint)));
+    onChange(WaypointX, &TCylinderForm::UnitsClick);
+    onChange(WaypointZ, &TCylinderForm::UnitsClick);
+    onChange(StartpointX, &TCylinderForm::UnitsClick);
+    onChange(StartpointZ, &TCylinderForm::UnitsClick);
+    onChange(EndpointX, &TCylinderForm::UnitsClick);
+    onChange(EndpointZ, &TCylinderForm::UnitsClick);
+    onChange(ClearanceX, &TCylinderForm::ClearanceXChange);
+    onChange(ClearanceZ, &TCylinderForm::UnitsClick);
+    onChange(Feedrate, &TCylinderForm::UnitsClick);
+    onChange(RoughingDOC, &TCylinderForm::UnitsClick);
+    onChange(FinishDOC, &TCylinderForm::UnitsClick);
+    onBoxChange(Header, headerText_);
+    onBoxChange(Footer, footerText_);
+}
+
+void TCylinderForm::DetachHandlers()
+{
+    for (const auto& connection : wiring_)
+        disconnect(connection);
+    wiring_.clear();
+}
+
+void TCylinderForm::BoxChanged(const QPlainTextEdit* box, QString& lastText)
+{
+    // Qt reports format-only changes and the assignment of the same text too; only a new text is a change.
+    QString text = box->document()->toRawText();
+    if (text == lastText)
+        return;
+    lastText = std::move(text);
+    UnitsClick(const_cast<QPlainTextEdit*>(box));
+}
+
+void TCylinderForm::SetColor(QLineEdit* edit, TColor color)
+{
+    const QPalette app = QApplication::palette(edit);
+    const QColor background = color == TColor::clWindow ? app.color(QPalette::Active, QPalette::Base)
+                                                        : app.color(QPalette::Active, QPalette::Window);
+    QPalette palette = edit->palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::Base, background);
+    edit->setPalette(palette);
+}
+
+void TCylinderForm::NumberLinesClick(QObject*)
+{
+    Label5->setEnabled(NumberLines->isChecked());
+    LineNumberIncrement->setEnabled(NumberLines->isChecked());
+    SetColor(LineNumberIncrement, LineNumberIncrement->isEnabled() ? TColor::clWindow : TColor::clBtnFace);
+    GenerateGCode();
+}
+
+void TCylinderForm::UnitsClick(QObject*)
+{
+    GenerateGCode();
+}
+
+void TCylinderForm::WaypointClick(QObject*)
+{
+    Label1->setEnabled(Waypoint->isChecked());
+    WaypointX->setEnabled(Waypoint->isChecked());
+    WaypointZ->setEnabled(Waypoint->isChecked());
+    const TColor color = WaypointX->isEnabled() ? TColor::clWindow : TColor::clBtnFace;
+    SetColor(WaypointX, color);
+    SetColor(WaypointZ, color);
+    GenerateGCode();
+}
+
+void TCylinderForm::ClearanceXChange(QObject*)
+{
+    // A different text makes ClearanceZ's own change handler regenerate, nested here; the same text raises
+    // no change, so the regeneration is done here. Either way: exactly one.
+    const QString text = ClearanceX->text();
+    if (ClearanceZ->text() != text) {
+        ClearanceZ->setText(text);
+        // With the handlers detached (never while wired) nothing would have regenerated.
+        if (Wired())
+            return;
+    }
+    GenerateGCode();
+}
+
+void TCylinderForm::GenerateGCode()
+{
+    const TGCodeInputs inputs = Snapshot();
+    regenerating_ = true;
+    const auto done = [this] {
+        regenerating_ = false;
+        emit Regenerated();
+        emit ProgramChanged();
+    };
+    try {
+        ::cylgen::GenerateGCode(inputs, *sink_, separator_);
+    } catch (...) {
+        // The lines written before the error stay in the box.
+        try {
+            sink_->Flush();
+        } catch (...) {
+        }
+        done();
+        throw;
+    }
+    done();
+}
+
+QString TCylinderForm::HelpTitle()
+{
+    return QStringLiteral("Help on G Code Quorvel Toolpath Generation Program");
+}
+
+QString TCylinderForm::HelpText()
+{
+    return QStringLiteral("This program generates G Code for a CNC lathe to cut a cylinder\n") + QStringLiteral("\n") +
+           QStringLiteral("To operate, fill in all the data and copy/save the G Code\n");
+}
+
+void TCylinderForm::SaveAs1Click(QObject*)
+{
+    if (!SaveDialog1.Execute(this))
+        return;
+    const std::string path = QFile::encodeName(SaveDialog1.FileName).toStdString();
+    WriteFileAtomically(path, ProgramFileBytes(BoxText(Memo1)));
+}
+
+void TCylinderForm::Exit1Click(QObject*)
+{
+    close();
+}
+
+void TCylinderForm::Edit1Click(QObject*)
+{
+    Copy1->setEnabled(Memo1->textCursor().hasSelection());
+    const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
+    Paste1->setEnabled(clip && clip->hasText());
+}
+
+void TCylinderForm::Copy1Click(QObject*)
+{
+    const QTextCursor selection = Memo1->textCursor();
+    if (!selection.hasSelection())
+        return;
+    QGuiApplication::clipboard()->setText(WithLineFeeds(selection.selectedText()));
+}
+
+void TCylinderForm::Paste1Click(QObject*)
+{
+    const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
+    if (!clip || !clip->hasText())
+        return;
+    QTextCursor caret = Memo1->textCursor();
+    caret.insertText(clip->text());
+    Memo1->setTextCursor(caret);
+    Memo1->ensureCursorVisible();
+}
+
+void TCylinderForm::SelectAll1Click(QObject*)
+{
+    QTextCursor caret = Memo1->textCursor();
+    caret.movePosition(QTextCursor::Start);
+    Memo1->setTextCursor(caret);
+    Memo1->selectAll();
+}
+
+void TCylinderForm::Help2Click(QObject*)
+{
+    if (hooks_.ShowHelpBox)
+        hooks_.ShowHelpBox(HelpText(), HelpTitle());
+    else
+        ShowHelpMessageBox(HelpText(), HelpTitle());
+}
+
+} // namespace cylgen

@@ -1,0 +1,185 @@
+// The one window of the program: the inputs of a straight cylinder cut, the generated G-code program in the
+// output box Memo1, and the menu commands that work on it.
+#pragma once
+
+#include "GCode.h"
+#include "ImageList.h"
+#include "RadioGroup.h"
+#include "SaveDialog.h"
+
+#include <QMainWindow>
+#include <QMetaObject>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+
+namespace cylgen {
+
+// What the window takes from its surroundings; each member left empty means the real thing. Tests fill them
+// so that no modal window opens and no file beside the test executable is touched.
+struct TFormHooks {
+    // Full path of the settings file; empty: Data.ini in the folder of the running executable.
+    std::string SettingsPath;
+    // Shows the save dialog (see TSaveDialog::Executor).
+    TSaveDialog::Executor ExecuteSaveDialog;
+    // Shows the help box.
+    std::function<void(const QString& text, const QString& title)> ShowHelpBox;
+    // The user's decimal symbol; empty: QLocale::system().decimalPoint().
+    std::function<QString()> DecimalPoint;
+};
+
+// The decimal separator for a locale's decimal symbol: the symbol when it is one character, else ".".
+DecimalSeparator DecimalSeparatorFrom(const QString& decimalPoint);
+
+// A multi-line box's text with every line break as "\n" (Qt keeps paragraph breaks as U+2029 inside; other
+// characters, no-break spaces included, are returned as they are), in UTF-8.
+std::string BoxText(const QPlainTextEdit* box);
+// The box's lines as the generator and the settings file read them (no empty last line, 4096 characters a line).
+std::vector<std::string> BoxLines(const QPlainTextEdit* box);
+
+// The background colours the state rules give an edit box.
+enum class TColor { clWindow, clBtnFace };
+
+class TCylinderForm : public QMainWindow {
+    Q_OBJECT
+public:
+    // Builds the window and every control from the layout; runs no handler.
+    explicit TCylinderForm(TFormHooks hooks = {}, QWidget* parent = nullptr);
+    // Hides the window and runs FormDestroy (which saves the settings); an error goes to the error box.
+    ~TCylinderForm() override;
+
+    // Builds the window, then runs FormCreate (an error escaping it goes to the error box; the window is
+    // created all the same). This is how the program and the tests make the window.
+    static std::unique_ptr<TCylinderForm> Create(TFormHooks hooks = {});
+
+    // The window's components, in the order of the layout.
+    QPlainTextEdit* Memo1;
+    QCheckBox* NumberLines;
+    TRadioGroup* Units;
+    TRadioGroup* MeasurementMode;
+    QCheckBox* Waypoint;
+    QLabel* Label1;
+    QLineEdit* WaypointX;
+    QLabel* X;
+    QLabel* Label2;
+    QLineEdit* WaypointZ;
+    QLabel* Label3;
+    QLineEdit* StartpointX;
+    QLineEdit* StartpointZ;
+    QLabel* Label4;
+    QLineEdit* EndpointX;
+    QLineEdit* EndpointZ;
+    TRadioGroup* FeedRateMode;
+    QLabel* Label5;
+    QLineEdit* LineNumberIncrement;
+    QLabel* Label6;
+    QLineEdit* Feedrate;
+    QLineEdit* ClearanceX;
+    QLineEdit* ClearanceZ;
+    QLabel* Label7;
+    QLineEdit* RoughingDOC;
+    QLabel* Label8;
+    QLineEdit* FinishDOC;
+    QLabel* Label9;
+    QLabel* Label10;
+    QPlainTextEdit* Header;
+    QLabel* Label11;
+    QPlainTextEdit* Footer;
+    QMenuBar* MainMenu1;
+    QMenu* File;
+    QAction* Exit1;
+    QAction* SaveAs1;
+    QAction* N1;
+    QMenu* Edit1;
+    QAction* Copy1;
+    QAction* Paste1;
+    QAction* N2;
+    QAction* SelectAll1;
+    QMenu* Help1;
+    QAction* Help2;
+    TImageList ImageList1;
+    TSaveDialog SaveDialog1;
+
+    // Handlers. Each may throw; whoever calls it from Qt catches at the top and shows the error box.
+    void FormCreate(QObject* Sender);
+    void FormDestroy(QObject* Sender);
+    void NumberLinesClick(QObject* Sender);
+    void UnitsClick(QObject* Sender);
+    void WaypointClick(QObject* Sender);
+    void ClearanceXChange(QObject* Sender);
+    void SaveAs1Click(QObject* Sender);
+    void Exit1Click(QObject* Sender);
+    void Edit1Click(QObject* Sender);
+    void Copy1Click(QObject* Sender);
+    void Paste1Click(QObject* Sender);
+    void SelectAll1Click(QObject* Sender);
+    void Help2Click(QObject* Sender);
+
+    // Rebuilds the program in Memo1 from the inputs as they are now. On failure Memo1 keeps the lines written
+    // before the error, and the error is thrown on.
+    void GenerateGCode();
+
+    // The inputs as the controls hold them now.
+    TGCodeInputs Snapshot() const;
+    // Puts inputs into the controls (the edit texts, check states, item indexes and the box lines).
+    void PutInputs(const TGCodeInputs& inputs);
+
+    DecimalSeparator Separator() const { return separator_; }
+    std::string SettingsPath() const;
+    // Whether the change handlers are attached (from the end of FormCreate on).
+    bool Wired() const { return !wiring_.empty(); }
+
+    // The help box's title and text.
+    static QString HelpTitle();
+    static QString HelpText();
+
+    // Adds a menu to the menu bar just before Help, for commands of later parts of the window.
+    QMenu* AddMenuBeforeHelp(const QString& caption);
+
+    // Places the window in the middle of its screen's free area.
+    void CentreOnScreen();
+
+signals:
+    // After every regeneration of Memo1, successful or not.
+    void Regenerated();
+    // After every change of Memo1's text: a regeneration or an edit of the box.
+    void ProgramChanged();
+
+protected:
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class TMemoSink;
+
+    void BuildControls(QWidget* client);
+    void BuildMenus();
+    void SetTabOrder();
+    void AttachHandlers();
+    void DetachHandlers();
+    void ReadDecimalSeparator();
+    void BoxChanged(const QPlainTextEdit* box, QString& lastText);
+    static void SetColor(QLineEdit* edit, TColor color);
+
+    TFormHooks hooks_;
+    QWidget* client_;
+    std::unique_ptr<TMemoSink> sink_;
+    DecimalSeparator separator_ = U'.';
+    bool regenerating_ = false;
+    QString headerText_;
+    QString footerText_;
+    std::vector<QMetaObject::Connection> wiring_;
+    QMetaObject::Connection memoEdits_;
+};
+
+} // namespace cylgen

@@ -117,19 +117,20 @@ std::string_view WithoutBom(std::string_view text)
     return text;
 }
 
+// Reads each key at most once, so a text value can be moved out instead of copied.
 class KeyReader {
 public:
-    explicit KeyReader(const SectionKeys& keys) : keys_(keys) {}
+    explicit KeyReader(SectionKeys& keys) : keys_(keys) {}
 
-    const std::string* Find(std::string_view name) const
+    std::string* Find(std::string_view name) const
     {
         const auto it = keys_.find(FoldCase(name));
         return it == keys_.end() ? nullptr : &it->second;
     }
     std::string Text(std::string_view name, std::string_view fallback) const
     {
-        const std::string* v = Find(name);
-        return v ? *v : std::string(fallback);
+        std::string* v = Find(name);
+        return v ? std::move(*v) : std::string(fallback);
     }
     std::int32_t Integer(std::string_view name, std::int32_t fallback) const
     {
@@ -154,10 +155,10 @@ public:
     }
 
 private:
-    const SectionKeys& keys_;
+    SectionKeys& keys_;
 };
 
-TGCodeInputs InputsFromKeys(const SectionKeys& keys)
+TGCodeInputs InputsFromKeys(SectionKeys& keys)
 {
     const KeyReader r(keys);
     const TGCodeInputs fallback;
@@ -192,6 +193,13 @@ std::string FirstLine(std::string_view text)
 
 std::vector<std::string> BoxLines(const std::vector<std::string>& lines)
 {
+    // Lines as the settings file gives them need no change.
+    const bool plain = std::all_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.size() <= MaxBoxLineChars && line.find_first_of("\r\n") == std::string::npos &&
+               IsValidUtf8(line);
+    });
+    if (plain)
+        return lines;
     std::vector<std::string> valid;
     valid.reserve(lines.size());
     for (const auto& line : lines)
@@ -248,8 +256,10 @@ std::string RunningExecutablePath()
 
 TGCodeInputs ReadSettingsText(std::string_view fileText, const std::vector<std::string>& extraLines)
 {
-    const std::string text = ToValidUtf8(fileText);
-    std::string_view rest = WithoutBom(text);
+    std::string repaired;
+    if (!IsValidUtf8(fileText))
+        repaired = ToValidUtf8(fileText);
+    std::string_view rest = WithoutBom(repaired.empty() ? fileText : std::string_view(repaired));
     SectionKeys keys;
     bool inSection = false;
     while (!rest.empty()) {

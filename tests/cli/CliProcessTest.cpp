@@ -311,21 +311,28 @@ TempDir* CliCommaLocale::folder_ = nullptr;
 
 TEST_F(CliCommaLocale, ACommaLocaleWritesCommas)
 {
-    const std::string locpath = folder_->path().string();
+    // glibc's newlocale keeps a copy of LOCPATH that it never frees; under LeakSanitizer that is not ours.
+    const auto env = [&](Env vars) {
+        vars["LOCPATH"] = folder_->path().string();
+        vars["ASAN_OPTIONS"] = "detect_leaks=0";
+        return vars;
+    };
+    const auto firstLine = [](const Result& r) { return r.out.substr(0, r.out.find("\r\n")); };
     const std::vector<std::string> args = {"--set", "StartpointX=50,5", "--set", "StartpointZ=2.5"};
-    const Result lang = Cli(args, {{"LOCPATH", locpath}, {"LANG", "de_DE.UTF-8"}});
+
+    const Result lang = Cli(args, env({{"LANG", "de_DE.UTF-8"}}));
     EXPECT_EQ(lang.exit, 0);
+    EXPECT_EQ(lang.err, "");
     // With "," as separator "2.5" is unreadable and takes the fallback 0, as in the window.
-    EXPECT_EQ(lang.out.substr(0, lang.out.find("\r\n")), "(Start Point X50,5000 Z0,0000)");
+    EXPECT_EQ(firstLine(lang), "(Start Point X50,5000 Z0,0000)");
 
-    const Result numeric = Cli(args, {{"LOCPATH", locpath}, {"LC_NUMERIC", "de_DE.UTF-8"}, {"LANG", "C.UTF-8"}});
-    EXPECT_EQ(numeric.out.substr(0, numeric.out.find("\r\n")), "(Start Point X50,5000 Z0,0000)");
-
-    const Result all = Cli(args, {{"LOCPATH", locpath}, {"LC_ALL", "C.UTF-8"}, {"LC_NUMERIC", "de_DE.UTF-8"}});
-    EXPECT_EQ(all.out.substr(0, all.out.find("\r\n")), "(Start Point X505.0000 Z2.5000)");  // "," dropped
-
-    const Result option = Cli(With(args, {"--decimal-separator", "."}), {{"LOCPATH", locpath}, {"LANG", "de_DE.UTF-8"}});
-    EXPECT_EQ(option.out.substr(0, option.out.find("\r\n")), "(Start Point X505.0000 Z2.5000)");
+    EXPECT_EQ(firstLine(Cli(args, env({{"LC_NUMERIC", "de_DE.UTF-8"}, {"LANG", "C.UTF-8"}}))),
+              "(Start Point X50,5000 Z0,0000)");
+    // LC_ALL wins; with "." the "," of "50,5" is dropped by the lenient reader.
+    EXPECT_EQ(firstLine(Cli(args, env({{"LC_ALL", "C.UTF-8"}, {"LC_NUMERIC", "de_DE.UTF-8"}}))),
+              "(Start Point X505.0000 Z2.5000)");
+    EXPECT_EQ(firstLine(Cli(With(args, {"--decimal-separator", "."}), env({{"LANG", "de_DE.UTF-8"}}))),
+              "(Start Point X505.0000 Z2.5000)");
 }
 
 TEST(CliProcess, AFailedGenerationPrintsTheLinesBeforeItAndTheErrorBoxText)

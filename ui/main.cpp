@@ -12,6 +12,9 @@ int main(int argc, char** argv)
     int qtArgc = argc > 0 ? 1 : 0;
     try {
         cylgen::TApplication app(qtArgc, argv);
+        QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
+        // The desktop entry installed beside the executable, so the desktop shows its name and icon.
+        QGuiApplication::setDesktopFileName(QStringLiteral("cylgen"));
         app.setWindowIcon(QIcon(QStringLiteral(":/cylgen/cylgen.png")));
         std::unique_ptr<cylgen::TCylinderForm> form;
         try {

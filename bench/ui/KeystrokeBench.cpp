@@ -1,0 +1,111 @@
+// One keystroke's regeneration end to end — the change event, the snapshot of the inputs, GenerateGCode and
+// the program shown in Memo1 — against the floor: the time Qt alone needs to put the same text into the same
+// QPlainTextEdit. For the worked example (39 lines) and programs of about 10 000 and 100 000 roughing passes.
+#include "Application.h"
+#include "CylinderForm.h"
+#include "Settings.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+using namespace cylgen;
+
+namespace {
+
+// StartpointX for a cut to X48 with a depth of cut of 0.5: the distance decides the number of passes.
+struct Program {
+    const char* name;
+    const char* startX;
+    const char* roughingDepth;
+};
+constexpr Program Programs[] = {
+    {"worked example", "50", "0.5"},
+    {"10000 passes", "5048.05", "0.5"},     // 5000 / 0.5
+    {"100000 passes", "5048.05", "0.05"},   // 5000 / 0.05
+};
+
+// The two feed rates a keystroke switches between: each keystroke changes the text of every pass's feed
+// line, so every keystroke shows a new program of the same size.
+constexpr const char* Feeds[] = {"1", "2"};
+
+struct Window {
+    QTemporaryDir dir;
+    std::unique_ptr<TCylinderForm> form;
+
+    explicit Window(const Program& p)
+    {
+        TFormHooks hooks;
+        hooks.SettingsPath = QDir(dir.path()).filePath(QStringLiteral("Data.ini")).toStdString();
+        hooks.DecimalPoint = [] { return QStringLiteral("."); };
+        TGCodeInputs in;
+        in.NumberLines = true;
+        in.StartpointX = p.startX;
+        in.EndpointX = "48";
+        in.StartpointZ = "0";
+        in.EndpointZ = "-30";
+        in.ClearanceX = in.ClearanceZ = "1";
+        in.Feedrate = Feeds[0];
+        in.RoughingDOC = p.roughingDepth;
+        in.FinishDOC = "0.05";
+        SaveSettings(hooks.SettingsPath, in);
+        form = TCylinderForm::Create(hooks);
+        form->show();
+        QCoreApplication::processEvents();
+    }
+};
+
+void Keystroke(benchmark::State& state)
+{
+    const Program& p = Programs[state.range(0)];
+    Window w(p);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        w.form->Feedrate->setText(QString::fromLatin1(Feeds[++i % 2]));
+    }
+    state.SetLabel(p.name);
+    state.counters["lines"] = static_cast<double>(w.form->Memo1->document()->blockCount() - 1);
+}
+
+void Floor(benchmark::State& state)
+{
+    const Program& p = Programs[state.range(0)];
+    Window w(p);
+    // The two texts the keystrokes show, built beforehand: only the putting into the box is measured.
+    QString texts[2];
+    for (int k = 0; k < 2; ++k) {
+        w.form->Feedrate->setText(QString::fromLatin1(Feeds[k]));
+        texts[k] = w.form->Memo1->toPlainText();
+    }
+    std::size_t i = 0;
+    for (auto _ : state) {
+        w.form->Memo1->setPlainText(texts[++i % 2]);
+    }
+    state.SetLabel(p.name);
+    state.counters["lines"] = static_cast<double>(w.form->Memo1->document()->blockCount() - 1);
+}
+
+} // namespace
+
+BENCHMARK(Keystroke)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(Floor)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qtArgc = 1;
+    TApplication app(qtArgc, argv);
+    SetErrorBoxPresenter([](const QString&, const QString& text) {
+        std::fprintf(stderr, "error: %s\n", text.toLocal8Bit().constData());
+    });
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -7,7 +7,7 @@ here=$(cd "$(dirname "$(readlink -f "$0")")" && pwd)
 build=${1:-$(cd "$here/../.." && pwd)}
 runs=${2:-10}
 cylgen="$build/cylgen"
-bare="$build/bench/ui/bare-main-window"
+bare="$build/bare-main-window"
 for f in "$cylgen" "$bare"; do
   [ -x "$f" ] || { echo "missing $f (build the tree first)" >&2; exit 1; }
 done
@@ -35,22 +35,39 @@ unset QT_QPA_PLATFORM
 # cylgen runs from a copy in an empty folder: it starts from the fallbacks, and its Data.ini stays there.
 cp "$cylgen" "$work/cylgen"
 
-# Prints "<microseconds> <peak KiB>" for one start of $1 whose window has the title $2.
+now_us() { echo "${EPOCHREALTIME/./}"; }
+
+# Prints "<microseconds> <peak KiB>" for one start of $1 whose window has the title $2. The window counts as
+# shown at the start of the first look that finds it mapped, so the figure is late by at most one look.
 measure() {
-  local exe=$1 title=$2 start end pid hwm
-  start=$(date +%s%N)
-  "$exe" >/dev/null 2>&1 &
+  local exe=$1 title=$2 start end look pid hwm
+  start=$(now_us)
+  "$exe" >/dev/null 2>"$work/stderr.log" &
   pid=$!
-  until xwininfo -name "$title" 2>/dev/null | grep -q IsViewable; do
-    if ! kill -0 "$pid" 2>/dev/null; then echo "$exe ended before showing its window" >&2; exit 1; fi
-    if [ $(( $(date +%s%N) - start )) -gt 20000000000 ]; then kill "$pid"; echo "$exe: no window" >&2; exit 1; fi
-    sleep 0.001
+  while :; do
+    look=$(now_us)
+    if xwininfo -name "$title" 2>/dev/null | grep IsViewable >/dev/null; then end=$look; break; fi
+    if ! kill -0 "$pid" 2>/dev/null; then wait "$pid" 2>/dev/null || true; return 1; fi
+    if [ $((look - start)) -gt 20000000 ]; then kill "$pid"; echo "$exe: no window" >&2; exit 1; fi
+    # A pause between looks: back-to-back connections can make the X server refuse the program's own.
+    sleep 0.005
   done
-  end=$(date +%s%N)
   hwm=$(awk '/^VmHWM/ {print $2}' "/proc/$pid/status")
   kill "$pid"
   wait "$pid" 2>/dev/null || true
-  echo "$(( (end - start) / 1000 )) $hwm"
+  echo "$((end - start)) $hwm"
+}
+
+# Now and then Xvfb refuses a connection right after the previous program's ("could not connect to
+# display"); such a start is repeated, up to three times.
+measure_start() {
+  local attempt
+  for attempt in 1 2 3; do
+    measure "$@" && return 0
+  done
+  echo "$1 ended before showing its window:" >&2
+  cat "$work/stderr.log" >&2
+  exit 1
 }
 
 median() { sort -n | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : int((a[NR / 2] + a[NR / 2 + 1]) / 2)}'; }
@@ -58,8 +75,8 @@ median() { sort -n | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : i
 declare -A time_us mem_kib
 for name in bare cylgen; do
   if [ "$name" = bare ]; then exe=$bare; title="bare main window"; else exe="$work/cylgen"; title="G Code Generator for Cylinders on a CNC Lathe"; fi
-  measure "$exe" "$title" >/dev/null  # warm the file cache
-  results=$(for _ in $(seq "$runs"); do measure "$exe" "$title"; done)
+  measure_start "$exe" "$title" >/dev/null  # warm the file cache
+  results=$(for _ in $(seq "$runs"); do measure_start "$exe" "$title"; done)
   time_us[$name]=$(echo "$results" | awk '{print $1}' | median)
   mem_kib[$name]=$(echo "$results" | awk '{print $2}' | median)
 done

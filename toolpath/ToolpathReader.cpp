@@ -55,6 +55,7 @@ public:
         path_.Separator = sep;
     }
 
+    void Reserve(std::size_t moves) { path_.Moves.reserve(moves); }
     void Line(std::string_view text);
     TToolpath Finish();
 
@@ -474,6 +475,8 @@ std::size_t TToolpath::FlaggedMoves() const
 TToolpath ReadToolpath(std::string_view text, DecimalSeparator sep)
 {
     Reader r(sep);
+    // A move per line at most: one allocation, and the pages that stay unused are never touched.
+    r.Reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
@@ -492,6 +495,7 @@ TToolpath ReadToolpath(std::string_view text, DecimalSeparator sep)
 TToolpath ReadToolpath(const std::vector<std::string>& lines, DecimalSeparator sep)
 {
     Reader r(sep);
+    r.Reserve(lines.size());
     for (const auto& line : lines)
         r.Line(line);
     return r.Finish();

@@ -1,0 +1,243 @@
+// The picture of a toolpath, rendered offscreen: drawn, following the program, red where flagged, and saved
+// as PNG and SVG through the same routine.
+#include "ToolpathPicture.h"
+
+#include "GCode.h"
+#include "TextLines.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace cylgen {
+namespace {
+
+namespace fs = std::filesystem;
+
+TGCodeInputs WorkedExample()
+{
+    TGCodeInputs in;
+    in.StartpointX = "50";
+    in.EndpointX = "48";
+    in.StartpointZ = "0";
+    in.EndpointZ = "-30";
+    in.ClearanceX = in.ClearanceZ = in.Feedrate = "1";
+    in.NumberLines = true;
+    return in;
+}
+
+TToolpath Generated(const TGCodeInputs& in)
+{
+    TStringListSink sink;
+    GenerateGCode(in, sink, U'.');
+    return BuildToolpath(JoinBoxLines(sink.Lines), in, U'.');
+}
+
+// Pixels in the rectangle that are not the white background.
+int InkPixels(const QImage& img, const QRect& r)
+{
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += img.pixel(x, y) != qRgb(255, 255, 255);
+    return n;
+}
+
+// Pixels of a strong red (the flagged moves' colour, antialiased edges aside).
+int RedPixels(const QImage& img, const QRect& r)
+{
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QRgb c = img.pixel(x, y);
+            n += qRed(c) > 180 && qGreen(c) < 60 && qBlue(c) < 60;
+        }
+    return n;
+}
+
+int DifferentPixels(const QImage& a, const QImage& b)
+{
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+const QSize kSize(640, 480);
+
+// The drawing area below its legend.
+QRect DrawingRect(const TToolpath& p)
+{
+    return LayoutPreview(QRectF(QPointF(0, 0), QSizeF(kSize)), p, {}, QFont()).Drawing.toRect().adjusted(1, 30, -1, -1);
+}
+
+std::string ReadFile(const fs::path& p)
+{
+    std::ifstream f(p, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+TEST(ToolpathPicture, DrawsTheProgramAndItsLists)
+{
+    const TToolpath p = Generated(WorkedExample());
+    const QImage img = RenderToolpath(p, kSize);
+    ASSERT_EQ(img.size(), kSize);
+    const TPreviewLayout l = LayoutPreview(QRectF(QPointF(0, 0), QSizeF(kSize)), p, {}, QFont());
+    ASSERT_FALSE(l.Lists.isEmpty());
+    EXPECT_GT(InkPixels(img, DrawingRect(p)), 5000);
+    EXPECT_GT(InkPixels(img, l.Lists.toRect().adjusted(2, 2, -2, -2)), 200);  // the figures' text
+    EXPECT_EQ(RedPixels(img, DrawingRect(p)), 0);
+}
+
+TEST(ToolpathPicture, FollowsARegeneration)
+{
+    const QImage before = RenderToolpath(Generated(WorkedExample()), kSize);
+    TGCodeInputs in = WorkedExample();
+    in.EndpointX = "40";
+    const QImage after = RenderToolpath(Generated(in), kSize);
+    EXPECT_GT(DifferentPixels(before, after), 2000);
+    // The same program draws the same picture.
+    EXPECT_EQ(DifferentPixels(before, RenderToolpath(Generated(WorkedExample()), kSize)), 0);
+}
+
+TEST(ToolpathPicture, FlaggedMovesAreRed)
+{
+    TToolpath p = BuildToolpath("G90 G21 G7 G94\nG0 X51 Z1\nG0 X40 Z-10\nG0 X51 Z1\n", WorkedExample(), U'.');
+    ASSERT_EQ(p.Findings.size(), 2u);
+    const QImage img = RenderToolpath(p, kSize);
+    EXPECT_GT(RedPixels(img, DrawingRect(p)), 100);
+}
+
+TEST(ToolpathPicture, ZoomAndPanApplyOnTopOfTheFit)
+{
+    const TToolpath p = Generated(WorkedExample());
+    const QRectF target(0, 0, 640, 480);
+    const TPreviewLayout fit = LayoutPreview(target, p, {}, QFont());
+    TPreviewOptions o;
+    o.Zoom = 2;
+    o.Pan = QPointF(30, -10);
+    const TPreviewLayout zoomed = LayoutPreview(target, p, o, QFont());
+    // Two world points keep their midpoint (shifted by the pan) and double their distance.
+    const QPointF a(0, 0), b(-30, 25);
+    const QPointF fa = fit.WorldToDevice.map(a), fb = fit.WorldToDevice.map(b);
+    const QPointF za = zoomed.WorldToDevice.map(a), zb = zoomed.WorldToDevice.map(b);
+    EXPECT_NEAR(QLineF(za, zb).length(), 2 * QLineF(fa, fb).length(), 1e-9);
+    EXPECT_LT(fb.y(), fa.y());  // radius up
+    EXPECT_LT(fb.x(), fa.x());  // Z across, the tailstock (+Z) to the right
+    // Every move lies inside the drawing area at the fit.
+    for (const TMove& m : p.Moves)
+        EXPECT_TRUE(fit.Drawing.contains(fit.WorldToDevice.map(QPointF(m.To.Z, m.To.X))));
+}
+
+TEST(ToolpathPicture, OddProgramsDrawWithoutTrouble)
+{
+    const char* programs[] = {
+        "",                                           // nothing at all
+        "G8 G0 X1E18 Z0\nG1 F1 Z-1E18\n",             // beyond the fit
+        "G8 G0 X5 Z5\n",                              // one point
+        "G8 G0 X0 Z0\nG1 F1 X0 Z-1\nG1 X0.000001\n", // a hair's breadth
+    };
+    for (const char* program : programs) {
+        const TToolpath p = BuildToolpath(program, WorkedExample(), U'.');
+        const QImage img = RenderToolpath(p, QSize(320, 240));
+        EXPECT_EQ(img.size(), QSize(320, 240)) << program;
+        const TToolpath noStock = ReadToolpath(program, U'.');
+        EXPECT_EQ(RenderToolpath(noStock, QSize(320, 240)).size(), QSize(320, 240)) << program;
+    }
+}
+
+class PictureFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() /
+               ("cylgen-picture-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    fs::path dir_;
+};
+
+TEST_F(PictureFiles, PngAndSvgShowTheSamePicture)
+{
+    const TToolpath p = Generated(WorkedExample());
+    const fs::path png = dir_ / "toolpath.png", svg = dir_ / "toolpath.svg";
+    SavePicturePng(png.string(), p, kSize);
+    SavePictureSvg(svg.string(), p, kSize);
+
+    const QImage fromPng(QString::fromStdString(png.string()));
+    ASSERT_EQ(fromPng.size(), kSize);
+    EXPECT_EQ(DifferentPixels(fromPng.convertToFormat(QImage::Format_ARGB32_Premultiplied), RenderToolpath(p, kSize)), 0);
+
+    const std::string text = ReadFile(svg);
+    EXPECT_NE(text.find("<svg"), std::string::npos);
+    QSvgRenderer renderer(QString::fromStdString(svg.string()));
+    ASSERT_TRUE(renderer.isValid());
+    QImage fromSvg(kSize, QImage::Format_ARGB32_Premultiplied);
+    fromSvg.fill(Qt::white);
+    QPainter painter(&fromSvg);
+    renderer.render(&painter);
+    painter.end();
+    EXPECT_GT(InkPixels(fromSvg, DrawingRect(p)), 5000);
+    // Nearly every pixel agrees with the direct rendering; the glyphs of the texts may differ.
+    EXPECT_LT(DifferentPixels(fromSvg, RenderToolpath(p, kSize)), kSize.width() * kSize.height() / 20);
+}
+
+TEST_F(PictureFiles, SavingReplacesTheOldPictureAndKeepsItsPermissions)
+{
+    const fs::path png = dir_ / "toolpath.png";
+    {
+        std::ofstream(png) << "old";
+    }
+    fs::permissions(png, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    SavePicturePng(png.string(), Generated(WorkedExample()), kSize);
+    EXPECT_EQ(ReadFile(png).substr(1, 3), "PNG");
+    EXPECT_EQ(fs::status(png).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    // No temporary file is left beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+TEST_F(PictureFiles, FailedSaveLeavesEverythingAsItWas)
+{
+    const TToolpath p = Generated(WorkedExample());
+    const fs::path missing = dir_ / "no-such-folder" / "toolpath.svg";
+    try {
+        SavePictureSvg(missing.string(), p);
+        FAIL() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Cannot create file \"" + missing.string() + "\". ", 0), 0u)
+            << e.what();
+    }
+    EXPECT_FALSE(fs::exists(missing.parent_path()));
+
+    // A folder where the file should be stays a folder, with what it holds.
+    const fs::path folder = dir_ / "toolpath.png";
+    fs::create_directories(folder / "inside");
+    EXPECT_THROW(SavePicturePng(folder.string(), p), Exception);
+    EXPECT_TRUE(fs::is_directory(folder / "inside"));
+}
+
+} // namespace
+} // namespace cylgen
+
+int main(int argc, char** argv)
+{
+    // Headless: the picture and its texts need a GUI application, never a display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

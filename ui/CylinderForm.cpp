@@ -79,7 +79,13 @@ class TCylinderForm::TMemoSink : public TGCodeSink {
 public:
     explicit TMemoSink(QPlainTextEdit* memo) : memo_(memo) {}
 
-    void Clear() override { buffer_.clear(); }
+    void Clear() override
+    {
+        // Room for a program as long as the last one, so a long program is not copied over and over as the
+        // buffer grows.
+        buffer_.clear();
+        buffer_.reserve(lastSize_);
+    }
     void Add(std::string_view line) override
     {
         buffer_ += line;
@@ -88,22 +94,27 @@ public:
     void CaretToTop() override
     {
         Flush();
+        // Setting the text leaves the caret at the start with nothing selected; make sure of it without
+        // asking the box to lay out text, and show the first line by scrolling to the top left.
         QTextCursor caret = memo_->textCursor();
-        caret.movePosition(QTextCursor::Start);
-        memo_->setTextCursor(caret);
+        if (caret.position() != 0 || caret.hasSelection()) {
+            caret.setPosition(0);
+            memo_->setTextCursor(caret);
+        }
+        memo_->verticalScrollBar()->setValue(0);
         memo_->horizontalScrollBar()->setValue(0);
-        memo_->ensureCursorVisible();
     }
     void Flush()
     {
         memo_->setPlainText(QString::fromUtf8(buffer_.data(), static_cast<qsizetype>(buffer_.size())));
-        buffer_.clear();
-        buffer_.shrink_to_fit();
+        lastSize_ = buffer_.size();
+        std::string().swap(buffer_);  // the box holds the text now; give the memory back
     }
 
 private:
     QPlainTextEdit* memo_;
     std::string buffer_;
+    std::size_t lastSize_ = 0;
 };
 
 TCylinderForm::TCylinderForm(TFormHooks hooks, QWidget* parent)

@@ -3,6 +3,9 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QTimer>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
@@ -260,6 +263,53 @@ TEST_F(MenuTest, HelpShowsItsBoxAndExitClosesTheWindow)
     EXPECT_TRUE(f.isVisible());
     f.Exit1->trigger();
     EXPECT_FALSE(f.isVisible());
+}
+
+} // namespace
+} // namespace cylgen::test
+
+namespace cylgen::test {
+namespace {
+
+TEST(SaveDialog, RealDialogShowsTheTitleAndBothFileTypesAndAsksNothingOnReplace)
+{
+    TSaveDialog dialog;
+    dialog.Title = QStringLiteral("Save G Code");
+    dialog.Filter = QStringLiteral("G Code (*.nc)|*.nc|All Files (*.*)|*.*");
+    dialog.DefaultExt = QStringLiteral("nc");
+    dialog.FileName = QStringLiteral("/tmp/last.nc");
+    dialog.FilterIndex = 2;
+
+    QString title, suffix, shownType;
+    QStringList shownTypes;
+    bool asksOnReplace = true;
+    bool found = false;
+    // The modal dialog is inspected and cancelled as soon as it runs.
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        found = true;
+        title = d->windowTitle();
+        suffix = d->defaultSuffix();
+        asksOnReplace = !d->testOption(QFileDialog::DontConfirmOverwrite);
+        if (auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+            for (int i = 0; i < types->count(); ++i)
+                shownTypes << types->itemText(i);
+            shownType = types->currentText();
+        }
+        d->reject();
+    });
+    EXPECT_FALSE(dialog.Execute(nullptr));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(title, QStringLiteral("Save G Code"));
+    EXPECT_EQ(suffix, QStringLiteral("nc"));
+    EXPECT_FALSE(asksOnReplace);
+    EXPECT_EQ(shownTypes, (QStringList{QStringLiteral("G Code (*.nc)"), QStringLiteral("All Files (*.*)")}));
+    EXPECT_EQ(shownType, QStringLiteral("All Files (*.*)"));
+    // A cancel keeps the last choice.
+    EXPECT_EQ(dialog.FileName, QStringLiteral("/tmp/last.nc"));
+    EXPECT_EQ(dialog.FilterIndex, 2);
 }
 
 } // namespace

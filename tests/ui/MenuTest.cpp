@@ -15,6 +15,9 @@
 #include <QTest>
 #include <QTextCursor>
 
+#include <cerrno>
+#include <cstring>
+
 namespace cylgen::test {
 namespace {
 
@@ -162,8 +165,9 @@ TEST_F(MenuTest, FailedSaveAsShowsTheErrorAndLeavesNoFile)
     const QString missing = dir.filePath(QStringLiteral("no/such/part.nc"));
     const QString folder = dir.filePath(QStringLiteral("taken.nc"));
     const Case cases[] = {
-        {missing, QStringLiteral("Cannot create file \"%1\". No such file or directory.").arg(missing)},
-        {folder, QStringLiteral("Cannot create file \"%1\". Is a directory.").arg(folder)},
+        // The system's own description (English in the C locale: "No such file or directory", "Is a directory").
+        {missing, QStringLiteral("Cannot create file \"%1\". %2.").arg(missing, QString::fromLocal8Bit(std::strerror(ENOENT)))},
+        {folder, QStringLiteral("Cannot create file \"%1\". %2.").arg(folder, QString::fromLocal8Bit(std::strerror(EISDIR)))},
         {QStringLiteral("/dev/full"), QStringLiteral("Stream write error.")},
     };
     Open(SavingHooks());

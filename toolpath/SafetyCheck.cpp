@@ -19,8 +19,6 @@ constexpr double Inf = std::numeric_limits<double>::infinity();
 constexpr double MmPerInch = 25.4;
 // Coordinates beyond this are not checked: nothing sensible reaches them, and their differences overflow.
 constexpr double MaxCheckedCoordinate = 1.0e100;
-// Units of work (pieces visited or moved) the check may spend before it gives up.
-constexpr std::size_t WorkBudget = 50'000'000;
 
 // A straight piece of the tool's path in the (Z, s) plane, with Z0 <= Z1.
 struct Seg {
@@ -232,7 +230,7 @@ TStock StockFromInputs(const TGCodeInputs& in, DecimalSeparator sep)
     return s;
 }
 
-void CheckToolpath(TToolpath& path, const TStock& given)
+void CheckToolpath(TToolpath& path, const TStock& given, std::size_t workBudget)
 {
     path.Findings.clear();
     for (TMove& m : path.Moves)
@@ -304,7 +302,7 @@ void CheckToolpath(TToolpath& path, const TStock& given)
             for (int k = 0; k < n; ++k)
                 mat.Cut(segs[k]);
         }
-        if (mat.Work() > WorkBudget) {
+        if (mat.Work() > workBudget) {
             flag(i, TFindingKind::CheckStopped);
             return;
         }

@@ -181,10 +181,14 @@ TToolpath ReadToolpath(const std::vector<std::string>& lines, DecimalSeparator s
 // The stock the inputs describe, read as the generator reads them.
 TStock StockFromInputs(const TGCodeInputs& inputs, DecimalSeparator sep);
 
+// The work the safety check may spend (outline pieces visited or moved) before it stops with CheckStopped:
+// a fraction of a second; the generator's programs need a few units per move.
+inline constexpr std::size_t DefaultCheckWork = 50'000'000;
+
 // Runs the safety check: stores the stock (converted into the toolpath's units when the program states the
 // other units; when it states none, the stock's units are taken as the program's), the findings, and the
 // finding bits of every move. Any earlier check's results are replaced.
-void CheckToolpath(TToolpath& path, const TStock& stock);
+void CheckToolpath(TToolpath& path, const TStock& stock, std::size_t workBudget = DefaultCheckWork);
 
 // ReadToolpath + StockFromInputs + CheckToolpath: what the preview does after every change.
 TToolpath BuildToolpath(std::string_view text, const TGCodeInputs& inputs, DecimalSeparator sep);

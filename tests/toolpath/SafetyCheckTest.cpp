@@ -157,14 +157,18 @@ TEST(SafetyCheck, OutlineTooComplexStopsTheCheck)
     // the outline grows by a piece per cut and each rapid visits every piece.
     std::string program = "G90 G21 G7 G94\nF1\n";
     char buf[160];
-    const int steps = 20000;
+    const int steps = 2000;
     for (int k = 0; k < steps; ++k) {
         const double x = 49.9 - k * 0.0002, z = -29.99 + k * 0.001;
         std::snprintf(buf, sizeof buf, "G0 X%.4f Z1\nG1 Z%.4f\nG0 X52\nG0 Z-29.995\nG0 Z1\n", x, z);
         program += buf;
     }
-    TGCodeInputs in = Inputs("50", "0", "30", "-30");
-    const TToolpath p = BuildToolpath(program, in, U'.');
+    TToolpath p = ReadToolpath(program, U'.');
+    // The whole check needs about 6 million units of work.
+    CheckToolpath(p, StockFromInputs(Inputs("50", "0", "30", "-30"), U'.'), 10'000'000);
+    EXPECT_TRUE(p.CheckComplete);
+    EXPECT_TRUE(p.Findings.empty());
+    CheckToolpath(p, StockFromInputs(Inputs("50", "0", "30", "-30"), U'.'), 1'000'000);
     ASSERT_FALSE(p.Findings.empty());
     EXPECT_EQ(p.Findings.back().Kind, TFindingKind::CheckStopped);
     EXPECT_FALSE(p.CheckComplete);

@@ -7,6 +7,7 @@
 // ("   12 N10    STRAIGHT_TRAVERSE(25.5000, 0.0000, 1.0000, ...)", X, Y, Z first, in the program's units and
 // X as a radius); "executing", the first error and the text of the line it stopped at go to standard error;
 // the exit status is 1 after an error. It stops at the first error. It reads no startup code from the INI.
+// It needs no realtime and no running controller, but it keeps tool data in $HOME/.tool.mmap (see RunRs274).
 #include "Toolpath.h"
 
 #include "GCode.h"
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
@@ -140,13 +142,26 @@ RunResult RunRs274(const std::vector<std::string>& program)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
+    // The interpreter keeps its tool data in a memory-mapped $HOME/.tool.mmap, which it truncates at start:
+    // two runs sharing one HOME crash each other (SIGBUS). Each run gets its own HOME, the temporary folder,
+    // which also keeps the file out of the user's home.
+    std::vector<std::string> envText;
+    for (char** e = environ; *e; ++e)
+        if (!std::string_view(*e).starts_with("HOME="))
+            envText.emplace_back(*e);
+    envText.push_back("HOME=" + dir.Path().string());
+    std::vector<char*> envp;
+    for (auto& e : envText)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, "timeout", &actions, nullptr, argv.data(), environ);
+    const int rc = posix_spawnp(&pid, "timeout", &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     RunResult r;
     if (rc != 0)

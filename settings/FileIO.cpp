@@ -15,9 +15,9 @@ namespace cylgen {
 
 namespace {
 
-[[noreturn]] void Fail(int err)
+[[noreturn]] void Fail(int err, bool writing = false)
 {
-    throw EFileError(err, std::generic_category().message(err));
+    throw EFileError(err, std::generic_category().message(err), writing);
 }
 
 // Closes a descriptor when it goes out of scope, unless released.
@@ -53,8 +53,10 @@ void WriteAll(int fd, std::string_view content)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            Fail(errno);
+            Fail(errno, true);
         }
+        if (n == 0)
+            Fail(EIO, true);
         p += n;
         left -= static_cast<std::size_t>(n);
     }
@@ -123,14 +125,18 @@ void ReplaceFileAtomically(const std::string& path, std::string_view content)
         if (::access(target.c_str(), W_OK) != 0)
             Fail(errno);
         if (!S_ISREG(old.st_mode)) {
-            // A device or a pipe cannot be replaced by renaming; its content is simply written.
-            const int raw = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+            // A device or a pipe cannot be replaced by renaming; its content is simply written. The open does
+            // not block, so a pipe without a reader fails instead of freezing the caller.
+            const int raw = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
             if (raw < 0)
                 Fail(errno);
             Fd fd(raw);
+            const int flags = ::fcntl(fd.get(), F_GETFL);
+            if (flags >= 0)
+                ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
             WriteAll(fd.get(), content);
             if (fd.Close() != 0)
-                Fail(errno);
+                Fail(errno, true);
             return;
         }
     } else if (errno != ENOENT) {
@@ -165,9 +171,9 @@ void ReplaceFileAtomically(const std::string& path, std::string_view content)
         }
         WriteAll(fd.get(), content);
         if (::fsync(fd.get()) != 0)
-            Fail(errno);
+            Fail(errno, true);
         if (fd.Close() != 0)
-            Fail(errno);
+            Fail(errno, true);
         if (::rename(temp.c_str(), target.c_str()) != 0)
             Fail(errno);
     } catch (...) {

@@ -1,4 +1,4 @@
-// Whole-file reads and atomic whole-file writes, for the settings file and the CLI's output.
+// Whole-file reads and atomic whole-file writes, for the settings file, saved programs and the CLI's output.
 #pragma once
 
 #include "Errors.h"
@@ -9,11 +9,14 @@
 
 namespace cylgen {
 
-// A file operation that failed; what() is the operating system's description, Errno its code.
+// A file operation that failed; what() is the operating system's description, Errno its code. Writing tells
+// whether the file could not be opened or put in place (false) or its content could not be written (true).
 class EFileError : public Exception {
 public:
-    EFileError(int errnoValue, const std::string& message) : Exception(message), Errno(errnoValue) {}
+    EFileError(int errnoValue, const std::string& message, bool writing = false)
+        : Exception(message), Errno(errnoValue), Writing(writing) {}
     int Errno;
+    bool Writing;
 };
 
 // A settings file is never read beyond this many bytes, so that a device or a runaway file cannot

@@ -25,11 +25,9 @@ public:
 // not count) followed by CR LF. Lines are kept whole, however long, and their bytes are not changed.
 std::string ProgramFileBytes(std::string_view text);
 
-// Replaces the file at `path` with `bytes`, all or nothing: the bytes go to a new file in the same folder,
-// which is flushed to disk and then renamed over the old one. An existing file keeps its permissions (and
-// owner, where allowed); a symbolic link is followed, so the file it points to is replaced. On any failure
-// the old file is left exactly as it was and the new one removed; the error is EFCreateError when the file
-// cannot be created or put in place, EWriteError when the writing fails.
+// Replaces the file at `path` with `bytes`, all or nothing (ReplaceFileAtomically). On any failure the old
+// file is left exactly as it was; the error is EFCreateError when the file cannot be created or put in place,
+// EWriteError when the writing fails.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
 
 } // namespace cylgen

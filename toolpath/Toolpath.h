@@ -17,16 +17,18 @@
 //       * G10, G28, G30, G52, G53, G54 to G59.3, G92.1 to G92.3 move the tool or its coordinate system in ways
 //         the model does not follow: no move, the tool's position becomes unknown (a note when it was known);
 //       * G92 gives the tool's present position the coordinates of the block's axis words: no move.
-//   - A block with an X or Z word in G0 or G1 mode is one move. Both axes default to unknown: a move that
-//     starts before an axis is known starts, on that axis, where it ends (so the first move of a program,
-//     from wherever the tool stands, has no length), and it is marked StartKnown = false.
+//   - A block with an X or Z word in G0 or G1 mode is one move once both axes are known. Until then (at the
+//     start, and after a code that loses the position) such blocks only make the axes they name known. The
+//     move that completes the position starts, on the axes not known before it, where it ends (so the first
+//     move of a program, from wherever the tool stands, has no length on them); it is marked StartKnown =
+//     false.
 //   - Nothing can make the reader fail, crash or take more than linear time: an unreadable word, a repeated
 //     word, stray text, a negative block number, a feed move without positive feed, a number in exponent
 //     form or with a decimal comma each give a note on the line (see TNoteKind) and the reading goes on.
 //
 // UNITS. Coordinates are radii: an X word read in diameter mode (G7) is halved. The X and Z of the model
-// are in the units of the first G20/G21 the program states (millimetres when it states none); a block after
-// a change of units is converted into those units. Without G7/G8 before the first X word, X is a radius,
+// are in the units of the first G20/G21 the program states (when it states none: the stock's units once
+// checked, millimetres before); moves after a change of units are converted into those units. Without G7/G8 before the first X word, X is a radius,
 // as on a controller that has just been switched on (the line gets a note).
 //
 // SECTIONS. The program's own comments name its parts: "(Rapid Move to waypoint ...)" the way point,
@@ -55,7 +57,7 @@
 //     A move that touches material or a boundary without entering it is sound: "entering" means going more
 //     than the tolerance (1e-4 in the model's units, more for coordinates beyond about 1e11) inside, which
 //     absorbs the four-decimal rounding of the written program. Moves that start from an unknown position are
-//     checked from where they are taken to start.
+//     checked from where they are taken to start; moves with a coordinate beyond 1e100 are not checked.
 //   - The check's work is bounded: a program whose removed-material outline grows too complex stops the check
 //     at that move with the finding CheckStopped, so no hand-edited program can make it hang.
 #pragma once

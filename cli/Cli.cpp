@@ -49,6 +49,10 @@ it, every line followed by CR LF.
                          user's locale pass --decimal-separator .
   --output FILE          write the program to FILE, replaced in one step, instead of standard output
   --write-settings FILE  also save the final inputs as a settings file
+  --svg FILE             also draw the program as a picture in FILE (SVG, replaced in one step): the
+                         half-section of the stock with every move, the safety check's findings and the
+                         figures, as the window's toolpath preview shows them; not written when the
+                         program cannot be generated
   --help                 show this help
   --version              show the version
 
@@ -88,7 +92,7 @@ void CheckSet(const std::string& set)
 std::string CliUsage()
 {
     return "Usage: cylgen-cli [--settings FILE] [--set KEY=VALUE]... [--decimal-separator C] [--output FILE] "
-           "[--write-settings FILE]\n"
+           "[--write-settings FILE] [--svg FILE]\n"
            "       cylgen-cli --help | --version\n";
 }
 
@@ -116,7 +120,7 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& args)
             }
         }
         const bool known = name == "--settings" || name == "--set" || name == "--decimal-separator" ||
-                           name == "--output" || name == "--write-settings";
+                           name == "--output" || name == "--write-settings" || name == "--svg";
         if (!known) {
             if (arg == "--help" || arg == "--version" || name == "--help" || name == "--version")
                 throw EUsageError(name + " takes no value");
@@ -142,6 +146,8 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& args)
             once(options.OutputFile);
         } else if (name == "--write-settings") {
             once(options.WriteSettingsFile);
+        } else if (name == "--svg") {
+            once(options.SvgFile);
         } else if (name == "--set") {
             CheckSet(*value);
             options.Sets.push_back(*value);
@@ -230,6 +236,18 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (generationError) {
         err << *generationError << "\n";
         status = 1;
+    }
+
+    // The picture of a failed generation would show a partial program as if it were the whole one.
+    if (options.SvgFile && !generationError) {
+        try {
+            if (!context.WriteSvg)
+                throw Exception("--svg cannot be used: this cylgen-cli was built without pictures");
+            context.WriteSvg(*options.SvgFile, program.Text, inputs, sep);
+        } catch (const Exception& e) {
+            err << ErrorBoxText(e.what()) << "\n";
+            status = 1;
+        }
     }
 
     if (options.WriteSettingsFile) {

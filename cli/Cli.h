@@ -2,9 +2,11 @@
 #pragma once
 
 #include "Errors.h"
+#include "GCode.h"
 #include "Locale.h"
 #include "NumberText.h"
 
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -23,6 +25,7 @@ struct TCliOptions {
     std::optional<DecimalSeparator> Separator;
     std::optional<std::string> OutputFile;
     std::optional<std::string> WriteSettingsFile;
+    std::optional<std::string> SvgFile;
     bool Help = false;
     bool Version = false;
 };
@@ -32,10 +35,16 @@ struct TCliOptions {
 // printable character, or an option other than --set given twice. --help and --version end the reading.
 TCliOptions ParseCommandLine(const std::vector<std::string>& args);
 
+// Writes the picture of a generated program (its text, every line followed by CR LF) against the stock of
+// the inputs to an SVG file, replacing the file in one step. Throws Exception with the message to print.
+using SvgWriter = std::function<void(const std::string& path, std::string_view program, const TGCodeInputs& inputs,
+                                     DecimalSeparator sep)>;
+
 // What the CLI takes from its surroundings.
 struct TCliContext {
     EnvLookup Env;
     std::string ExecutablePath;  // the settings default to Data.ini beside it
+    SvgWriter WriteSvg;          // empty: --svg cannot be used in this build
 };
 
 std::string CliUsage();

@@ -1,5 +1,6 @@
 // cylgen-cli: the program of the current settings, without the window.
 #include "Cli.h"
+#include "PictureModule.h"
 #include "Settings.h"
 
 #include <cstdlib>
@@ -10,8 +11,9 @@ int main(int argc, char** argv)
 {
     try {
         std::vector<std::string> args(argv + 1, argv + argc);
-        cylgen::TCliContext context{[](const char* name) { return std::getenv(name); },
-                                    cylgen::RunningExecutablePath()};
+        const std::string exe = cylgen::RunningExecutablePath();
+        cylgen::TCliContext context{[](const char* name) { return std::getenv(name); }, exe,
+                                    cylgen::PictureModuleWriter(exe)};
         return cylgen::RunCli(args, std::cout, std::cerr, context);
     } catch (const std::exception& e) {
         std::cerr << e.what() << std::endl;

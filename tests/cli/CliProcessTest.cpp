@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#ifdef CYLGEN_CLI_SVG
+#include <QByteArray>
+#include <QSvgRenderer>
+#endif
+
 #include <map>
 #include <string>
 #include <vector>
@@ -448,12 +453,107 @@ TEST(CliProcess, HelpAndVersionGoToStandardOutput)
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.out.rfind(Usage, 0), 0u);
     EXPECT_NE(help.out.find("--write-settings FILE"), std::string::npos);
+    EXPECT_NE(help.out.find("--svg FILE"), std::string::npos);
 
     const Result version = Cli({"--version"});
     EXPECT_EQ(version.exit, 0);
     EXPECT_EQ(version.out, "cylgen-cli 1.0.0\n");
     EXPECT_EQ(version.err, "");
 }
+
+#ifdef CYLGEN_CLI_SVG
+
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+std::size_t Count(const std::string& text, const std::string& part)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// The flagged moves' colour in the picture (the legend shows it too).
+const std::string FlaggedStroke = "stroke=\"#dc0000\"";
+
+TEST(CliSvg, WritesThePictureOfTheProgramBesideIt)
+{
+    TempDir dir;
+    const std::string svg = dir / "part.svg";
+    WriteBytes(svg, "old picture");
+    // No QT_QPA_PLATFORM and no display: the picture is drawn headless, texts included.
+    const Result r = Cli(With(WorkedExampleArgs, {"--svg", svg}));
+    EXPECT_EQ(r.exit, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, Cli(WorkedExampleArgs).out);
+    const std::string picture = ReadBytes(svg);
+    EXPECT_EQ(picture.rfind("<?xml", 0), 0u);
+    EXPECT_TRUE(QSvgRenderer(QByteArray::fromStdString(picture)).isValid());
+    EXPECT_TRUE(Contains(picture, "viewBox=\"0 0 1200 800\""));
+    EXPECT_TRUE(Contains(picture, "Roughing passes: 5"));
+    EXPECT_TRUE(Contains(picture, "No findings"));
+    EXPECT_FALSE(Contains(picture, "rapid move through material"));
+
+    // The stock comes from the final inputs: a header line that rapids into it is flagged.
+    const Result flagged = Cli(With(WorkedExampleArgs, {"--set", "NumberofHeaderLines=1", "--set",
+                                                        "HeaderLine0=G0 X0 Z-10", "--svg", svg}));
+    EXPECT_EQ(flagged.exit, 0);
+    const std::string red = ReadBytes(svg);
+    EXPECT_GT(Count(red, FlaggedStroke), Count(picture, FlaggedStroke));
+    EXPECT_TRUE(Contains(red, "rapid move through material"));
+}
+
+TEST(CliSvg, AFailureLeavesNoPicture)
+{
+    TempDir dir;
+    const std::string svg = dir / "part.svg";
+    WriteBytes(svg, "old picture");
+
+    // A failed generation draws nothing: the old picture stays.
+    const Result zero = Cli(With(WorkedExampleArgs, {"--set", "RoughingDOC=0", "--svg", svg}));
+    EXPECT_EQ(zero.exit, 1);
+    EXPECT_EQ(zero.err, "Floating point division by zero.\n");
+    EXPECT_EQ(ReadBytes(svg), "old picture");
+
+    const Result missing = Cli({"--svg", dir / "missing/part.svg"});
+    EXPECT_EQ(missing.exit, 1);
+    EXPECT_EQ(missing.err, "Cannot create file \"" + (dir / "missing/part.svg") + "\". No such file or directory.\n");
+    EXPECT_EQ(missing.out, Generated(TGCodeInputs{}));
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+
+    // A folder where the file should be: nothing replaces it and no temporary file is left.
+    std::filesystem::create_directory(dir / "folder.svg");
+    const Result folder = Cli({"--svg", dir / "folder.svg"});
+    EXPECT_EQ(folder.exit, 1);
+    EXPECT_EQ(folder.err.rfind("Cannot create file \"" + (dir / "folder.svg") + "\". ", 0), 0u) << folder.err;
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "folder.svg"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "folder.svg"));
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        ++entries;
+    EXPECT_EQ(entries, 2u);  // part.svg and folder.svg
+}
+
+TEST(CliSvg, WithoutItsModuleThePictureIsAFailureAndTheProgramStillWritten)
+{
+    TempDir dir;
+    const std::string exe = dir / "cylgen-cli";
+    std::filesystem::copy_file(CliPath(), exe);
+    const Result r = RunExe(exe, {"--svg", dir / "part.svg"});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.err.rfind("--svg cannot be used: the picture module is missing (" + (dir / "cylgen-cli-svg.so") +
+                              ": not found; ",
+                          0),
+              0u)
+        << r.err;
+    EXPECT_EQ(r.out, Generated(TGCodeInputs{}));
+    EXPECT_FALSE(std::filesystem::exists(dir / "part.svg"));
+}
+
+#endif
 
 TEST(CliProcess, AFullStandardOutputIsAFailure)
 {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -72,12 +73,13 @@ TEST(CommandLine, ReadsEveryOption)
 {
     const TCliOptions o = ParseCommandLine({"--settings", "in.ini", "--set", "StartpointX=5", "--set=HeaderLine0=a=b",
                                             "--decimal-separator", ",", "--output=out.nc", "--write-settings",
-                                            "new.ini", "--set", " startpointx =6"});
+                                            "new.ini", "--set", " startpointx =6", "--svg", "p.svg"});
     EXPECT_EQ(o.SettingsFile, "in.ini");
     EXPECT_EQ(o.Sets, (std::vector<std::string>{"StartpointX=5", "HeaderLine0=a=b", " startpointx =6"}));
     EXPECT_EQ(o.Separator, U',');
     EXPECT_EQ(o.OutputFile, "out.nc");
     EXPECT_EQ(o.WriteSettingsFile, "new.ini");
+    EXPECT_EQ(o.SvgFile, "p.svg");
     EXPECT_FALSE(o.Help);
     EXPECT_EQ(ParseCommandLine({"--decimal-separator", "\xD9\xAB"}).Separator, char32_t(0x66B));
     EXPECT_TRUE(ParseCommandLine({}).Sets.empty());
@@ -118,6 +120,9 @@ TEST(CommandLine, RefusesWhatItCannotUse)
         {{"--decimal-separator", "\n"}, "--decimal-separator cannot be a control character or a line break"},
         {{"--decimal-separator", "\t"}, "--decimal-separator cannot be a control character or a line break"},
         {{"--help=yes"}, "--help takes no value"},
+        {{"--svg"}, "--svg needs a value"},
+        {{"--svg="}, "--svg needs a file name"},
+        {{"--svg", "a.svg", "--svg=b.svg"}, "--svg is given more than once"},
     };
     for (const auto& c : cases) {
         std::string joined;
@@ -130,6 +135,75 @@ TEST(CommandLine, RefusesWhatItCannotUse)
             EXPECT_EQ(std::string(e.what()).substr(0, std::string(c.message).size()), c.message) << joined;
         }
     }
+}
+
+// What RunCli hands to the picture writer, recorded instead of drawn.
+struct PictureCall {
+    std::string Path, Program;
+    TGCodeInputs Inputs;
+    DecimalSeparator Separator = 0;
+};
+
+struct CliRun {
+    int Exit = -1;
+    std::string Out, Err;
+    std::vector<PictureCall> Pictures;
+};
+
+CliRun RunWithPictures(std::vector<std::string> args, const char* failure = nullptr)
+{
+    CliRun run;
+    TCliContext context;
+    context.Env = [](const char*) -> const char* { return nullptr; };
+    context.ExecutablePath = "/nonexistent/cylgen-cli";
+    context.WriteSvg = [&run, failure](const std::string& path, std::string_view program, const TGCodeInputs& in,
+                                       DecimalSeparator sep) {
+        run.Pictures.push_back({path, std::string(program), in, sep});
+        if (failure)
+            throw Exception(failure);
+    };
+    std::ostringstream out, err;
+    run.Exit = RunCli(args, out, err, context);
+    run.Out = out.str();
+    run.Err = err.str();
+    return run;
+}
+
+TEST(SvgOption, TheWriterGetsTheProgramWrittenAndTheFinalInputs)
+{
+    const CliRun run = RunWithPictures({"--set", "StartpointX=50", "--svg", "p.svg", "--decimal-separator", ",",
+                                        "--set", "EndpointX=48"});
+    EXPECT_EQ(run.Exit, 0);
+    EXPECT_EQ(run.Err, "");
+    ASSERT_EQ(run.Pictures.size(), 1u);
+    EXPECT_EQ(run.Pictures[0].Path, "p.svg");
+    EXPECT_EQ(run.Pictures[0].Program, run.Out);
+    EXPECT_EQ(run.Pictures[0].Inputs.StartpointX, "50");
+    EXPECT_EQ(run.Pictures[0].Inputs.EndpointX, "48");
+    EXPECT_EQ(run.Pictures[0].Separator, U',');
+}
+
+TEST(SvgOption, NoPictureOfAFailedGeneration)
+{
+    const CliRun run = RunWithPictures({"--set", "StartpointX=50", "--set", "RoughingDOC=0", "--svg", "p.svg"});
+    EXPECT_EQ(run.Exit, 1);
+    EXPECT_EQ(run.Err, "Floating point division by zero.\n");
+    EXPECT_TRUE(run.Pictures.empty());
+}
+
+TEST(SvgOption, AFailedPictureIsExitOneWithItsMessage)
+{
+    const CliRun run = RunWithPictures({"--svg", "p.svg"}, "Cannot create file \"/x/p.svg\". No such file or directory");
+    EXPECT_EQ(run.Exit, 1);
+    EXPECT_EQ(run.Err, "Cannot create file \"/x/p.svg\". No such file or directory.\n");
+    EXPECT_FALSE(run.Out.empty());  // the program itself was written
+
+    TCliContext without;
+    without.Env = [](const char*) -> const char* { return nullptr; };
+    without.ExecutablePath = "/nonexistent/cylgen-cli";
+    std::ostringstream out, err;
+    EXPECT_EQ(RunCli({"--svg", "p.svg"}, out, err, without), 1);
+    EXPECT_EQ(err.str(), "--svg cannot be used: this cylgen-cli was built without pictures.\n");
 }
 
 } // namespace

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 namespace cylgen {
 
@@ -108,13 +109,25 @@ public:
     {
         memo_->setPlainText(QString::fromUtf8(buffer_.data(), static_cast<qsizetype>(buffer_.size())));
         lastSize_ = buffer_.size();
+        if (keep_)
+            kept_ = std::move(buffer_);
         std::string().swap(buffer_);  // the box holds the text now; give the memory back
     }
+
+    void Keep(bool keep)
+    {
+        keep_ = keep;
+        kept_.reset();
+    }
+    void DropKept() { kept_.reset(); }
+    std::optional<std::string> TakeKept() { return std::exchange(kept_, std::nullopt); }
 
 private:
     QPlainTextEdit* memo_;
     std::string buffer_;
     std::size_t lastSize_ = 0;
+    bool keep_ = false;
+    std::optional<std::string> kept_;
 };
 
 TCylinderForm::TCylinderForm(TFormHooks hooks, QWidget* parent)
@@ -144,8 +157,10 @@ TCylinderForm::TCylinderForm(TFormHooks hooks, QWidget* parent)
     Memo1->setFocus();
 
     memoEdits_ = connect(Memo1, &QPlainTextEdit::textChanged, this, [this] {
-        if (!regenerating_)
+        if (!regenerating_) {
+            sink_->DropKept();  // the box's text is what counts now
             emit ProgramChanged();
+        }
     });
 }
 
@@ -283,6 +298,16 @@ QMenu* TCylinderForm::AddMenuBeforeHelp(const QString& caption)
     auto* menu = new QMenu(caption, MainMenu1);
     MainMenu1->insertMenu(Help1->menuAction(), menu);
     return menu;
+}
+
+void TCylinderForm::KeepGeneratedText(bool keep)
+{
+    sink_->Keep(keep);
+}
+
+std::optional<std::string> TCylinderForm::TakeGeneratedText()
+{
+    return sink_->TakeKept();
 }
 
 void TCylinderForm::SetTabOrder()

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,13 @@ public:
     // The help box's title and text.
     static QString HelpTitle();
     static QString HelpText();
+
+    // While on, the text of each program a regeneration puts into Memo1 is also kept, until taken, so that a
+    // view of the program need not read a long text back out of the box. Off (the start) keeps nothing.
+    void KeepGeneratedText(bool keep);
+    // The text the last regeneration put into Memo1 (each line followed by "\n"), once; nullopt when nothing
+    // was kept since, or Memo1 was edited after it.
+    std::optional<std::string> TakeGeneratedText();
 
     // Adds a menu to the menu bar just before Help, for commands of later parts of the window.
     QMenu* AddMenuBeforeHelp(const QString& caption);

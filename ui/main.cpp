@@ -1,6 +1,7 @@
 // The entry point: one window, its event loop, exit code 0.
 #include "Application.h"
 #include "CylinderForm.h"
+#include "PreviewWindow.h"
 
 #include <QIcon>
 
@@ -19,6 +20,7 @@ int main(int argc, char** argv)
         std::unique_ptr<cylgen::TCylinderForm> form;
         try {
             form = cylgen::TCylinderForm::Create();
+            cylgen::AddPreviewMenu(*form);
             form->CentreOnScreen();
             form->show();
             app.exec();

@@ -1,8 +1,11 @@
 // One keystroke's regeneration end to end — the change event, the snapshot of the inputs, GenerateGCode and
 // the program shown in Memo1 — against the floor: the time Qt alone needs to put the same text into the same
 // QPlainTextEdit. For the worked example (39 lines) and programs of about 10 000 and 100 000 roughing passes.
+// KeystrokeWithPreview is the same keystroke with the toolpath preview open: the program read back into the
+// model, checked against the stock, listed, and the drawing painted.
 #include "Application.h"
 #include "CylinderForm.h"
+#include "PreviewWindow.h"
 #include "Settings.h"
 
 #include <QDir>
@@ -75,6 +78,23 @@ void Keystroke(benchmark::State& state)
     state.counters["lines"] = static_cast<double>(w.form->Memo1->document()->blockCount() - 1);
 }
 
+void KeystrokeWithPreview(benchmark::State& state)
+{
+    const Program& p = Programs[state.range(0)];
+    Window w(p);
+    AddPreviewMenu(*w.form)->trigger();
+    TPreviewWindow* preview = PreviewOf(*w.form);
+    preview->resize(720, 480);
+    QCoreApplication::processEvents();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        w.form->Feedrate->setText(QString::fromLatin1(Feeds[++i % 2]));
+        preview->Canvas->repaint();  // painted now, not at the next turn of the event loop
+    }
+    state.SetLabel(p.name);
+    state.counters["moves"] = static_cast<double>(preview->Toolpath().Moves.size());
+}
+
 void Floor(benchmark::State& state)
 {
     const Program& p = Programs[state.range(0)];
@@ -102,6 +122,8 @@ double Fastest(const std::vector<double>& v)
 }
 
 BENCHMARK(Keystroke)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5)
+    ->Repetitions(5)->ComputeStatistics("min", Fastest)->ReportAggregatesOnly(true);
+BENCHMARK(KeystrokeWithPreview)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5)
     ->Repetitions(5)->ComputeStatistics("min", Fastest)->ReportAggregatesOnly(true);
 BENCHMARK(Floor)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5)
     ->Repetitions(5)->ComputeStatistics("min", Fastest)->ReportAggregatesOnly(true);

@@ -2,6 +2,7 @@
 // only counts (the generator's own cost) and into a list of strings (what a caller that keeps lines pays).
 #include "GCode.h"
 #include "NumberText.h"
+#include "WorkedExample.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,20 +21,11 @@ struct CountingSink : TGCodeSink {
     void CaretToTop() override {}
 };
 
+// The worked example started from another diameter, which sets how many passes there are.
 TGCodeInputs Example(const char* startX)
 {
-    TGCodeInputs in;
+    TGCodeInputs in = test::WorkedExample();
     in.StartpointX = startX;
-    in.EndpointX = "48";
-    in.StartpointZ = "0";
-    in.EndpointZ = "-30";
-    in.ClearanceX = "1";
-    in.ClearanceZ = "1";
-    in.Feedrate = "1";
-    in.RoughingDOC = "0.5";
-    in.FinishDOC = "0.05";
-    in.NumberLines = true;
-    in.LineNumberIncrement = "10";
     return in;
 }
 

@@ -4,7 +4,7 @@
 #include "Toolpath.h"
 
 #include "GCode.h"
-#include "TextLines.h"
+#include "WorkedExample.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,12 +26,7 @@ using namespace cylgen;
 // Passes: 5 (the worked example), about 10 000, 100 000 (the most a program may hold).
 TGCodeInputs InputsFor(int passes)
 {
-    TGCodeInputs in;
-    in.NumberLines = true;
-    in.StartpointX = "50";
-    in.EndpointX = "48";
-    in.EndpointZ = "-30";
-    in.ClearanceX = in.ClearanceZ = in.Feedrate = "1";
+    TGCodeInputs in = test::WorkedExample();
     if (passes >= 10000) {
         in.StartpointX = passes >= 100000 ? "99.999" : "100";
         in.EndpointX = "0";
@@ -53,9 +48,7 @@ const Program& ProgramFor(int passes)
     if (it == cache.end()) {
         Program p;
         p.Inputs = InputsFor(passes);
-        TStringListSink sink;
-        GenerateGCode(p.Inputs, sink, U'.');
-        p.Text = JoinBoxLines(sink.Lines);
+        p.Text = test::ProgramText(p.Inputs);
         it = cache.emplace(passes, std::move(p)).first;
     }
     return it->second;

@@ -1,6 +1,7 @@
 #include "CutPlan.h"
 #include "Errors.h"
 #include "GCode.h"
+#include "WorkedExample.h"
 
 #include <gtest/gtest.h>
 
@@ -8,68 +9,10 @@
 #include <vector>
 
 using namespace cylgen;
+using cylgen::test::WorkedExample;
+using cylgen::test::WorkedExampleLines;
 
 namespace {
-
-// The turning cut of the worked example: 50 -> 48 over Z 0 -> -30, numbered in steps of 10.
-TGCodeInputs WorkedExample()
-{
-    TGCodeInputs in;
-    in.StartpointX = "50";
-    in.EndpointX = "48";
-    in.StartpointZ = "0";
-    in.EndpointZ = "-30";
-    in.ClearanceX = "1";
-    in.ClearanceZ = "1";
-    in.Feedrate = "1";
-    in.RoughingDOC = "0.5";
-    in.FinishDOC = "0.05";
-    in.NumberLines = true;
-    in.LineNumberIncrement = "10";
-    return in;
-}
-
-const std::vector<std::string> WorkedExampleLines = {
-    "N10 (Start Point X50.0000 Z0.0000)",
-    "N20 (End Point X48.0000 Z-30.0000)",
-    "N30 (Clearances X1.00 Z1.00)",
-    "N40 (Depth of Cut    Roughing:0.50    Finish:0.05)",
-    "N50 (Set Absolute Units, Set Units, Set Diameter/Radius Mode, Set Feedrate Mode)",
-    "N60 G90 G21 G7 G94 ",
-    "N70 (Rapid Move to start point + X Clearance + Z Clearance)",
-    "N80 G00 X51.0000 Z1.0000",
-    "N90 F1",
-    "N100 (Roughing Loop 1 )",
-    "N110 G00 X50.0000 Z1.0000",
-    "N120 G01 X50.0000 Z-29.9500",
-    "N130 G00 X51.0000 Z-28.9500",
-    "N140 G00 X51.0000 Z1.0000",
-    "N150 (Roughing Loop 2 )",
-    "N160 G00 X49.5000 Z1.0000",
-    "N170 G01 X49.5000 Z-29.9500",
-    "N180 G00 X50.5000 Z-28.9500",
-    "N190 G00 X50.5000 Z1.0000",
-    "N200 (Roughing Loop 3 )",
-    "N210 G00 X49.0000 Z1.0000",
-    "N220 G01 X49.0000 Z-29.9500",
-    "N230 G00 X50.0000 Z-28.9500",
-    "N240 G00 X50.0000 Z1.0000",
-    "N250 (Roughing Loop 4 )",
-    "N260 G00 X48.5000 Z1.0000",
-    "N270 G01 X48.5000 Z-29.9500",
-    "N280 G00 X49.5000 Z-28.9500",
-    "N290 G00 X49.5000 Z1.0000",
-    "N300 (Roughing Loop 5 )",
-    "N310 G00 X48.0500 Z1.0000",
-    "N320 G01 X48.0500 Z-29.9500",
-    "N330 G00 X49.0500 Z-28.9500",
-    "N340 G00 X49.0500 Z1.0000",
-    "N350 (Finishing Cut)",
-    "N360 G00 X48.0000 Z1.0000",
-    "N370 G01 X48.0000 Z-30.0000",
-    "N380 G01 X51.0000 Z-30.0000",
-    "N390 G00 X51.0000 Z1.0000",
-};
 
 std::vector<std::string> Generate(const TGCodeInputs& in, DecimalSeparator sep = U'.')
 {

@@ -3,7 +3,7 @@
 #include "ToolpathPicture.h"
 
 #include "GCode.h"
-#include "TextLines.h"
+#include "WorkedExample.h"
 
 #include <gtest/gtest.h>
 
@@ -21,23 +21,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TGCodeInputs WorkedExample()
-{
-    TGCodeInputs in;
-    in.StartpointX = "50";
-    in.EndpointX = "48";
-    in.StartpointZ = "0";
-    in.EndpointZ = "-30";
-    in.ClearanceX = in.ClearanceZ = in.Feedrate = "1";
-    in.NumberLines = true;
-    return in;
-}
+using test::WorkedExample;
 
 TToolpath Generated(const TGCodeInputs& in)
 {
-    TStringListSink sink;
-    GenerateGCode(in, sink, U'.');
-    return BuildToolpath(JoinBoxLines(sink.Lines), in, U'.');
+    return BuildToolpath(test::ProgramText(in), in, U'.');
 }
 
 // Pixels in the rectangle that are not the white background.

@@ -3,6 +3,7 @@
 
 #include "GCode.h"
 #include "TextLines.h"
+#include "WorkedExample.h"
 
 #include <gtest/gtest.h>
 
@@ -14,18 +15,15 @@
 namespace cylgen {
 namespace {
 
+// The worked example's clearances, feed and depths of cut on another stock, its lines left unnumbered.
 TGCodeInputs Inputs(const char* startX, const char* startZ, const char* endX, const char* endZ)
 {
-    TGCodeInputs in;
+    TGCodeInputs in = test::WorkedExample();
+    in.NumberLines = false;
     in.StartpointX = startX;
     in.StartpointZ = startZ;
     in.EndpointX = endX;
     in.EndpointZ = endZ;
-    in.ClearanceX = "1";
-    in.ClearanceZ = "1";
-    in.Feedrate = "1";
-    in.RoughingDOC = "0.5";
-    in.FinishDOC = "0.05";
     return in;
 }
 
@@ -242,17 +240,16 @@ class GeneratedTable : public ::testing::TestWithParam<GeneratedCase> {};
 TEST_P(GeneratedTable, TripsNothing)
 {
     const GeneratedCase& c = GetParam();
-    TStringListSink sink;
-    GenerateGCode(c.In, sink, c.Sep);
-    const TToolpath p = BuildToolpath(JoinBoxLines(sink.Lines), c.In, c.Sep);
+    const std::vector<std::string> lines = test::ProgramLines(c.In, c.Sep);
+    const TToolpath p = BuildToolpath(JoinBoxLines(lines), c.In, c.Sep);
     for (const auto& f : p.Findings)
-        ADD_FAILURE() << DescribeFinding(f) << ": " << sink.Lines[static_cast<std::size_t>(f.Line)];
+        ADD_FAILURE() << DescribeFinding(f) << ": " << lines[static_cast<std::size_t>(f.Line)];
     EXPECT_TRUE(p.CheckComplete);
     for (const auto& n : p.Notes)
         EXPECT_EQ(n.Kind, TNoteKind::DecimalComma) << DescribeNote(n);
 
     int loops = 0;
-    for (const auto& line : sink.Lines)
+    for (const auto& line : lines)
         loops += line.find("(Roughing Loop ") != std::string::npos;
     EXPECT_EQ(p.Figures.RoughingPasses, loops);
     // Approach, four moves per pass, four for the finishing cut, and the way point when it is on.

@@ -5,6 +5,7 @@
 #include "CylinderForm.h"
 #include "GCode.h"
 #include "TextLines.h"
+#include "WorkedExample.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,32 +24,6 @@ struct ShownBox {
     QString Caption;
     QString Text;
 };
-
-// The program GenerateGCode writes for some inputs, as the output box holds it (each line followed by "\n").
-inline std::string ProgramText(const TGCodeInputs& inputs, DecimalSeparator sep = U'.')
-{
-    TStringListSink sink;
-    GenerateGCode(inputs, sink, sep);
-    return JoinBoxLines(sink.Lines);
-}
-
-// The inputs of the worked example of a cut from X50 to X48 over 30 along Z.
-inline TGCodeInputs WorkedExample()
-{
-    TGCodeInputs in;
-    in.NumberLines = true;
-    in.LineNumberIncrement = "10";
-    in.StartpointX = "50";
-    in.EndpointX = "48";
-    in.StartpointZ = "0";
-    in.EndpointZ = "-30";
-    in.ClearanceX = "1";
-    in.ClearanceZ = "1";
-    in.Feedrate = "1";
-    in.RoughingDOC = "0.5";
-    in.FinishDOC = "0.05";
-    return in;
-}
 
 inline std::string ReadFileBytes(const QString& path)
 {

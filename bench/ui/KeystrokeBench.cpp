@@ -7,6 +7,7 @@
 #include "CylinderForm.h"
 #include "PreviewWindow.h"
 #include "Settings.h"
+#include "WorkedExample.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -49,16 +50,10 @@ struct Window {
         TFormHooks hooks;
         hooks.SettingsPath = QDir(dir.path()).filePath(QStringLiteral("Data.ini")).toStdString();
         hooks.DecimalPoint = [] { return QStringLiteral("."); };
-        TGCodeInputs in;
-        in.NumberLines = true;
+        TGCodeInputs in = test::WorkedExample();
         in.StartpointX = p.startX;
-        in.EndpointX = "48";
-        in.StartpointZ = "0";
-        in.EndpointZ = "-30";
-        in.ClearanceX = in.ClearanceZ = "1";
         in.Feedrate = Feeds[0];
         in.RoughingDOC = p.roughingDepth;
-        in.FinishDOC = "0.05";
         SaveSettings(hooks.SettingsPath, in);
         form = TCylinderForm::Create(hooks);
         form->show();

@@ -25,6 +25,13 @@ struct ShownBox {
     QString Text;
 };
 
+// The worked example as the settings section of Data.ini holds it.
+inline std::string WorkedExampleIni()
+{
+    return "NumberLines=1\r\nLineNumberIncrement=10\r\nStartpointX=50\r\nStartpointZ=0\r\nEndpointX=48\r\n"
+           "EndpointZ=-30\r\nClearanceX=1\r\nClearanceZ=1\r\nFeedrate=1\r\nRoughingDOC=0.5\r\nFinishDOC=0.05\r\n";
+}
+
 inline std::string ReadFileBytes(const QString& path)
 {
     QFile f(path);

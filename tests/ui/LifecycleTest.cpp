@@ -20,12 +20,6 @@ namespace {
 
 using LifecycleTest = FormTest;
 
-std::string WorkedExampleIni()
-{
-    return "NumberLines=1\r\nLineNumberIncrement=10\r\nStartpointX=50\r\nStartpointZ=0\r\nEndpointX=48\r\n"
-           "EndpointZ=-30\r\nClearanceX=1\r\nClearanceZ=1\r\nFeedrate=1\r\nRoughingDOC=0.5\r\nFinishDOC=0.05\r\n";
-}
-
 bool HasWindowBackground(const QLineEdit* edit)
 {
     return edit->palette().color(QPalette::Disabled, QPalette::Base) ==

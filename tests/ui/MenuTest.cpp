@@ -23,11 +23,6 @@ namespace {
 
 class MenuTest : public FormTest {
 protected:
-    std::string WorkedExampleIni()
-    {
-        return "NumberLines=1\r\nStartpointX=50\r\nStartpointZ=0\r\nEndpointX=48\r\nEndpointZ=-30\r\n"
-               "ClearanceX=1\r\nClearanceZ=1\r\nFeedrate=1\r\n";
-    }
     // Saves through the menu with a chooser that picks `name` in the test folder and the given file type.
     void SaveAs(const QString& path, int filterIndex = 1)
     {

@@ -27,8 +27,7 @@ protected:
     // The window on the worked example with its View menu, the preview not yet opened.
     TCylinderForm& OpenWithMenu()
     {
-        WriteIni("NumberLines=1\r\nStartpointX=50\r\nStartpointZ=0\r\nEndpointX=48\r\nEndpointZ=-30\r\n"
-                 "ClearanceX=1\r\nClearanceZ=1\r\nFeedrate=1\r\n");
+        WriteIni(WorkedExampleIni());
         TCylinderForm& f = Open();
         TPreviewHooks hooks;
         hooks.ChoosePictureFile = [this](QWidget*, const QString& title, const QString& suggested,

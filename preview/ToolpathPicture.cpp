@@ -105,10 +105,14 @@ Bounds WorldBounds(const TToolpath& p)
     return b;
 }
 
+std::size_t MaxListRows(const TPreviewOptions& o)
+{
+    return static_cast<std::size_t>(std::max(1, o.MaxListRows));
+}
+
 int ListRows(const TToolpath& p, const TPreviewOptions& o)
 {
-    const std::size_t entries = p.Findings.size() + p.Notes.size() + p.NotesDropped + (p.Stock ? 0 : 1);
-    const int left = static_cast<int>(std::clamp<std::size_t>(entries, 1, static_cast<std::size_t>(std::max(1, o.MaxListRows))));
+    const int left = static_cast<int>(FindingRows(p, MaxListRows(o)).size());
     const int right = static_cast<int>(FigureLines(p).size());
     return std::max(left, right);
 }
@@ -418,30 +422,12 @@ void PaintLists(QPainter& p, const TPreviewLayout& l, const TToolpath& path, con
         p.drawText(QPointF(x, y), fm.elidedText(QString::fromStdString(text), Qt::ElideRight, colW));
     };
 
-    // A status row when there is nothing to list, else the findings, then the notes; when they do not all
-    // fit, the last row counts the rest.
-    const bool status = !path.Stock || (path.Findings.empty() && path.Notes.empty() && path.NotesDropped == 0);
-    const std::size_t findings = path.Findings.size(), notes = path.Notes.size();
-    const std::size_t total = (status ? 1 : 0) + findings + notes + path.NotesDropped;
-    const std::size_t maxRows = static_cast<std::size_t>(std::max(1, o.MaxListRows));
-    const std::size_t shown = total <= maxRows ? total : maxRows - 1;
     const double top = y;
-    for (std::size_t i = 0; i < shown; ++i) {
-        const std::size_t k = i - (status ? 1 : 0);
-        if (status && i == 0) {
-            if (!path.Stock)
-                row(leftX, kNoteText, "Safety check not run: no stock given");
-            else
-                row(leftX, kFineText, "No findings");
-        } else if (k < findings) {
-            row(leftX, kFlagged, DescribeFinding(path.Findings[k]));
-        } else if (k - findings < notes) {
-            row(leftX, kNoteText, DescribeNote(path.Notes[k - findings]));
-        }
+    for (const TListRow& r : FindingRows(path, MaxListRows(o))) {
+        row(leftX, r.Kind == TListRowKind::Finding ? kFlagged : r.Kind == TListRowKind::Fine ? kFineText : kNoteText,
+            r.Text);
         y += h;
     }
-    if (shown < total)
-        row(leftX, kNoteText, "... and " + std::to_string(total - shown) + " more");
 
     y = top;
     for (const std::string& line : FigureLines(path)) {

@@ -202,4 +202,16 @@ std::string DescribeNote(const TNote& note);           // "line 7: X given twice
 // and the safety summary.
 std::vector<std::string> FigureLines(const TToolpath& path);
 
+// One row of the findings list that stands beside the drawing.
+enum class TListRowKind { Fine, Note, Finding };
+struct TListRow {
+    TListRowKind Kind;
+    std::string Text;
+};
+// The list in at most maxRows rows (at least one): a status row when there is nothing to check against or
+// nothing to report ("Safety check not run: no stock given", "No findings"), then the findings, then the
+// notes; when they do not all fit, the last row counts the rest ("... and 12 more"). Only the rows shown are
+// described, so a program with a flagged move on every pass costs no more than its first rows.
+std::vector<TListRow> FindingRows(const TToolpath& path, std::size_t maxRows);
+
 } // namespace cylgen

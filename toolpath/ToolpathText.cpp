@@ -1,6 +1,8 @@
 // Texts of the toolpath model for people: findings, notes and figures.
 #include "Toolpath.h"
 
+#include <algorithm>
+
 namespace cylgen {
 
 namespace {
@@ -104,6 +106,28 @@ std::vector<std::string> FigureLines(const TToolpath& path)
         lines.push_back("Safety check: " + std::to_string(path.FlaggedMoves()) + " flagged move" +
                         (path.FlaggedMoves() == 1 ? "" : "s") + (path.CheckComplete ? "" : ", check stopped"));
     return lines;
+}
+
+std::vector<TListRow> FindingRows(const TToolpath& path, std::size_t maxRows)
+{
+    maxRows = std::max<std::size_t>(maxRows, 1);
+    const std::size_t findings = path.Findings.size(), notes = path.Notes.size();
+    const bool status = !path.Stock || findings + notes + path.NotesDropped == 0;
+    const std::size_t total = (status ? 1 : 0) + findings + notes + path.NotesDropped;
+    const std::size_t shown = total <= maxRows ? total : maxRows - 1;
+
+    std::vector<TListRow> rows;
+    rows.reserve(shown + 1);
+    if (status && shown > 0)
+        rows.push_back(path.Stock ? TListRow{TListRowKind::Fine, "No findings"}
+                                  : TListRow{TListRowKind::Note, "Safety check not run: no stock given"});
+    for (std::size_t k = 0; rows.size() < shown && k < findings; ++k)
+        rows.push_back({TListRowKind::Finding, DescribeFinding(path.Findings[k])});
+    for (std::size_t k = 0; rows.size() < shown && k < notes; ++k)
+        rows.push_back({TListRowKind::Note, DescribeNote(path.Notes[k])});
+    if (rows.size() < total)
+        rows.push_back({TListRowKind::Note, "... and " + std::to_string(total - rows.size()) + " more"});
+    return rows;
 }
 
 } // namespace cylgen

@@ -276,27 +276,13 @@ void TPreviewWindow::FillLists()
 {
     Findings->setUpdatesEnabled(false);
     Findings->clear();
-    const auto add = [this](const std::string& text, const QColor& colour) {
-        auto* item = new QListWidgetItem(QString::fromStdString(text), Findings);
-        item->setForeground(colour);
-    };
-    if (isVisible()) {
-        const std::size_t findings = path_.Findings.size(), notes = path_.Notes.size();
-        const std::size_t total = findings + notes + path_.NotesDropped;
-        if (!path_.Stock)
-            add("Safety check not run: no stock given", kNoteText);
-        else if (total == 0)
-            add("No findings", kFineText);
-        const std::size_t shown = total <= MaxListed ? total : MaxListed - 1;
-        for (std::size_t i = 0; i < shown; ++i) {
-            if (i < findings)
-                add(DescribeFinding(path_.Findings[i]), kFindingText);
-            else if (i - findings < notes)
-                add(DescribeNote(path_.Notes[i - findings]), kNoteText);
+    if (isVisible())
+        for (const TListRow& row : FindingRows(path_, MaxListed)) {
+            auto* item = new QListWidgetItem(QString::fromStdString(row.Text), Findings);
+            item->setForeground(row.Kind == TListRowKind::Finding ? kFindingText
+                                : row.Kind == TListRowKind::Fine  ? kFineText
+                                                                  : kNoteText);
         }
-        if (shown < total)
-            add("... and " + std::to_string(total - shown) + " more", kNoteText);
-    }
     Findings->setUpdatesEnabled(true);
 
     QStringList figures;

@@ -215,5 +215,47 @@ TEST(ToolpathReader, FigureLinesUseTheProgramsSeparatorAndUnits)
     EXPECT_EQ(lines[4], "Safety check: not run");
 }
 
+// The list beside the drawing, for a path with the given numbers of findings and notes.
+TEST(ToolpathReader, FindingRowsCountWhatDoesNotFit)
+{
+    struct Case {
+        bool stock;
+        int findings, notes;
+        std::size_t dropped, maxRows;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {true, 0, 0, 0, 7, {"No findings"}},
+        {false, 0, 0, 0, 7, {"Safety check not run: no stock given"}},
+        {false, 0, 2, 0, 7, {"Safety check not run: no stock given", "line 1: n", "line 2: n"}},
+        {true, 2, 1, 0, 3, {"line 1: f", "line 2: f", "line 1: n"}},
+        {true, 2, 2, 0, 3, {"line 1: f", "line 2: f", "... and 2 more"}},
+        {true, 0, 3, 5, 3, {"line 1: n", "line 2: n", "... and 6 more"}},
+        {false, 1, 0, 0, 1, {"... and 2 more"}},
+        {true, 1, 0, 0, 0, {"line 1: f"}},  // never fewer than one row
+    };
+    for (const Case& c : cases) {
+        TToolpath p;
+        if (c.stock)
+            p.Stock = TStock{};
+        for (int i = 0; i < c.findings; ++i)
+            p.Findings.push_back(TFinding{TFindingKind::FeedPastEndZ, i, i, NoBlockNumber});
+        for (int i = 0; i < c.notes; ++i)
+            p.Notes.push_back(TNote{TNoteKind::StrayText, i, 0});
+        p.NotesDropped = c.dropped;
+        std::vector<std::string> texts;
+        for (const TListRow& row : FindingRows(p, c.maxRows)) {
+            texts.push_back(row.Text);
+            // The descriptions themselves are tested above; here only which one stands in which row.
+            std::string& t = texts.back();
+            if (row.Kind == TListRowKind::Finding)
+                t = t.substr(0, t.find(':')) + ": f";
+            else if (t.rfind("line ", 0) == 0)
+                t = t.substr(0, t.find(':')) + ": n";
+        }
+        EXPECT_EQ(texts, c.rows) << "findings " << c.findings << ", notes " << c.notes << ", max " << c.maxRows;
+    }
+}
+
 } // namespace
 } // namespace cylgen

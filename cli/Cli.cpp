@@ -219,9 +219,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             try {
                 ReplaceFileAtomically(*options.OutputFile, program.Text);
             } catch (const EFileError& e) {
-                err << ErrorBoxText("Cannot create file \"" + FullPathForMessage(*options.OutputFile) + "\". " +
-                                    e.what())
-                    << "\n";
+                err << ErrorBoxText(CannotCreateFileMessage(*options.OutputFile, e.what())) << "\n";
                 status = 1;
             }
         }

@@ -2,17 +2,12 @@
 // these, carried as a C++ exception up to the one error box (or to cylgen-cli's standard error).
 #pragma once
 
-#include <stdexcept>
+#include "Exception.h"
+
 #include <string>
 #include <string_view>
 
 namespace cylgen {
-
-// Base of every error the program raises itself; what() is the message the error box shows.
-class Exception : public std::runtime_error {
-public:
-    explicit Exception(const std::string& message) : std::runtime_error(message) {}
-};
 
 // The three floating-point conditions the generator's arithmetic traps.
 class EMathError : public Exception {

@@ -1,6 +1,7 @@
 #include "NumberText.h"
 
 #include "Errors.h"
+#include "Utf8.h"
 
 #include <charconv>
 #include <cmath>
@@ -15,26 +16,6 @@
 namespace cylgen {
 
 static_assert(std::numeric_limits<long double>::digits == 64, "the number writer reads the 80-bit extended format");
-
-void AppendSeparator(std::string& out, DecimalSeparator sep)
-{
-    const auto c = static_cast<std::uint32_t>(sep);
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 // ---------------------------------------------------------------------------------------------------------
 // Reading
@@ -55,7 +36,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool ParseStrict(std::string_view text, DecimalSeparator sep, NumberParts& parts)
 {
     std::string sepText;
-    AppendSeparator(sepText, sep);
+    AppendUtf8(sepText, sep);
 
     std::size_t i = 0;
     const std::size_t n = text.size();
@@ -310,7 +291,7 @@ void AppendFixed(std::string& out, FloatPattern pattern, bool neg, u128 tenThous
     }
     if (count == 0)
         return;
-    AppendSeparator(out, sep);
+    AppendUtf8(out, sep);
     out.append(d, count);
 }
 
@@ -352,7 +333,7 @@ void AppendFloatGeneral(std::string& out, FloatPattern pattern, long double valu
             out += '-';
         out += sig[0];
         if (n > 1) {
-            AppendSeparator(out, sep);
+            AppendUtf8(out, sep);
             out.append(sig + 1, n - 1);
         }
         out += 'E';
@@ -498,30 +479,17 @@ std::string AnsiUpperCase(std::string_view text)
             ++i;
             continue;
         }
-        // Decode one UTF-8 sequence; anything malformed is copied byte for byte.
-        int len = 0;
-        std::uint32_t cp = 0, min = 0;
-        if ((b0 & 0xE0) == 0xC0) { len = 2; cp = b0 & 0x1F; min = 0x80; }
-        else if ((b0 & 0xF0) == 0xE0) { len = 3; cp = b0 & 0x0F; min = 0x800; }
-        else if ((b0 & 0xF8) == 0xF0) { len = 4; cp = b0 & 0x07; min = 0x10000; }
-        bool ok = len > 0 && i + len <= n;
-        for (int k = 1; ok && k < len; ++k) {
-            const unsigned char b = static_cast<unsigned char>(text[i + k]);
-            if ((b & 0xC0) != 0x80)
-                ok = false;
-            else
-                cp = (cp << 6) | (b & 0x3F);
-        }
-        if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)))
-            ok = false;
-        if (!ok) {
-            out += static_cast<char>(b0);
-            ++i;
+        // A character is mapped; the bytes of anything that is not well-formed UTF-8 are copied unchanged.
+        std::size_t next = i;
+        const long cp = NextUtf8Character(text, next);
+        if (cp < 0) {
+            out.append(text.substr(i, next - i));
+            i = next;
             continue;
         }
         // Simple (one-to-one) case mapping, so one character stays one character.
-        AppendSeparator(out, static_cast<char32_t>(u_toupper(static_cast<UChar32>(cp))));
-        i += len;
+        AppendUtf8(out, static_cast<char32_t>(u_toupper(static_cast<UChar32>(cp))));
+        i = next;
     }
     return out;
 }

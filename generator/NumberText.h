@@ -46,9 +46,6 @@ std::string IntToStr(std::int32_t value);
 // valid UTF-8 are copied unchanged.
 std::string AnsiUpperCase(std::string_view text);
 
-// Appends the separator as UTF-8.
-void AppendSeparator(std::string& out, DecimalSeparator sep);
-
 namespace detail {
 // The general number writer, which AppendFloat's exact integer fast path must always agree with.
 void AppendFloatReference(std::string& out, FloatPattern pattern, long double value, DecimalSeparator sep);

@@ -10,9 +10,8 @@ namespace cylgen {
 // A line is read up to this many characters.
 inline constexpr std::size_t MaxBoxLineChars = 4096;
 
-// Splits a box's text at CR LF, LF or CR. A last line that is empty is not counted (a text ending in a line
-// break gives no empty last line; an empty text gives no lines; a text of one line break gives one empty
-// line), and each line is cut to its first MaxBoxLineChars characters (UTF-8 code points).
+// Splits a box's text into its lines (ForEachLine: CR LF, LF, CR, U+2028 and U+2029 end a line; a last line
+// that is empty is not counted), each cut to its first MaxBoxLineChars characters (UTF-8 code points).
 std::vector<std::string> SplitBoxLines(std::string_view text);
 
 // The text a box holds when each line is added as a memo line is: every line followed by "\n".

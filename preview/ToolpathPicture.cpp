@@ -546,7 +546,7 @@ void Save(const std::string& path, const QByteArray& bytes)
     try {
         ReplaceFileAtomically(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     } catch (const EFileError& e) {
-        throw Exception("Cannot create file \"" + FullPathForMessage(path) + "\". " + e.what());
+        throw Exception(CannotCreateFileMessage(path, e.what()));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "Settings.h"
 
 #include "FileIO.h"
+#include "LineBreaks.h"
 #include "NumberText.h"
 #include "TextLines.h"
 #include "Utf8.h"
@@ -53,27 +54,6 @@ bool EqualsNoCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
                                               [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
-}
-
-// One line of the file: its content and the whole of it with its terminator (CR LF, LF or a lone CR).
-struct Line {
-    std::string_view content;
-    std::string_view whole;
-};
-
-// Cuts the next line off the front of `rest`.
-Line NextLine(std::string_view& rest)
-{
-    std::size_t end = 0;
-    while (end < rest.size() && rest[end] != '\n' && rest[end] != '\r')
-        ++end;
-    std::size_t next = end;
-    if (next < rest.size()) {
-        next += (rest[next] == '\r' && next + 1 < rest.size() && rest[next + 1] == '\n') ? 2 : 1;
-    }
-    Line line{rest.substr(0, end), rest.substr(0, next)};
-    rest.remove_prefix(next);
-    return line;
 }
 
 // A section line holds a name between square brackets (blanks and tabs around it allowed).
@@ -185,18 +165,17 @@ TGCodeInputs InputsFromKeys(SectionKeys& keys)
     return in;
 }
 
-// An edit box shows a text up to its first line break.
+// An edit box shows a text up to its first CR or LF.
 std::string FirstLine(std::string_view text)
 {
-    return ToValidUtf8(text.substr(0, text.find_first_of("\r\n")));
+    return ToValidUtf8(TakeLine(text, LineBreaks::File).Content);
 }
 
 std::vector<std::string> BoxLines(const std::vector<std::string>& lines)
 {
     // Lines as the settings file gives them need no change.
     const bool plain = std::all_of(lines.begin(), lines.end(), [](const std::string& line) {
-        return line.size() <= MaxBoxLineChars && line.find_first_of("\r\n") == std::string::npos &&
-               IsValidUtf8(line);
+        return line.size() <= MaxBoxLineChars && !HasLineBreak(line) && IsValidUtf8(line);
     });
     if (plain)
         return lines;
@@ -263,12 +242,12 @@ TGCodeInputs ReadSettingsText(std::string_view fileText, const std::vector<std::
     SectionKeys keys;
     bool inSection = false;
     while (!rest.empty()) {
-        const Line line = NextLine(rest);
+        const TextLine line = TakeLine(rest, LineBreaks::File);
         std::string_view name;
-        if (IsSectionLine(line.content, name))
+        if (IsSectionLine(line.Content, name))
             inSection = EqualsNoCase(name, SettingsSection);
         else if (inSection)
-            AddKeyLine(keys, line.content);
+            AddKeyLine(keys, line.Content);
     }
     for (const auto& extra : extraLines)
         AddKeyLine(keys, ToValidUtf8(extra));
@@ -322,12 +301,12 @@ std::string RewriteSettingsText(std::string_view oldText, const TGCodeInputs& in
     // Every section of our name goes, whole; everything else is copied byte for byte.
     bool dropping = false;
     while (!rest.empty()) {
-        const Line line = NextLine(rest);
+        const TextLine line = TakeLine(rest, LineBreaks::File);
         std::string_view name;
-        if (IsSectionLine(line.content, name))
+        if (IsSectionLine(line.Content, name))
             dropping = EqualsNoCase(name, SettingsSection);
         if (!dropping)
-            out += line.whole;
+            out += line.WithBreak;
     }
     // The section line must start a line of its own.
     if (WithoutBom(out).size() > 0 && out.back() != '\n' && out.back() != '\r')

@@ -43,9 +43,9 @@ TGCodeInputs ReadSettingsText(std::string_view fileText, const std::vector<std::
 // The file's text after a save: `oldText` without any section of that name, and the new section appended.
 std::string RewriteSettingsText(std::string_view oldText, const TGCodeInputs& inputs);
 
-// The inputs as the window's boxes would hold them: an edit text up to its first line break, the header
-// and footer lines split at every CR LF, LF or CR inside a line (and cut to 4096 characters), texts
-// repaired to well-formed UTF-8. Saving stores exactly this.
+// The inputs as the window's boxes would hold them: an edit text up to its first CR or LF, the header and
+// footer lines split at every line break inside a line (LineBreaks::Text: CR LF, LF, CR, U+2028, U+2029)
+// and cut to 4096 characters, texts repaired to well-formed UTF-8. Saving stores exactly this.
 TGCodeInputs InputsAsBoxesHoldThem(const TGCodeInputs& inputs);
 
 // Whether the settings read a key of this name (letter case and surrounding blanks and tabs ignored):

@@ -1,6 +1,9 @@
 // Reading a program into moves, and its figures. The model is described in Toolpath.h.
 #include "Toolpath.h"
 
+#include "LineBreaks.h"
+#include "Utf8.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -24,7 +27,7 @@ char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' +
 std::string Utf8(DecimalSeparator sep)
 {
     std::string s;
-    AppendSeparator(s, sep);
+    AppendUtf8(s, sep);
     return s;
 }
 
@@ -477,18 +480,7 @@ TToolpath ReadToolpath(std::string_view text, DecimalSeparator sep)
     Reader r(sep);
     // A move per line at most: one allocation, and the pages that stay unused are never touched.
     r.Reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c != '\n' && c != '\r')
-            continue;
-        r.Line(text.substr(start, i - start));
-        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size())
-        r.Line(text.substr(start));
+    ForEachLine(text, [&](std::string_view line) { r.Line(line); });
     return r.Finish();
 }
 

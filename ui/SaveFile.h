@@ -2,17 +2,18 @@
 #pragma once
 
 #include "Errors.h"
+#include "FileIO.h"
 
 #include <string>
 #include <string_view>
 
 namespace cylgen {
 
-// The file could not be created: "Cannot create file "<path>". <the system's description>".
+// The file could not be created: "Cannot create file "<full path>". <the system's description>".
 class EFCreateError : public Exception {
 public:
     EFCreateError(const std::string& path, const std::string& reason)
-        : Exception("Cannot create file \"" + path + "\". " + reason) {}
+        : Exception(CannotCreateFileMessage(path, reason)) {}
 };
 
 // Writing the file stopped short.
@@ -21,8 +22,8 @@ public:
     EWriteError() : Exception("Stream write error") {}
 };
 
-// The bytes of a saved program: every line of `text` (lines end at CR LF, LF or CR; an empty last line does
-// not count) followed by CR LF. Lines are kept whole, however long, and their bytes are not changed.
+// The bytes of a saved program: every line of `text` (ForEachLine: CR LF, LF, CR, U+2028 and U+2029 end a
+// line; an empty last line does not count) followed by CR LF. Lines are kept whole, however long, and their bytes are not changed.
 std::string ProgramFileBytes(std::string_view text);
 
 // Replaces the file at `path` with `bytes`, all or nothing (ReplaceFileAtomically). On any failure the old

@@ -19,6 +19,7 @@ TEST(SplitBoxLines, Table)
         {"a\n\n", {"a", ""}},
         {"\n\n", {"", ""}},
         {"  g54  \n", {"  g54  "}},
+        {"a\xE2\x80\xA8" "b\xE2\x80\xA9", {"a", "b"}},  // the line and paragraph separators
     };
     for (const auto& [text, lines] : cases)
         EXPECT_EQ(SplitBoxLines(text), lines) << text;

@@ -69,7 +69,7 @@ TEST(RoundTrip, TrickyLinesThroughTheFile)
 const std::vector<std::string> Pieces = {
     "a", "Z", "0", "5", ".", ",", "-", " ", "  ", "\t", "'", "\"", "=", "[", "]", ";", "\r", "\n", "\r\n",
     "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xFF", "\xC3", "\xED\xA0\x80", "$", "x", "Quorvel",
-    "HeaderLine0=", "[Quorvel]", std::string(1, '\0'),
+    "HeaderLine0=", "[Quorvel]", std::string(1, '\0'), "\xE2\x80\xA8", "\xE2\x80\xA9",
 };
 
 std::string RandomText(std::mt19937& rng, int maxPieces)

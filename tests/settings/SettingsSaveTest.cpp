@@ -129,6 +129,27 @@ TEST(SaveSettings, AValueNeverCarriesALineBreakIntoTheFile)
     EXPECT_EQ(back.Footer, (Lines{"m30", ""}));
 }
 
+TEST(SaveSettings, HeaderAndFooterLinesAlsoBreakAtTheUnicodeLineAndParagraphSeparators)
+{
+    const std::string ls = "\xE2\x80\xA8", ps = "\xE2\x80\xA9";
+    TGCodeInputs in;
+    in.Header = {"g54" + ls + "m3" + ps + "s800"};
+    in.Footer = {"m30" + ps};
+    in.StartpointX = "50" + ls + "x";  // an edit box ends only at CR or LF
+    const TGCodeInputs boxes = InputsAsBoxesHoldThem(in);
+    EXPECT_EQ(boxes.Header, (Lines{"g54", "m3", "s800"}));
+    EXPECT_EQ(boxes.Footer, (Lines{"m30", ""}));
+    EXPECT_EQ(boxes.StartpointX, "50" + ls + "x");
+    const TGCodeInputs back = ReadSettingsText(RewriteSettingsText("", in));
+    EXPECT_EQ(back.Header, boxes.Header);
+    EXPECT_EQ(back.Footer, boxes.Footer);
+    EXPECT_EQ(back.StartpointX, boxes.StartpointX);
+    // A separator inside a value of the file is part of the value; the boxes then break the line there.
+    const TGCodeInputs read = ReadSettingsText("[Quorvel]\r\nNumberofHeaderLines=1\r\nHeaderLine0=a" + ls + "b\r\n");
+    EXPECT_EQ(read.Header, Lines{"a" + ls + "b"});
+    EXPECT_EQ(InputsAsBoxesHoldThem(read).Header, (Lines{"a", "b"}));
+}
+
 TEST(SaveSettings, TextsThatAreNotUtf8AreRepaired)
 {
     TGCodeInputs in;

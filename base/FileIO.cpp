@@ -197,4 +197,11 @@ std::string FullPathForMessage(const std::string& path)
     return full.lexically_normal().string();
 }
 
+std::string CannotCreateFileMessage(const std::string& path, std::string_view reason)
+{
+    std::string message = "Cannot create file \"" + FullPathForMessage(path) + "\". ";
+    message += reason;
+    return message;
+}
+
 } // namespace cylgen

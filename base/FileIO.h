@@ -1,7 +1,7 @@
-// Whole-file reads and atomic whole-file writes, for the settings file, saved programs and the CLI's output.
+// Whole-file reads and atomic whole-file writes: the settings file, saved programs, pictures, the CLI's output.
 #pragma once
 
-#include "Errors.h"
+#include "Exception.h"
 
 #include <cstddef>
 #include <string>
@@ -19,8 +19,8 @@ public:
     bool Writing;
 };
 
-// A settings file is never read beyond this many bytes, so that a device or a runaway file cannot
-// exhaust memory; what lies beyond is treated as absent.
+// A file is never read beyond this many bytes, so that a device or a runaway file cannot exhaust memory;
+// what lies beyond is treated as absent.
 inline constexpr std::size_t MaxReadBytes = std::size_t(256) << 20;
 
 // The first `maxBytes` bytes of the file. Throws EFileError when it is missing, a folder, or unreadable.
@@ -36,5 +36,9 @@ void ReplaceFileAtomically(const std::string& path, std::string_view content);
 
 // The path made absolute against the working directory and lexically normalised, for messages.
 std::string FullPathForMessage(const std::string& path);
+
+// The message of a file that could not be created or put in place:
+// "Cannot create file "<full path>". <reason>" (the path as FullPathForMessage gives it).
+std::string CannotCreateFileMessage(const std::string& path, std::string_view reason);
 
 } // namespace cylgen

@@ -1,4 +1,4 @@
-// Repairing foreign bytes, counting characters, reading one character.
+// Reading and writing characters, repairing foreign bytes, counting characters.
 #include "Utf8.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +49,27 @@ TEST(Utf8, PrefixCountsCharactersNotBytes)
     EXPECT_EQ(Utf8PrefixBytes("\xC3\xA9\xC3\xA9", 1), 2u);
     EXPECT_EQ(Utf8PrefixBytes("", 0), 0u);
     EXPECT_EQ(Utf8PrefixBytes("ab", 0), 0u);
+}
+
+TEST(Utf8, EveryLengthIsWrittenAndReadBack)
+{
+    const std::pair<char32_t, std::string> cases[] = {
+        {U'.', "."}, {U',', ","}, {0x7F, "\x7F"}, {0x80, "\xC2\x80"}, {0x66B, "\xD9\xAB"}, {0x7FF, "\xDF\xBF"},
+        {0x800, "\xE0\xA0\x80"}, {0x2028, "\xE2\x80\xA8"}, {0xFFFF, "\xEF\xBF\xBF"},
+        {0x10000, "\xF0\x90\x80\x80"}, {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+    };
+    for (const auto& [c, bytes] : cases) {
+        std::string out = "x";
+        AppendUtf8(out, c);
+        EXPECT_EQ(out, "x" + bytes) << static_cast<long>(c);
+        std::size_t i = 1;
+        EXPECT_EQ(NextUtf8Character(out, i), static_cast<long>(c));
+        EXPECT_EQ(i, out.size());
+    }
+    // An ill-formed sequence is stepped over by its maximal subpart.
+    std::size_t i = 0;
+    EXPECT_EQ(NextUtf8Character("\xE2\x82z", i), -1);
+    EXPECT_EQ(i, 2u);
 }
 
 TEST(Utf8, SingleCharacter)

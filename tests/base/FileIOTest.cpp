@@ -1,0 +1,208 @@
+// Whole-file reads and the atomic writer itself: content, permissions, links, and failures that change nothing.
+#include "FileIO.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace cylgen;
+
+namespace {
+
+std::vector<std::string> Entries(const TempDir& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+unsigned Mode(const std::string& path)
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+// The errno of the writer's failure, 0 when it succeeds; `writing` receives EFileError::Writing.
+int WriteErrno(const std::string& path, std::string_view content, bool* writing = nullptr)
+{
+    try {
+        ReplaceFileAtomically(path, content);
+        return 0;
+    } catch (const EFileError& e) {
+        if (writing)
+            *writing = e.Writing;
+        return e.Errno;
+    }
+}
+
+TEST(ReplaceFileAtomically, ReplacesTheContentAndKeepsThePermissionBits)
+{
+    TempDir dir;
+    for (const unsigned mode : {0640u, 0600u, 0755u}) {
+        WriteBytes(dir / "p.nc", "old\r\n");
+        ASSERT_EQ(::chmod((dir / "p.nc").c_str(), mode), 0);
+        ReplaceFileAtomically(dir / "p.nc", "new\r\n");
+        EXPECT_EQ(ReadBytes(dir / "p.nc"), "new\r\n");
+        EXPECT_EQ(Mode(dir / "p.nc"), mode);
+        EXPECT_EQ(Entries(dir), std::vector<std::string>{"p.nc"});  // no temporary file left
+    }
+}
+
+TEST(ReplaceFileAtomically, ANewFileGets0666LessTheUmask)
+{
+    TempDir dir;
+    const std::pair<mode_t, unsigned> cases[] = {{022, 0644u}, {077, 0600u}, {002, 0664u}};
+    for (const auto& [mask, mode] : cases) {
+        const std::string path = dir / ("new" + std::to_string(mode));
+        const mode_t old = ::umask(mask);
+        ReplaceFileAtomically(path, "x");
+        ::umask(old);
+        EXPECT_EQ(Mode(path), mode) << std::oct << mask;
+    }
+}
+
+TEST(ReplaceFileAtomically, FollowsSymbolicLinksToTheFileTheyName)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir / "real");
+    WriteBytes(dir / "real/p.nc", "old");
+    ASSERT_EQ(::chmod((dir / "real/p.nc").c_str(), 0640), 0);
+    // A chain: an absolute link to a relative one.
+    std::filesystem::create_symlink("real/p.nc", dir / "relative.nc");
+    std::filesystem::create_symlink(dir / "relative.nc", dir / "absolute.nc");
+    ReplaceFileAtomically(dir / "absolute.nc", "new");
+    EXPECT_EQ(ReadBytes(dir / "real/p.nc"), "new");
+    EXPECT_EQ(Mode(dir / "real/p.nc"), 0640u);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "absolute.nc"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "relative.nc"));
+    // A link to a file not there yet creates it where the link points.
+    std::filesystem::create_symlink("real/later.nc", dir / "dangling.nc");
+    ReplaceFileAtomically(dir / "dangling.nc", "made");
+    EXPECT_EQ(ReadBytes(dir / "real/later.nc"), "made");
+    // A loop of links is refused.
+    std::filesystem::create_symlink("loop-b", dir / "loop-a");
+    std::filesystem::create_symlink("loop-a", dir / "loop-b");
+    EXPECT_EQ(WriteErrno(dir / "loop-a", "x"), ELOOP);
+}
+
+TEST(ReplaceFileAtomically, AFailureToPutTheFileInPlaceChangesNothing)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir / "folder.nc");
+    WriteBytes(dir / "folder.nc/inside", "kept");
+    WriteBytes(dir / "plain", "x");
+    const std::pair<std::string, int> cases[] = {
+        {dir / "missing/p.nc", ENOENT},
+        {dir / "folder.nc", EISDIR},
+        {dir / "plain/p.nc", ENOTDIR},
+        {"", ENOENT},
+    };
+    for (const auto& [path, err] : cases) {
+        bool writing = true;
+        EXPECT_EQ(WriteErrno(path, "new", &writing), err) << path;
+        EXPECT_FALSE(writing) << path;
+    }
+    EXPECT_EQ(ReadBytes(dir / "folder.nc/inside"), "kept");
+    EXPECT_EQ(ReadBytes(dir / "plain"), "x");
+    EXPECT_EQ(Entries(dir), (std::vector<std::string>{"folder.nc", "plain"}));
+}
+
+TEST(ReplaceFileAtomically, AReadOnlyFileOrFolderIsLeftAsItWas)
+{
+    TempDir dir;
+    WriteBytes(dir / "p.nc", "old");
+    ASSERT_EQ(::chmod((dir / "p.nc").c_str(), 0444), 0);
+    std::filesystem::create_directory(dir / "locked");
+    ASSERT_EQ(::chmod((dir / "locked").c_str(), 0555), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    // Root may write anything, so the writer runs as an ordinary user in a child process.
+    const auto errnoAs = [](const std::string& path) {
+        if (::geteuid() != 0)
+            return WriteErrno(path, "new");
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(255);
+            ::_exit(WriteErrno(path, "new"));
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(errnoAs(dir / "p.nc"), EACCES);
+    EXPECT_EQ(errnoAs(dir / "locked/p.nc"), EACCES);
+    EXPECT_EQ(ReadBytes(dir / "p.nc"), "old");
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "locked"));
+}
+
+TEST(ReplaceFileAtomically, AWriteThatStopsShortIsAWritingFailureAndLeavesTheOldFile)
+{
+    TempDir dir;
+    WriteBytes(dir / "p.nc", "the old program\r\n");
+    // A file-size limit makes the write stop short as a full disk would.
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool writing = false;
+    const int err = WriteErrno(dir / "p.nc", std::string(100000, 'G'), &writing);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    EXPECT_EQ(err, EFBIG);
+    EXPECT_TRUE(writing);
+    EXPECT_EQ(ReadBytes(dir / "p.nc"), "the old program\r\n");
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{"p.nc"});
+}
+
+TEST(ReplaceFileAtomically, ADeviceIsWrittenDirectly)
+{
+    EXPECT_EQ(WriteErrno("/dev/null", "x"), 0);
+    bool writing = false;
+    EXPECT_EQ(WriteErrno("/dev/full", "x", &writing), ENOSPC);
+    EXPECT_TRUE(writing);
+}
+
+TEST(ReadFileText, ReadsUpToTheLimitAndRefusesWhatIsNoFile)
+{
+    TempDir dir;
+    WriteBytes(dir / "f", "0123456789");
+    EXPECT_EQ(ReadFileText(dir / "f"), "0123456789");
+    EXPECT_EQ(ReadFileText(dir / "f", 4), "0123");
+    EXPECT_EQ(ReadFileText("/dev/zero", 5), std::string(5, '\0'));
+    for (const auto& [path, err] : {std::pair{dir / "missing", ENOENT}, std::pair{dir.path().string(), EISDIR}}) {
+        try {
+            ReadFileText(path);
+            ADD_FAILURE() << path;
+        } catch (const EFileError& e) {
+            EXPECT_EQ(e.Errno, err) << path;
+        }
+    }
+}
+
+TEST(CannotCreateFileMessage, NamesTheFullNormalisedPath)
+{
+    TempDir dir;
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    const std::string relative = CannotCreateFileMessage("./no/../no/p.nc", "No such file or directory");
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(relative, "Cannot create file \"" + (dir / "no/p.nc") + "\". No such file or directory");
+    EXPECT_EQ(CannotCreateFileMessage("/x/p.svg", "Is a directory"), "Cannot create file \"/x/p.svg\". Is a directory");
+}
+
+} // namespace

@@ -160,29 +160,27 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& args)
     return options;
 }
 
-int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const TCliContext& context)
-{
-    TCliOptions options;
-    try {
-        options = ParseCommandLine(args);
-    } catch (const EUsageError& e) {
-        err << ProgramName << ": " << e.what() << "\n" << CliUsage() << std::flush;
-        return 2;
-    }
-    if (options.Help || options.Version) {
-        if (options.Help)
-            out << HelpText();
-        else
-            out << ProgramName << " " << CYLGEN_VERSION << "\n";
-        out.flush();
-        if (!out) {
-            err << "Unable to write to standard output.\n" << std::flush;
-            return 1;
-        }
-        return 0;
-    }
+namespace {
 
-    // The inputs: the settings file, then the --set lines after it.
+// --help or --version: the text on standard output.
+int ShowHelpOrVersion(const TCliOptions& options, std::ostream& out, std::ostream& err)
+{
+    if (options.Help)
+        out << HelpText();
+    else
+        out << ProgramName << " " << CYLGEN_VERSION << "\n";
+    out.flush();
+    if (!out) {
+        err << "Unable to write to standard output.\n" << std::flush;
+        return 1;
+    }
+    return 0;
+}
+
+// Reading: the inputs of the settings file, then the --set lines after it, as the window's boxes would hold
+// them. Empty, after the message, when a settings file named on the command line cannot be read.
+std::optional<TGCodeInputs> ReadInputs(const TCliOptions& options, const TCliContext& context, std::ostream& err)
+{
     std::string settingsText;
     if (options.SettingsFile) {
         try {
@@ -192,7 +190,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             // made of fallbacks.
             err << ProgramName << ": cannot read the settings file \"" << *options.SettingsFile << "\": "
                 << e.what() << "\n" << CliUsage() << std::flush;
-            return 2;
+            return std::nullopt;
         }
     } else {
         try {
@@ -201,9 +199,14 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             // No Data.ini beside the executable: every input takes its fallback, as in the window.
         }
     }
-    const TGCodeInputs inputs = InputsAsBoxesHoldThem(ReadSettingsText(settingsText, options.Sets));
-    const DecimalSeparator sep = options.Separator ? *options.Separator : LocaleDecimalSeparator(context.Env);
+    return InputsAsBoxesHoldThem(ReadSettingsText(settingsText, options.Sets));
+}
 
+// Writing: the program (to its file or standard output), its picture, the settings. A failure is reported
+// and the rest still done; returns the exit status.
+int WriteOutputs(const TCliOptions& options, const TCliContext& context, const TGCodeInputs& inputs,
+                 DecimalSeparator sep, std::ostream& out, std::ostream& err)
+{
     int status = 0;
     TProgramText program;
     std::optional<std::string> generationError;
@@ -258,6 +261,26 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
     err.flush();
     return status;
+}
+
+} // namespace
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const TCliContext& context)
+{
+    TCliOptions options;
+    try {
+        options = ParseCommandLine(args);
+    } catch (const EUsageError& e) {
+        err << ProgramName << ": " << e.what() << "\n" << CliUsage() << std::flush;
+        return 2;
+    }
+    if (options.Help || options.Version)
+        return ShowHelpOrVersion(options, out, err);
+    const std::optional<TGCodeInputs> inputs = ReadInputs(options, context, err);
+    if (!inputs)
+        return 2;
+    const DecimalSeparator sep = options.Separator ? *options.Separator : LocaleDecimalSeparator(context.Env);
+    return WriteOutputs(options, context, *inputs, sep, out, err);
 }
 
 } // namespace cylgen

@@ -1,6 +1,7 @@
 #include "GCode.h"
 
 #include "CutPlan.h"
+#include "SectionComments.h"
 
 #include <cmath>
 #include <cstdint>
@@ -51,6 +52,7 @@ public:
     void End() { sink_.Add(line_); }
 
     void Line(std::string_view content) { Begin().Text(content).End(); }
+    void Comment(std::string_view text) { Begin().Text("(").Text(text).Text(")").End(); }
 
 private:
     TGCodeSink& sink_;
@@ -72,7 +74,7 @@ void WriteFreeLines(LineWriter& w, std::string_view title, const std::vector<std
 {
     if (lines.empty())
         return;
-    w.Line(title);
+    w.Comment(title);
     for (const auto& line : lines)
         w.Begin().Text(AnsiUpperCase(line)).End();
 }
@@ -122,14 +124,14 @@ void GenerateGCode(const TGCodeInputs& in, TGCodeSink& sink, DecimalSeparator se
 
     PlanPasses(p);  // the one step that can fail; the lines above stay in the sink
 
-    WriteFreeLines(w, "(Header)", in.Header);
+    WriteFreeLines(w, HeaderComment, in.Header);
 
     w.Line("(Set Absolute Units, Set Units, Set Diameter/Radius Mode, Set Feedrate Mode)");
     w.Begin().Text("G90 ").Text(in.Units == 0 ? "G21 " : "G20 ").Text(in.MeasurementMode == 0 ? "G7 " : "G8 ")
         .Text(in.FeedRateMode == 0 ? "G94 " : "G95 ").End();
 
     if (in.Waypoint) {
-        w.Line("(Rapid Move to waypoint to avoid work/tooling)");
+        w.Begin().Text("(").Text(WaypointCommentStart).Text(" to avoid work/tooling)").End();
         w.Begin().Text("G00 X").Num(P4, wayX).Text(" Z").Num(P4, wayZ).End();
     }
 
@@ -140,13 +142,13 @@ void GenerateGCode(const TGCodeInputs& in, TGCodeSink& sink, DecimalSeparator se
     const std::string cutZ = Formatted(P4, static_cast<Ext>(p.EndZ) + p.FinishZ, sep);
     const std::string retractZ = Formatted(P4, (static_cast<Ext>(p.EndZ) + p.FinishX) + p.ClearZ, sep);
 
-    w.Line("(Rapid Move to start point + X Clearance + Z Clearance)");
+    w.Begin().Text("(").Text(ApproachCommentStart).Text(" + X Clearance + Z Clearance)").End();
     w.Begin().Text("G00 X").Num(P4, approachX).Text(" Z").Text(approachZ).End();
     w.Begin().Text("F").Num(P04, feedValue).End();
 
     auto pass = [&](std::int32_t label, Ext px) {
         const Ext retractX = px + p.ClearX;
-        w.Begin().Text("(Roughing Loop ").Int(label).Text(" )").End();
+        w.Begin().Text("(").Text(RoughingCommentStart).Text(" ").Int(label).Text(" )").End();
         w.Begin().Text("G00 X").Num(P4, px).Text(" Z").Text(approachZ).End();
         w.Begin().Text("G01 X").Num(P4, px).Text(" Z").Text(cutZ).End();
         w.Begin().Text("G00 X").Num(P4, retractX).Text(" Z").Text(retractZ).End();
@@ -157,13 +159,13 @@ void GenerateGCode(const TGCodeInputs& in, TGCodeSink& sink, DecimalSeparator se
     if (p.ExtraPass)
         pass(p.PassCount + 2, ExtraPassX(p));
 
-    w.Line("(Finishing Cut)");
+    w.Comment(FinishingComment);
     w.Begin().Text("G00 X").Num(P4, p.EndX).Text(" Z").Text(approachZ).End();
     w.Begin().Text("G01 X").Num(P4, p.EndX).Text(" Z").Num(P4, p.EndZ).End();
     w.Begin().Text("G01 X").Num(P4, approachX).Text(" Z").Num(P4, p.EndZ).End();
     w.Begin().Text("G00 X").Num(P4, approachX).Text(" Z").Text(approachZ).End();
 
-    WriteFreeLines(w, "(Footer)", in.Footer);
+    WriteFreeLines(w, FooterComment, in.Footer);
 
     sink.CaretToTop();
 }

@@ -16,7 +16,6 @@ namespace cylgen {
 namespace {
 
 constexpr double Inf = std::numeric_limits<double>::infinity();
-constexpr double MmPerInch = 25.4;
 // Coordinates beyond this are not checked: nothing sensible reaches them, and their differences overflow.
 constexpr double MaxCheckedCoordinate = 1.0e100;
 
@@ -49,6 +48,10 @@ struct Piece {
     bool Constant() const { return Sa == Sb; }
 };
 
+// The material as its surface: pieces sorted by Z, each of positive length (Za < Zb), none overlapping the
+// next (Zb <= the next Za; where they are equal the two meet at a joint). Cut keeps all of this and the Z
+// ranges the pieces cover: it only lowers cuttable pieces, splitting and joining them, and leaves the
+// shoulder's pieces as they are.
 class Material {
 public:
     explicit Material(double tol) : tol_(tol) {}
@@ -82,24 +85,44 @@ public:
         return false;
     }
 
-    // Lowers the surface of the part zone to the segment where it runs below it.
+    // Lowers the surface of the part zone to the segment where it runs below it: the pieces the segment
+    // spans are split where it enters and leaves them (Split), then put back in place of the old ones with
+    // their neighbours joined (Merge).
     void Cut(const Seg& g)
     {
         if (!(g.Z0 < g.Z1))
             return;  // a move across Z sweeps no area
-        auto first = std::lower_bound(pieces_.begin(), pieces_.end(), g.Z0,
-                                      [](const Piece& p, double z) { return p.Zb <= z; });
+        const auto first = std::lower_bound(pieces_.begin(), pieces_.end(), g.Z0,
+                                            [](const Piece& p, double z) { return p.Zb <= z; });
         auto last = first;
         while (last != pieces_.end() && last->Za < g.Z1)
             ++last;
         if (first == last)
             return;
+        const auto firstIndex = static_cast<std::size_t>(first - pieces_.begin());
+        const auto lastIndex = static_cast<std::size_t>(last - pieces_.begin());
+        if (Split(firstIndex, lastIndex, g))
+            Merge(firstIndex, lastIndex);
+    }
+
+private:
+    static bool Joinable(const Piece& q, const Piece& p)
+    {
+        return q.Cuttable && p.Cuttable && q.Zb == p.Za && q.Constant() && p.Constant() && q.Sa == p.Sa;
+    }
+
+    // The pieces [firstIndex, lastIndex) with the segment cut into them, into scratch_: each cuttable piece
+    // it runs below is replaced over the overlap by the segment, split where the segment crosses the old
+    // surface; the rest of each piece and every shoulder piece stay as they were. The pieces of scratch_
+    // cover exactly the old range, in order, some possibly empty. Returns whether anything changed.
+    bool Split(std::size_t firstIndex, std::size_t lastIndex, const Seg& g)
+    {
         std::vector<Piece>& out = scratch_;
         out.clear();
         bool changed = false;
-        for (auto it = first; it != last; ++it) {
+        for (std::size_t k = firstIndex; k != lastIndex; ++k) {
             ++work_;
-            const Piece p = *it;
+            const Piece p = pieces_[k];
             const double a = std::max(p.Za, g.Z0), b = std::min(p.Zb, g.Z1);
             if (!p.Cuttable || !(a < b)) {
                 out.push_back(p);
@@ -133,33 +156,32 @@ public:
             if (b < p.Zb)
                 out.push_back(Piece{b, p.Zb, pb, p.Sb, true});
         }
-        if (!changed)
-            return;
-        // Drop empty pieces and join neighbours at the same constant height, so that passes cut over the
-        // same range keep the outline short.
+        return changed;
+    }
+
+    // Puts scratch_ in place of the pieces [firstIndex, lastIndex): empty pieces are dropped, and touching
+    // cuttable pieces at the same constant height are joined, with each other and with the piece on either
+    // side, so that passes cut over the same range keep the outline short.
+    void Merge(std::size_t firstIndex, std::size_t lastIndex)
+    {
         std::vector<Piece>& merged = scratch2_;
         merged.clear();
-        const std::size_t firstIndex = static_cast<std::size_t>(first - pieces_.begin());
-        const std::size_t lastIndex = static_cast<std::size_t>(last - pieces_.begin());
         std::size_t eraseFrom = firstIndex, eraseTo = lastIndex;
         if (eraseFrom > 0)
             merged.push_back(pieces_[--eraseFrom]);
-        for (const Piece& p : out) {
+        for (const Piece& p : scratch_) {
             if (!(p.Za < p.Zb))
                 continue;
-            if (!merged.empty()) {
-                Piece& q = merged.back();
-                if (q.Cuttable && p.Cuttable && q.Zb == p.Za && q.Constant() && p.Constant() && q.Sa == p.Sa) {
-                    q.Zb = p.Zb;
-                    continue;
-                }
+            if (!merged.empty() && Joinable(merged.back(), p)) {
+                merged.back().Zb = p.Zb;
+                continue;
             }
             merged.push_back(p);
         }
         if (eraseTo < pieces_.size()) {
             const Piece& p = pieces_[eraseTo];
             Piece& q = merged.back();  // never empty: the cut pieces cover a range of positive length
-            if (q.Cuttable && p.Cuttable && q.Zb == p.Za && q.Constant() && p.Constant() && q.Sa == p.Sa)
+            if (Joinable(q, p))
                 q.Zb = p.Zb;
             else
                 merged.push_back(p);
@@ -177,7 +199,6 @@ public:
         work_ += merged.size();
     }
 
-private:
     double tol_;
     std::vector<Piece> pieces_;
     std::vector<Piece> scratch_, scratch2_;

@@ -74,6 +74,9 @@
 
 namespace cylgen {
 
+// Millimetres in an inch, for programs that change units and stocks in the other units.
+inline constexpr double MmPerInch = 25.4;
+
 enum class TMoveKind : std::uint8_t { Rapid, Feed };
 
 // The program part a move belongs to, from the program's own comments.

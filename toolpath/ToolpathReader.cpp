@@ -2,6 +2,7 @@
 #include "Toolpath.h"
 
 #include "LineBreaks.h"
+#include "SectionComments.h"
 #include "Utf8.h"
 
 #include <algorithm>
@@ -14,7 +15,6 @@ namespace cylgen {
 namespace {
 
 constexpr std::size_t MaxNumberChars = 64;
-constexpr double MmPerInch = 25.4;
 
 // A length into inches (from millimetres) or into millimetres (from inches).
 double ConvertUnits(double v, bool toInches) { return toInches ? v / MmPerInch : v * MmPerInch; }
@@ -68,6 +68,11 @@ private:
     void Word(char letter, const Number& n, Block& b);
     void Comment(std::string_view content);
     void Apply(const Block& b);
+    void ApplyModes(const Block& b);
+    bool ApplyPositionCodes(const Block& b);
+    void Move(const Block& b);
+    void ConvertUnitRuns();
+    void CountFigures();
 
     DecimalSeparator sep_;
     std::string sepText_;
@@ -179,17 +184,17 @@ bool Reader::ReadNumber(std::string_view s, std::size_t& i, Number& out)
 
 void Reader::Comment(std::string_view content)
 {
-    // The section comments are the generator's own texts, matched exactly.
-    if (content.starts_with("Roughing Loop")) {
+    // The section comments are the generator's own texts (SectionComments.h).
+    if (content.starts_with(RoughingCommentStart)) {
         section_ = TMoveSection::Roughing;
         ++pass_;
-    } else if (content == "Finishing Cut") {
+    } else if (content == FinishingComment) {
         section_ = TMoveSection::Finishing;
-    } else if (content.starts_with("Rapid Move to waypoint")) {
+    } else if (content.starts_with(WaypointCommentStart)) {
         section_ = TMoveSection::Waypoint;
-    } else if (content.starts_with("Rapid Move to start point")) {
+    } else if (content.starts_with(ApproachCommentStart)) {
         section_ = TMoveSection::Approach;
-    } else if (content == "Header" || content == "Footer") {
+    } else if (content == HeaderComment || content == FooterComment) {
         section_ = TMoveSection::None;
     }
 }
@@ -306,6 +311,20 @@ void Reader::Line(std::string_view s)
 void Reader::Apply(const Block& b)
 {
     // Modal settings first, then the feed word, then the motion, as a controller executes a block.
+    ApplyModes(b);
+    if (b.X && !diameterStated_ && !radiusNoted_) {
+        radiusNoted_ = true;
+        Note(TNoteKind::RadiusModeAssumed);
+    }
+    if (ApplyPositionCodes(b))
+        return;
+    if (b.X || b.Z)
+        Move(b);
+}
+
+// Feed mode, feed, units, diameter or radius, absolute or incremental, motion mode.
+void Reader::ApplyModes(const Block& b)
+{
     if (b.PerRev)
         perRev_ = *b.PerRev;
     if (b.F) {
@@ -335,46 +354,47 @@ void Reader::Apply(const Block& b)
         incremental_ = *b.Incremental;
     if (b.MotionMode)
         motion_ = *b.MotionMode;
+}
 
-    const bool axes = b.X || b.Z;
-    if (b.X && !diameterStated_ && !radiusNoted_) {
-        radiusNoted_ = true;
-        Note(TNoteKind::RadiusModeAssumed);
-    }
-
-    const double xScale = diameter_ ? 0.5 : 1.0;
+// The codes that change what the tool's position means: another coordinate system loses it; G92 sets it and
+// the others lose it, and for these the block's axis words are no move. Returns true when the block is done.
+bool Reader::ApplyPositionCodes(const Block& b)
+{
     if (b.FrameCode != 0) {
         // Another coordinate system: where the tool stands in it is not known; the block's motion runs in it.
         if (knownX_ || knownZ_)
             Note(TNoteKind::PositionLost, b.FrameCode);
         knownX_ = knownZ_ = false;
     }
-    if (b.PositionCode != 0) {
-        if (b.PositionCode == 920) {
-            // G92 gives the tool's present position the coordinates of the axis words.
-            if (b.X) {
-                pos_.X = *b.X * xScale;
-                knownX_ = true;
-            }
-            if (b.Z) {
-                pos_.Z = *b.Z;
-                knownZ_ = true;
-            }
-            return;
+    if (b.PositionCode == 0)
+        return false;
+    if (b.PositionCode == 920) {
+        // G92 gives the tool's present position the coordinates of the axis words.
+        if (b.X) {
+            pos_.X = *b.X * (diameter_ ? 0.5 : 1.0);
+            knownX_ = true;
         }
-        if (knownX_ || knownZ_ || axes)
-            Note(TNoteKind::PositionLost, b.PositionCode);
-        knownX_ = knownZ_ = false;
-        return;
+        if (b.Z) {
+            pos_.Z = *b.Z;
+            knownZ_ = true;
+        }
+        return true;
     }
-    if (!axes)
-        return;
+    if (knownX_ || knownZ_ || b.X || b.Z)
+        Note(TNoteKind::PositionLost, b.PositionCode);
+    knownX_ = knownZ_ = false;
+    return true;
+}
 
+// A block with axis words: the tool goes to the target; a rapid or feed move of the model once both axes
+// are known.
+void Reader::Move(const Block& b)
+{
     const bool startKnown = knownX_ && knownZ_;
     TPoint target = pos_;
     bool kx = knownX_, kz = knownZ_;
     if (b.X) {
-        const double v = *b.X * xScale;
+        const double v = *b.X * (diameter_ ? 0.5 : 1.0);
         target.X = incremental_ ? pos_.X + v : v;
         kx = incremental_ ? knownX_ : true;
     }
@@ -423,23 +443,33 @@ void Reader::Apply(const Block& b)
 TToolpath Reader::Finish()
 {
     path_.LineCount = static_cast<std::size_t>(line_ + 1);
+    ConvertUnitRuns();
+    CountFigures();
+    return std::move(path_);
+}
 
-    // Moves made in the other units are converted into the model's units.
-    if (path_.UnitsStated) {
-        for (std::size_t r = 0; r < unitRuns_.size(); ++r) {
-            const bool inches = unitRuns_[r].second;
-            if (inches == path_.Inches)
-                continue;
-            const std::size_t from = unitRuns_[r].first;
-            const std::size_t to = r + 1 < unitRuns_.size() ? unitRuns_[r + 1].first : path_.Moves.size();
-            for (std::size_t k = from; k < to && k < path_.Moves.size(); ++k) {
-                TMove& m = path_.Moves[k];
-                for (double* v : {&m.From.X, &m.From.Z, &m.To.X, &m.To.Z, &m.Feed})
-                    *v = ConvertUnits(*v, path_.Inches);
-            }
+// Moves made in the other units are converted into the model's units.
+void Reader::ConvertUnitRuns()
+{
+    if (!path_.UnitsStated)
+        return;
+    for (std::size_t r = 0; r < unitRuns_.size(); ++r) {
+        const bool inches = unitRuns_[r].second;
+        if (inches == path_.Inches)
+            continue;
+        const std::size_t from = unitRuns_[r].first;
+        const std::size_t to = r + 1 < unitRuns_.size() ? unitRuns_[r + 1].first : path_.Moves.size();
+        for (std::size_t k = from; k < to && k < path_.Moves.size(); ++k) {
+            TMove& m = path_.Moves[k];
+            for (double* v : {&m.From.X, &m.From.Z, &m.To.X, &m.To.Z, &m.Feed})
+                *v = ConvertUnits(*v, path_.Inches);
         }
     }
+}
 
+// Lengths, move counts, roughing passes and the cutting time.
+void Reader::CountFigures()
+{
     TFigures& fig = path_.Figures;
     double minutes = 0;
     bool timeKnown = true;
@@ -464,7 +494,6 @@ TToolpath Reader::Finish()
     }
     if (timeKnown)
         fig.CuttingMinutes = minutes;
-    return std::move(path_);
 }
 
 } // namespace

@@ -2,10 +2,15 @@
 # `make run`: starts the window when a display is there; without one, prints the program of the current settings.
 set -u
 build=${1:-build}
+if [ ! -x "$build/cylgen" ] && [ -f "$build/window-not-built.txt" ]; then
+  cat "$build/window-not-built.txt" >&2
+fi
 if [ -x "$build/cylgen" ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
   exec "$build/cylgen"
 fi
 if [ -x "$build/cylgen" ]; then
   echo "No display found (DISPLAY/WAYLAND_DISPLAY unset); printing the program of the current settings instead." >&2
+else
+  echo "Printing the program of the current settings ($build/cylgen-cli)." >&2
 fi
 exec "$build/cylgen-cli"

@@ -27,7 +27,8 @@ build: deps
 	  || $(CONFIGURE) -DCYLGEN_TESTS=ON -DCYLGEN_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The window when there is a display; otherwise the program of the current settings, headless.
+# The window when there is a display; otherwise the program of the current settings, headless. A build folder
+# without Data.ini starts from the example job in examples/example-Data.ini.
 run: programs
 	@tools/run.sh $(BUILD)
 

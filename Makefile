@@ -1,24 +1,35 @@
 # cylgen — the two set-up commands are `make run` and `make test`; every target installs what it needs first.
+# `make run` installs and builds only the programs; `make test` adds what the tests need and builds everything.
 BUILD      ?= build
 JOBS       ?= $(shell nproc)
 FUZZ_SECS  ?= 30
 CMAKE_ARGS ?=
+CONFIGURE   = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
 
-.PHONY: all deps build run test test-sanitize bench fuzz clean
+.PHONY: all deps deps-run programs build run test test-sanitize bench fuzz clean
 
 all: build
 
+deps-run:
+	@tools/install-deps.sh run
+
 deps:
-	@tools/install-deps.sh
+	@tools/install-deps.sh run test
 
-$(BUILD)/CMakeCache.txt: | deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
+# The programs alone: a build folder made here has no tests or benchmarks configured, so GoogleTest is not needed.
+programs: deps-run
+	@test -f $(BUILD)/CMakeCache.txt || $(CONFIGURE) -DCYLGEN_TESTS=OFF -DCYLGEN_BENCH=OFF
+	cmake --build $(BUILD) -j $(JOBS) --target programs
 
-build: deps $(BUILD)/CMakeCache.txt
+# Everything: the programs, the tests and the benchmarks (turned on in a build folder that `make run` made).
+build: deps
+	@grep -qx 'CYLGEN_TESTS:BOOL=ON' $(BUILD)/CMakeCache.txt 2>/dev/null \
+	  || $(CONFIGURE) -DCYLGEN_TESTS=ON -DCYLGEN_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The window when there is a display; otherwise the program of the current settings, headless.
-run: build
+# The window when there is a display; otherwise the program of the current settings, headless. A build folder
+# without Data.ini starts from the example job in examples/example-Data.ini.
+run: programs
 	@tools/run.sh $(BUILD)
 
 test: build

@@ -1,21 +1,41 @@
 #!/usr/bin/env bash
-# Installs the Debian packages listed in tools/debian-packages.txt that are not installed yet.
-# Runs apt-get directly as root, through sudo otherwise; does nothing when everything is there.
+# Installs the Debian packages of the named lists (tools/packages-LIST.txt: `run`, `test`) that are not installed yet.
+# Does nothing, and needs no root, when everything is there. Otherwise it names the packages first, then runs
+# apt-get directly as root and through sudo as anyone else.
+# Usage: tools/install-deps.sh LIST...
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-list="$here/debian-packages.txt"
+[ $# -gt 0 ] || { echo "usage: $0 LIST... (run, test)" >&2; exit 2; }
+
 missing=()
-while read -r pkg; do
-  pkg=${pkg%%#*}; pkg=${pkg//[[:space:]]/}
-  [ -z "$pkg" ] && continue
-  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$pkg")
-  fi
-done < "$list"
+for name in "$@"; do
+  list="$here/packages-$name.txt"
+  [ -f "$list" ] || { echo "$0: no package list $list" >&2; exit 2; }
+  while read -r pkg; do
+    pkg=${pkg%%#*}; pkg=${pkg//[[:space:]]/}
+    [ -z "$pkg" ] && continue
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$pkg")
+    fi
+  done < "$list"
+done
 [ ${#missing[@]} -eq 0 ] && exit 0
-echo "Installing missing packages: ${missing[*]}"
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || {
+    echo "cylgen needs these Debian packages: ${missing[*]}" >&2
+    echo "Install them as root (apt-get install ${missing[*]}), then run make again." >&2
+    exit 1
+  }
+  sudo=(sudo)
+fi
+echo "cylgen needs these Debian packages, which are not installed yet:"
+echo "  ${missing[*]}"
+if [ ${#sudo[@]} -gt 0 ]; then
+  echo "Installing them with sudo apt-get (sudo may ask for your password); building and running need no root."
+else
+  echo "Installing them with apt-get."
+fi
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -521,4 +521,27 @@ TEST(CliProcess, AFullStandardOutputIsAFailure)
     EXPECT_EQ(r.err, "Unable to write to standard output.\n");
 }
 
+// `make run` in a build folder without Data.ini: the example job is copied beside the executable and, with no
+// display, its program printed: the worked example. A Data.ini that is there already is used and never replaced.
+TEST(CliProcess, MakeRunStartsFromTheExampleJobOnlyWhenThereIsNoDataIni)
+{
+    TempDir dir;
+    std::filesystem::copy_file(CliPath(), dir / "cylgen-cli");
+    Invocation run;
+    run.exe = "/bin/bash";
+    run.args = {CYLGEN_RUN_SCRIPT, dir.path().string()};
+
+    const Result first = Execute(run);
+    EXPECT_EQ(first.exit, 0);
+    EXPECT_EQ(first.out, CrLf(test::WorkedExampleLines));
+    EXPECT_EQ(ReadBytes(dir / "Data.ini"), ReadBytes(CYLGEN_EXAMPLE_SETTINGS));
+
+    const std::string own = "[Quorvel]\r\nStartpointX=60\r\nNumberLines=1\r\n";
+    WriteBytes(dir / "Data.ini", own);
+    const Result second = Execute(run);
+    EXPECT_EQ(second.exit, 0);
+    EXPECT_EQ(second.out.substr(0, 36), "N10 (Start Point X60.0000 Z0.0000)\r\n");
+    EXPECT_EQ(ReadBytes(dir / "Data.ini"), own);
+}
+
 } // namespace

@@ -27,10 +27,23 @@ namespace {
 
 using Env = std::map<std::string, std::string>;
 
+// The executable under test: a copy of the built one in a folder of its own, with its picture module beside it,
+// so that a Data.ini that `make run` or the window left beside the built executable plays no part in any test.
 std::string CliPath()
 {
     const char* env = std::getenv("CYLGEN_CLI");
-    return env && *env ? env : CYLGEN_CLI_PATH;
+    if (env && *env)
+        return env;
+    static const TempDir folder;
+    static const std::string copy = [] {
+        std::filesystem::copy_file(CYLGEN_CLI_PATH, folder / "cylgen-cli");
+#ifdef CYLGEN_CLI_SVG_MODULE
+        std::filesystem::copy_file(CYLGEN_CLI_SVG_MODULE,
+                                   folder / std::filesystem::path(CYLGEN_CLI_SVG_MODULE).filename().string());
+#endif
+        return folder / "cylgen-cli";
+    }();
+    return copy;
 }
 
 struct Invocation {

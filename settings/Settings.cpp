@@ -171,7 +171,9 @@ std::string FirstLine(std::string_view text)
     return ToValidUtf8(TakeLine(text, LineBreaks::File).Content);
 }
 
-std::vector<std::string> BoxLines(const std::vector<std::string>& lines)
+// Header or footer lines as a multi-line box holds them once they are put in it: valid UTF-8, split at
+// every line break inside them, each cut to MaxBoxLineChars characters.
+std::vector<std::string> LinesAsABoxHoldsThem(const std::vector<std::string>& lines)
 {
     // Lines as the settings file gives them need no change.
     const bool plain = std::all_of(lines.begin(), lines.end(), [](const std::string& line) {
@@ -284,8 +286,8 @@ TGCodeInputs InputsAsBoxesHoldThem(const TGCodeInputs& inputs)
     in.Feedrate = FirstLine(inputs.Feedrate);
     in.RoughingDOC = FirstLine(inputs.RoughingDOC);
     in.FinishDOC = FirstLine(inputs.FinishDOC);
-    in.Header = BoxLines(inputs.Header);
-    in.Footer = BoxLines(inputs.Footer);
+    in.Header = LinesAsABoxHoldsThem(inputs.Header);
+    in.Footer = LinesAsABoxHoldsThem(inputs.Footer);
     return in;
 }
 

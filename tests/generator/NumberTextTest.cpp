@@ -1,5 +1,6 @@
 #include "Errors.h"
 #include "NumberText.h"
+#include "NumberTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include <string>
 
 using namespace cylgen;
+using cylgen::test::FormatFloat;
+using cylgen::test::IntToStr;
 
 namespace {
 
@@ -105,7 +108,7 @@ TEST(StrToFloat, StrictSyntax)
     }
 }
 
-TEST(StrToIntDef, Table)
+TEST(StrToIntDef, DecimalOrHexadecimalToTheEndElseTheDefault)
 {
     const std::pair<const char*, std::int32_t> cases[] = {
         {"10", 10},         {" 7", 7},          {"7 ", 1},           {"+3", 3},
@@ -206,7 +209,7 @@ TEST(FormatFloat, FastPathAgreesWithTheGeneralWriter)
         check(v);
 }
 
-TEST(IntToStr, Table)
+TEST(IntToStr, WritesTheSignAndEveryDigit)
 {
     EXPECT_EQ(IntToStr(0), "0");
     EXPECT_EQ(IntToStr(12), "12");

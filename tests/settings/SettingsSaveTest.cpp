@@ -31,7 +31,7 @@ std::vector<std::string> FolderEntries(const TempDir& dir)
     return names;
 }
 
-TEST(SaveSettings, AFirstSaveWritesTheWholeSectionInTableOrder)
+TEST(SaveSettings, AFirstSaveWritesEveryKeyInItsOrder)
 {
     TempDir dir;
     SaveSettings(dir / "Data.ini", TGCodeInputs{});
@@ -79,7 +79,7 @@ TEST(SaveSettings, EverythingOutsideTheSectionStaysByteForByte)
 {
     TempDir dir;
     // Lines before the first section, LF and CR LF endings, other sections before and after, our section in
-    // another letter case and twice, keys the table does not know, and a last line without terminator.
+    // another letter case and twice, keys the settings do not read, and a last line without terminator.
     const std::string before = "\xEF\xBB\xBF; written by hand\nloose=1\r\n\r\n[First]\nStartpointX=7\n  x = y \r\n";
     const std::string ours1 = "[quorvel]\r\nStartpointX=5\r\nUnknownKey=1\r\nHeaderLine7=old\r\n";
     const std::string middle = "[Second]\r\nFeedrate=3\r\n[Quorvel2]\r\nz=1\r\n";

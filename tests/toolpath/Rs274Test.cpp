@@ -11,6 +11,7 @@
 #include "Toolpath.h"
 
 #include "GCode.h"
+#include "ListSink.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,7 @@ namespace cylgen {
 namespace {
 
 namespace fs = std::filesystem;
+using test::TStringListSink;
 
 #ifdef CYLGEN_RS274
 constexpr const char* kRs274 = CYLGEN_RS274;

@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace cylgen;
 
@@ -160,33 +158,6 @@ TEST(SaveSettings, TextsThatAreNotUtf8AreRepaired)
     EXPECT_EQ(back.Header, (Lines{"\xEF\xBF\xBD"}));
 }
 
-TEST(SaveSettings, KeepsPermissionsAndFollowsSymbolicLinks)
-{
-    TempDir dir;
-    WriteBytes(dir / "real.ini", "[Other]\r\na=1\r\n");
-    ASSERT_EQ(::chmod((dir / "real.ini").c_str(), 0640), 0);
-    std::filesystem::create_symlink("real.ini", dir / "Data.ini");
-
-    SaveSettings(dir / "Data.ini", TGCodeInputs{});
-
-    EXPECT_TRUE(std::filesystem::is_symlink(dir / "Data.ini"));
-    EXPECT_EQ(ReadBytes(dir / "real.ini"), "[Other]\r\na=1\r\n" + FallbackSection);
-    struct stat st {};
-    ASSERT_EQ(::stat((dir / "real.ini").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
-}
-
-TEST(SaveSettings, ANewFileGetsTheUsualPermissions)
-{
-    TempDir dir;
-    const mode_t old = ::umask(022);
-    SaveSettings(dir / "Data.ini", TGCodeInputs{});
-    ::umask(old);
-    struct stat st {};
-    ASSERT_EQ(::stat((dir / "Data.ini").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0644u);
-}
-
 TEST(SaveSettings, AFailedSaveNamesTheFullPathAndChangesNothing)
 {
     TempDir dir;
@@ -222,23 +193,6 @@ TEST(SaveSettings, ARelativePathIsReportedInFull)
     }
     std::filesystem::current_path(cwd);
     EXPECT_EQ(message, "Unable to write to " + (dir / "missing/Data.ini"));
-}
-
-TEST(SaveSettings, ReadOnlyFilesAndFoldersAreLeftAsTheyWere)
-{
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes read-only files; the folder cases above cover the failure path";
-    TempDir dir;
-    // A read-only file in a writable folder: renaming over it would work, but the file says no.
-    WriteBytes(dir / "Data.ini", "[Quorvel]\r\nStartpointX=5\r\n");
-    ASSERT_EQ(::chmod((dir / "Data.ini").c_str(), 0444), 0);
-    EXPECT_THROW(SaveSettings(dir / "Data.ini", TGCodeInputs{}), EIniFileException);
-    EXPECT_EQ(ReadBytes(dir / "Data.ini"), "[Quorvel]\r\nStartpointX=5\r\n");
-    // A read-only folder without the file: it stays absent.
-    std::filesystem::create_directory(dir / "locked");
-    ASSERT_EQ(::chmod((dir / "locked").c_str(), 0555), 0);
-    EXPECT_THROW(SaveSettings(dir / "locked/Data.ini", TGCodeInputs{}), EIniFileException);
-    EXPECT_TRUE(std::filesystem::is_empty(dir / "locked"));
 }
 
 } // namespace

@@ -73,6 +73,9 @@ const TripCase kTripCases[] = {
     {"RapidIntoTheStock", &kTurnChuck, "G0 X51 Z1\nG0 X40 Z-10\n", {{Rapid, 3}}},
     {"FirstMoveStandsInTheStock", &kTurnChuck, "G0 X40 Z-10\n", {{Rapid, 2}}},
     {"RapidIntoTheShoulder", &kTurnChuck, "G0 X60 Z-40\nG0 X40 Z-40\n", {{Rapid, 3}}},
+    // Down the end face, where the part zone meets the shoulder: material on both sides of the joint.
+    {"RapidDownTheEndFace", &kTurnChuck, "G0 X60 Z-30\nG0 X40 Z-30\n", {{Rapid, 3}}},
+    {"BoringRapidUpTheEndFace", &kBoreChuck, "G0 X19 Z-30\nG0 X30 Z-30\n", {{Rapid, 3}}},
     {"RapidAcrossTheAxis", &kTurnChuck, "G0 X-60 Z-10\nG0 X60\n", {{Rapid, 3}}},
     {"RapidOverUncutStock", &kTurnChuck, "G0 X49.6 Z1\nG0 X49.6 Z-29\n", {{Rapid, 3}}},
     // The same rapid after a feed has cut the material below it away is sound: material goes in order.

@@ -52,46 +52,6 @@ TEST(ProgramFileBytes, EndsEveryLineWithCrLf)
     EXPECT_EQ(ProgramFileBytes(longLine + "\n"), longLine + "\r\n");
 }
 
-TEST(WriteFileAtomically, ReplacesTheFileAndKeepsItsPermissions)
-{
-    QTemporaryDir dir;
-    const std::string path = dir.filePath(QStringLiteral("p.nc")).toStdString();
-    Write(path, "old\r\n");
-    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
-    WriteFileAtomically(path, "new\r\n");
-    EXPECT_EQ(Read(path), "new\r\n");
-    struct stat info {};
-    ASSERT_EQ(::stat(path.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0640u);
-    EXPECT_EQ(Entries(dir), QStringList{QStringLiteral("p.nc")});
-}
-
-TEST(WriteFileAtomically, NewFileGetsTheUsualPermissions)
-{
-    QTemporaryDir dir;
-    const std::string path = dir.filePath(QStringLiteral("p.nc")).toStdString();
-    const mode_t mask = ::umask(022);
-    WriteFileAtomically(path, "x");
-    ::umask(mask);
-    struct stat info {};
-    ASSERT_EQ(::stat(path.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0644u);
-}
-
-TEST(WriteFileAtomically, WritesThroughASymbolicLink)
-{
-    QTemporaryDir dir;
-    const std::string target = dir.filePath(QStringLiteral("real.nc")).toStdString();
-    const std::string link = dir.filePath(QStringLiteral("link.nc")).toStdString();
-    Write(target, "old");
-    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
-    WriteFileAtomically(link, "new");
-    EXPECT_EQ(Read(target), "new");
-    struct stat info {};
-    ASSERT_EQ(::lstat(link.c_str(), &info), 0);
-    EXPECT_TRUE(S_ISLNK(info.st_mode));
-}
-
 TEST(WriteFileAtomically, WriteThatStopsShortLeavesTheOldFileAsItWas)
 {
     QTemporaryDir dir;

@@ -258,12 +258,15 @@ TGCodeInputs ReadSettingsText(std::string_view fileText, const std::vector<std::
 
 TGCodeInputs LoadSettings(const std::string& path)
 {
+    std::string text;
     try {
-        return ReadSettingsText(ReadFileText(path));
-    } catch (const std::exception&) {
-        // A missing, unreadable or unmanageable file: every input takes its fallback.
+        text = ReadFileText(path);
+    } catch (const EFileError&) {
+        // A missing or unreadable file, or a folder: every input takes its fallback. Reading the text itself
+        // never fails; anything else (out of memory) goes to the error path like every other failure.
         return TGCodeInputs{};
     }
+    return ReadSettingsText(text);
 }
 
 TGCodeInputs InputsAsBoxesHoldThem(const TGCodeInputs& inputs)
@@ -356,7 +359,9 @@ void SaveSettings(const std::string& path, const TGCodeInputs& inputs)
                 throw;
         }
         ReplaceFileAtomically(path, RewriteSettingsText(old, inputs));
-    } catch (const std::exception&) {
+    } catch (const EFileError&) {
+        // The file could not be read or written. Anything else (out of memory) is no fault of the file and
+        // goes to the error path as it is.
         throw EIniFileException("Unable to write to " + FullPathForMessage(path));
     }
 }

@@ -2,6 +2,7 @@
 #include "Toolpath.h"
 
 #include "GCode.h"
+#include "Printers.h"
 #include "TextLines.h"
 #include "WorkedExample.h"
 
@@ -55,6 +56,11 @@ struct TripCase {
     std::string Program;  // after the set-up line "G90 G21 G7 G94", which is line 1
     Found Expected;
 };
+
+void PrintTo(const TripCase& c, std::ostream* os)
+{
+    *os << c.Name << ": " << ::testing::PrintToString(c.Program);
+}
 
 class TripTable : public ::testing::TestWithParam<TripCase> {};
 
@@ -182,6 +188,11 @@ struct GeneratedCase {
     TGCodeInputs In;
     DecimalSeparator Sep = U'.';
 };
+
+void PrintTo(const GeneratedCase& c, std::ostream* os)
+{
+    *os << c.Name << ": " << ::testing::PrintToString(c.In) << " with " << SeparatorText(c.Sep);
+}
 
 TGCodeInputs With(TGCodeInputs in, void (*change)(TGCodeInputs&))
 {

@@ -20,15 +20,6 @@ const std::string FallbackSection =
     "EndpointZ=0.0\r\nClearanceX=1.0\r\nClearanceZ=1.0\r\nFeedrate=1.0\r\nRoughingDOC=0.5\r\nFinishDOC=0.05\r\n"
     "NumberofHeaderLines=0\r\nNumberofFooterLines=0\r\n";
 
-std::vector<std::string> FolderEntries(const TempDir& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(SaveSettings, AFirstSaveWritesEveryKeyInItsOrder)
 {
     TempDir dir;

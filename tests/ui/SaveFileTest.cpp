@@ -1,18 +1,16 @@
 // The saved file's bytes and its all-or-nothing writing.
 #include "SaveFile.h"
 
+#include "FileSizeLimit.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <string>
 
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace cylgen::test {
 namespace {
@@ -57,22 +55,17 @@ TEST(WriteFileAtomically, WriteThatStopsShortLeavesTheOldFileAsItWas)
     QTemporaryDir dir;
     const std::string path = dir.filePath(QStringLiteral("p.nc")).toStdString();
     Write(path, "the old program\r\n");
-    // A file-size limit makes the write stop short as a full disk would.
-    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     bool threw = false;
-    try {
-        WriteFileAtomically(path, std::string(100000, 'G'));
-    } catch (const EWriteError& e) {
-        threw = true;
-        EXPECT_STREQ(e.what(), "Stream write error");
+    {
+        const test::TFileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.Set());
+        try {
+            WriteFileAtomically(path, std::string(100000, 'G'));
+        } catch (const EWriteError& e) {
+            threw = true;
+            EXPECT_STREQ(e.what(), "Stream write error");
+        }
     }
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldSignal);
     EXPECT_TRUE(threw);
     EXPECT_EQ(Read(path), "the old program\r\n");
     EXPECT_EQ(Entries(dir), QStringList{QStringLiteral("p.nc")});

@@ -52,8 +52,7 @@ void PlanPasses(TCutPlan& p)
             throw EInvalidOp();
         throw EZeroDivide();
     }
-    p.Quotient = distance / p.RoughDepth;
-    const Ext truncated = std::trunc(p.Quotient);
+    const Ext truncated = std::trunc(PassQuotient(p));
     if (truncated > static_cast<Ext>(MaxPassIndex))
         throw ETooManyPasses();
     constexpr Ext minPass = static_cast<Ext>(std::numeric_limits<std::int32_t>::min());
@@ -67,6 +66,11 @@ void PlanPasses(TCutPlan& p)
         ++p.PassCount;
         p.ExtraPass = false;
     }
+}
+
+long double PassQuotient(const TCutPlan& p)
+{
+    return (static_cast<Ext>(p.StartX) - p.FinishTargetX) / p.RoughDepth;
 }
 
 long double PassX(const TCutPlan& p, std::int32_t i)

@@ -14,7 +14,7 @@ static_assert(std::numeric_limits<long double>::digits == 64,
               "the cut planning needs the 80-bit extended format with a 64-bit significand");
 
 struct TCutPlan {
-    // Filled by the reading step of the generator; StartX..EndZ never change afterwards.
+    // Read from the inputs by the generator; StartX..EndZ never change afterwards.
     double StartX = 0, StartZ = 0, EndX = 0, EndZ = 0;
     // Read as absolute values; the direction rules give them their signs.
     double ClearX = 0, ClearZ = 0, RoughDepth = 0, FinishX = 0, FinishZ = 0;
@@ -24,9 +24,8 @@ struct TCutPlan {
 
     // Set by PlanPasses.
     double FinishTargetX = 0;       // X of the last roughing cut: EndX + FinishX
-    long double Quotient = 0;       // distance to be roughed / RoughDepth, kept for inspection
     std::int32_t PassCount = 0;     // regular passes are numbered 0..PassCount
-    double LastRoughX = 0;          // StartX - PassCount * RoughDepth, before step 9 may raise PassCount
+    double LastRoughX = 0;          // StartX - PassCount * RoughDepth, before a remainder of one roughing depth raises PassCount
     double Remainder = 0;           // LastRoughX - FinishTargetX
     bool ExtraPass = false;         // one more pass at FinishTargetX follows the regular ones
 };
@@ -40,6 +39,10 @@ void ApplyDirectionRules(TCutPlan& plan);
 // Pass planning. Throws EZeroDivide / EInvalidOp for a zero roughing depth, EOverflow when a stored result
 // leaves the double range, ETooManyPasses above MaxPassIndex.
 void PlanPasses(TCutPlan& plan);
+
+// The distance to be roughed over the roughing depth, extended: (StartX - FinishTargetX) / RoughDepth. The
+// pass count is its whole part. Needs FinishTargetX and a roughing depth other than zero.
+long double PassQuotient(const TCutPlan& plan);
 
 // Extended X of regular pass i: StartX - i * RoughDepth.
 long double PassX(const TCutPlan& plan, std::int32_t i);

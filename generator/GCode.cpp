@@ -89,7 +89,7 @@ void GenerateGCode(const TGCodeInputs& in, TGCodeSink& sink, DecimalSeparator se
 
     sink.Clear();
 
-    // Reading step: every field, whatever the check boxes say.
+    // Every input is read, whatever the check boxes say.
     std::int32_t increment = StrToIntDef(in.LineNumberIncrement, 1);
     if (increment < 1)
         increment = 1;

@@ -44,16 +44,6 @@ public:
     virtual void CaretToTop() = 0;
 };
 
-// A sink that keeps the lines in a list.
-class TStringListSink : public TGCodeSink {
-public:
-    std::vector<std::string> Lines;
-    int CaretToTopCalls = 0;
-    void Clear() override { Lines.clear(); }
-    void Add(std::string_view line) override { Lines.emplace_back(line); }
-    void CaretToTop() override { ++CaretToTopCalls; }
-};
-
 // Writes the whole program: Clear, one Add per line, CaretToTop. On failure (EMathError, ETooManyPasses)
 // the exception leaves with the sink holding the lines written before it, and CaretToTop not called.
 void GenerateGCode(const TGCodeInputs& inputs, TGCodeSink& sink, DecimalSeparator sep);

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <limits>
 #include <locale.h>
-#include <stdexcept>
 
 #include <unicode/uchar.h>
 
@@ -240,13 +239,6 @@ void AppendInt(std::string& out, std::int32_t value)
     out.append(buf, res.ptr);
 }
 
-std::string IntToStr(std::int32_t value)
-{
-    std::string s;
-    AppendInt(s, value);
-    return s;
-}
-
 namespace {
 
 using u128 = unsigned __int128;
@@ -450,17 +442,6 @@ std::string FormatFloat(FloatPattern pattern, long double value, DecimalSeparato
     std::string s;
     AppendFloat(s, pattern, value, sep);
     return s;
-}
-
-std::string FormatFloat(std::string_view pattern, long double value, DecimalSeparator sep)
-{
-    if (pattern == "####0.0000")
-        return FormatFloat(FloatPattern::Fixed4, value, sep);
-    if (pattern == "####0.00##")
-        return FormatFloat(FloatPattern::Fixed2To4, value, sep);
-    if (pattern == "####0.####")
-        return FormatFloat(FloatPattern::Upto4, value, sep);
-    throw std::invalid_argument("unsupported number pattern");
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -34,13 +34,9 @@ enum class FloatPattern {
 // Appends the number written with the pattern. Values of 1e18 and above are written in scientific form.
 void AppendFloat(std::string& out, FloatPattern pattern, long double value, DecimalSeparator sep);
 std::string FormatFloat(FloatPattern pattern, long double value, DecimalSeparator sep);
-// The same, with the pattern given as its literal text ("####0.0000", "####0.00##" or "####0.####");
-// throws std::invalid_argument for any other text.
-std::string FormatFloat(std::string_view pattern, long double value, DecimalSeparator sep);
 
 // Integer to text as the C conversion "%i" writes it.
 void AppendInt(std::string& out, std::int32_t value);
-std::string IntToStr(std::int32_t value);
 
 // Upper-cases every character one for one (the length in characters never changes); bytes that are not
 // valid UTF-8 are copied unchanged.

@@ -171,7 +171,9 @@ std::string FirstLine(std::string_view text)
     return ToValidUtf8(TakeLine(text, LineBreaks::File).Content);
 }
 
-std::vector<std::string> BoxLines(const std::vector<std::string>& lines)
+// Header or footer lines as a multi-line box holds them once they are put in it: valid UTF-8, split at
+// every line break inside them, each cut to MaxBoxLineChars characters.
+std::vector<std::string> LinesAsABoxHoldsThem(const std::vector<std::string>& lines)
 {
     // Lines as the settings file gives them need no change.
     const bool plain = std::all_of(lines.begin(), lines.end(), [](const std::string& line) {
@@ -256,12 +258,15 @@ TGCodeInputs ReadSettingsText(std::string_view fileText, const std::vector<std::
 
 TGCodeInputs LoadSettings(const std::string& path)
 {
+    std::string text;
     try {
-        return ReadSettingsText(ReadFileText(path));
-    } catch (const std::exception&) {
-        // A missing, unreadable or unmanageable file: every input takes its fallback.
+        text = ReadFileText(path);
+    } catch (const EFileError&) {
+        // A missing or unreadable file, or a folder: every input takes its fallback. Reading the text itself
+        // never fails; anything else (out of memory) goes to the error path like every other failure.
         return TGCodeInputs{};
     }
+    return ReadSettingsText(text);
 }
 
 TGCodeInputs InputsAsBoxesHoldThem(const TGCodeInputs& inputs)
@@ -284,8 +289,8 @@ TGCodeInputs InputsAsBoxesHoldThem(const TGCodeInputs& inputs)
     in.Feedrate = FirstLine(inputs.Feedrate);
     in.RoughingDOC = FirstLine(inputs.RoughingDOC);
     in.FinishDOC = FirstLine(inputs.FinishDOC);
-    in.Header = BoxLines(inputs.Header);
-    in.Footer = BoxLines(inputs.Footer);
+    in.Header = LinesAsABoxHoldsThem(inputs.Header);
+    in.Footer = LinesAsABoxHoldsThem(inputs.Footer);
     return in;
 }
 
@@ -354,7 +359,9 @@ void SaveSettings(const std::string& path, const TGCodeInputs& inputs)
                 throw;
         }
         ReplaceFileAtomically(path, RewriteSettingsText(old, inputs));
-    } catch (const std::exception&) {
+    } catch (const EFileError&) {
+        // The file could not be read or written. Anything else (out of memory) is no fault of the file and
+        // goes to the error path as it is.
         throw EIniFileException("Unable to write to " + FullPathForMessage(path));
     }
 }

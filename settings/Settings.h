@@ -20,11 +20,14 @@ class EIniFileException : public Exception {
 // The settings file of an executable: its folder, a path separator and "Data.ini".
 std::string SettingsPathFor(const std::string& executablePath);
 
-// Reads every input by the file's reading rules, or its fallback. Never fails, never writes.
+// Reads every input by the file's reading rules, or its fallback. A file that cannot be read gives every
+// input its fallback; only a failure that is not the file's (out of memory) leaves as an exception. Never
+// writes.
 TGCodeInputs LoadSettings(const std::string& path);
 
 // Rewrites the section at the end of the file, everything else kept byte for byte; atomically.
-// Throws EIniFileException when the file cannot be written; the old file is then left exactly as it was.
+// Throws EIniFileException when the file cannot be read or written; the old file is then left exactly as it
+// was. Other failures (out of memory) leave as they are.
 void SaveSettings(const std::string& path, const TGCodeInputs& inputs);
 
 // --- Building blocks of the two operations, also used by cylgen-cli and the tests ---

@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 using namespace cylgen;
+using cylgen::test::TStringListSink;
 
 namespace {
 

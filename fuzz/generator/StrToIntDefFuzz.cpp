@@ -1,5 +1,6 @@
 // The integer reader takes any text, and every value it gives is read back from its own "%i" text.
 #include "NumberText.h"
+#include "NumberTexts.h"
 
 #include <cstdlib>
 #include <string_view>
@@ -10,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const std::int32_t v = StrToIntDef(text, 7);
-    if (StrToIntDef(IntToStr(v), 7 ^ v ^ 1) != v)
+    if (StrToIntDef(test::IntToStr(v), 7 ^ v ^ 1) != v)
         std::abort();
     return 0;
 }

@@ -1,16 +1,14 @@
 // Whole-file reads and the atomic writer itself: content, permissions, links, and failures that change nothing.
 #include "FileIO.h"
+#include "FileSizeLimit.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,15 +16,6 @@
 using namespace cylgen;
 
 namespace {
-
-std::vector<std::string> Entries(const TempDir& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 unsigned Mode(const std::string& path)
 {
@@ -57,7 +46,7 @@ TEST(ReplaceFileAtomically, ReplacesTheContentAndKeepsThePermissionBits)
         ReplaceFileAtomically(dir / "p.nc", "new\r\n");
         EXPECT_EQ(ReadBytes(dir / "p.nc"), "new\r\n");
         EXPECT_EQ(Mode(dir / "p.nc"), mode);
-        EXPECT_EQ(Entries(dir), std::vector<std::string>{"p.nc"});  // no temporary file left
+        EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"p.nc"});  // no temporary file left
     }
 }
 
@@ -117,7 +106,7 @@ TEST(ReplaceFileAtomically, AFailureToPutTheFileInPlaceChangesNothing)
     }
     EXPECT_EQ(ReadBytes(dir / "folder.nc/inside"), "kept");
     EXPECT_EQ(ReadBytes(dir / "plain"), "x");
-    EXPECT_EQ(Entries(dir), (std::vector<std::string>{"folder.nc", "plain"}));
+    EXPECT_EQ(FolderEntries(dir), (std::vector<std::string>{"folder.nc", "plain"}));
 }
 
 TEST(ReplaceFileAtomically, AReadOnlyFileOrFolderIsLeftAsItWas)
@@ -152,21 +141,17 @@ TEST(ReplaceFileAtomically, AWriteThatStopsShortIsAWritingFailureAndLeavesTheOld
 {
     TempDir dir;
     WriteBytes(dir / "p.nc", "the old program\r\n");
-    // A file-size limit makes the write stop short as a full disk would.
-    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     bool writing = false;
-    const int err = WriteErrno(dir / "p.nc", std::string(100000, 'G'), &writing);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldSignal);
+    int err = 0;
+    {
+        const test::TFileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.Set());
+        err = WriteErrno(dir / "p.nc", std::string(100000, 'G'), &writing);
+    }
     EXPECT_EQ(err, EFBIG);
     EXPECT_TRUE(writing);
     EXPECT_EQ(ReadBytes(dir / "p.nc"), "the old program\r\n");
-    EXPECT_EQ(Entries(dir), std::vector<std::string>{"p.nc"});
+    EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"p.nc"});
 }
 
 TEST(ReplaceFileAtomically, ADeviceIsWrittenDirectly)

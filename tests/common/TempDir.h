@@ -1,11 +1,13 @@
 // A fresh folder under the system's temporary folder, removed with everything in it at the end of a test.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <stdlib.h>
 
@@ -32,6 +34,16 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// The names of the entries of the folder, sorted.
+inline std::vector<std::string> FolderEntries(const TempDir& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 inline void WriteBytes(const std::string& path, const std::string& bytes)
 {

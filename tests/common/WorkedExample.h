@@ -2,6 +2,7 @@
 #pragma once
 
 #include "GCode.h"
+#include "ListSink.h"
 #include "TextLines.h"
 
 #include <string>

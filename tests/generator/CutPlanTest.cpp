@@ -72,7 +72,7 @@ TEST(CutPlan, Turning)
     EXPECT_FALSE(p.Boring);
     EXPECT_FALSE(p.TowardsTailstock);
     EXPECT_EQ(p.FinishTargetX, 48.05);
-    EXPECT_EQ(G17(p.Quotient), "3.9000000000000057");
+    EXPECT_EQ(G17(PassQuotient(p)), "3.9000000000000057");
     EXPECT_EQ(p.PassCount, 3);
     EXPECT_EQ(p.LastRoughX, 48.5);
     EXPECT_EQ(G17(p.Remainder), "0.45000000000000284");
@@ -83,7 +83,7 @@ TEST(CutPlan, Turning)
 TEST(CutPlan, ExactDivision)
 {
     const auto p = Plan(50, 48, 0, -30, 1, 1, 0.5, 0);
-    EXPECT_EQ(p.Quotient, 4.0L);
+    EXPECT_EQ(PassQuotient(p), 4.0L);
     EXPECT_EQ(p.PassCount, 4);
     EXPECT_EQ(p.Remainder, 0);
     EXPECT_FALSE(p.ExtraPass);
@@ -101,7 +101,7 @@ TEST(CutPlan, BoringTowardsTailstock)
     EXPECT_EQ(p.FinishX, -0.05);
     EXPECT_EQ(p.FinishZ, -0.05);
     EXPECT_EQ(p.FinishTargetX, 21.95);
-    EXPECT_EQ(G17(p.Quotient), "3.8999999999999986");
+    EXPECT_EQ(G17(PassQuotient(p)), "3.8999999999999986");
     EXPECT_EQ(p.PassCount, 3);
     EXPECT_EQ(p.LastRoughX, 21.5);
     EXPECT_EQ(G17(p.Remainder), "-0.44999999999999929");
@@ -149,8 +149,8 @@ TEST(CutPlan, ZeroQuantitiesStayZeroButTheFlagsAreSet)
 TEST(CutPlan, QuotientJustShortOfAWholeNumber)
 {
     const auto p = Plan(1, 0, 0, -30, 1, 1, 0.1, 0.1);
-    EXPECT_LT(p.Quotient, 9.0L);
-    EXPECT_GT(p.Quotient, 8.999999999999999L);
+    EXPECT_LT(PassQuotient(p), 9.0L);
+    EXPECT_GT(PassQuotient(p), 8.999999999999999L);
     EXPECT_EQ(p.PassCount, 8);
     EXPECT_EQ(G17(p.LastRoughX), "0.19999999999999996");
     EXPECT_EQ(G17(p.Remainder), "0.09999999999999995");
@@ -163,7 +163,7 @@ TEST(CutPlan, QuotientJustShortOfAWholeNumber)
 TEST(CutPlan, RemainderOfExactlyOneDepthIsOneMoreRegularPass)
 {
     const auto p = Plan(1, 0, 0, -30, 1, 1, 0.9, 0.1);
-    EXPECT_LT(p.Quotient, 1.0L);
+    EXPECT_LT(PassQuotient(p), 1.0L);
     EXPECT_EQ(p.LastRoughX, 1);
     EXPECT_EQ(p.Remainder, 0.9);
     EXPECT_EQ(p.PassCount, 1);
@@ -193,7 +193,7 @@ TEST(CutPlan, OddDistances)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto p = Plan(c.startX, c.endX, 0, -30, 1, 1, 0.5, c.finish);
-        EXPECT_EQ(G17(p.Quotient), c.quotient);
+        EXPECT_EQ(G17(PassQuotient(p)), c.quotient);
         EXPECT_EQ(p.PassCount, c.passCount);
         EXPECT_EQ(G17(p.Remainder), c.remainder);
         ExpectPasses(p, c.passes);

@@ -1,6 +1,7 @@
 #include "CutPlan.h"
 #include "Errors.h"
 #include "GCode.h"
+#include "ListSink.h"
 #include "WorkedExample.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <vector>
 
 using namespace cylgen;
+using cylgen::test::TStringListSink;
 using cylgen::test::WorkedExample;
 using cylgen::test::WorkedExampleLines;
 

@@ -1,9 +1,12 @@
 #include "Errors.h"
 #include "NumberText.h"
+#include "NumberTexts.h"
+#include "CommaLocale.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -11,6 +14,8 @@
 #include <string>
 
 using namespace cylgen;
+using cylgen::test::FormatFloat;
+using cylgen::test::IntToStr;
 
 namespace {
 
@@ -58,20 +63,33 @@ TEST(SafeStrToFloat, CommaSeparator)
     EXPECT_EQ(SafeStrToFloat("2\u066B5", 0, U'\u066B'), 2.5);
 }
 
-// Readers are independent of the process locale, which a Qt program sets from the environment.
+// Readers and writers are independent of the process locale, which a Qt program sets from the environment:
+// a locale whose decimal symbol is "," (built into a private folder) changes nothing.
 TEST(SafeStrToFloat, IgnoresTheProcessLocale)
 {
-    const char* names[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "C.UTF-8"};
-    std::string old = std::setlocale(LC_ALL, nullptr);
-    for (const char* name : names) {
-        if (!std::setlocale(LC_ALL, name))
-            continue;
+    const test::TCommaLocale comma;
+    if (!comma.Available())
+        GTEST_SKIP() << test::TCommaLocale::Missing();
+    const std::string oldLocale = std::setlocale(LC_ALL, nullptr);
+    const char* oldPath = std::getenv("LOCPATH");
+    const std::string oldPathValue = oldPath ? oldPath : "";
+    ::setenv("LOCPATH", comma.Folder().c_str(), 1);
+    for (const char* name : {test::TCommaLocale::Name, "C.UTF-8"}) {
+        ASSERT_NE(std::setlocale(LC_ALL, name), nullptr) << name;
+        if (std::string_view(name) == test::TCommaLocale::Name) {
+            ASSERT_STREQ(std::localeconv()->decimal_point, ",");  // the process really reads commas now
+        }
         EXPECT_EQ(SafeStrToFloat("12.5", 0, U'.'), 12.5) << name;
+        EXPECT_EQ(StrToFloat("-0.25e1", U'.'), -2.5L) << name;
         EXPECT_EQ(FormatFloat(FloatPattern::Fixed4, 12.5L, U'.'), "12.5000") << name;
         EXPECT_EQ(FormatFloat(FloatPattern::Fixed4, 1e20L, U'.'), "1E20") << name;
         EXPECT_EQ(FormatFloat(FloatPattern::Fixed4, 123456789012345.5L, U'.'), "123456789012345.5000") << name;
     }
-    std::setlocale(LC_ALL, old.c_str());
+    std::setlocale(LC_ALL, oldLocale.c_str());
+    if (oldPath)
+        ::setenv("LOCPATH", oldPathValue.c_str(), 1);
+    else
+        ::unsetenv("LOCPATH");
 }
 
 TEST(StrToFloat, StrictSyntax)
@@ -105,7 +123,7 @@ TEST(StrToFloat, StrictSyntax)
     }
 }
 
-TEST(StrToIntDef, Table)
+TEST(StrToIntDef, DecimalOrHexadecimalToTheEndElseTheDefault)
 {
     const std::pair<const char*, std::int32_t> cases[] = {
         {"10", 10},         {" 7", 7},          {"7 ", 1},           {"+3", 3},
@@ -206,7 +224,7 @@ TEST(FormatFloat, FastPathAgreesWithTheGeneralWriter)
         check(v);
 }
 
-TEST(IntToStr, Table)
+TEST(IntToStr, WritesTheSignAndEveryDigit)
 {
     EXPECT_EQ(IntToStr(0), "0");
     EXPECT_EQ(IntToStr(12), "12");

@@ -5,7 +5,7 @@
 using namespace cylgen;
 using Lines = std::vector<std::string>;
 
-TEST(SplitBoxLines, Table)
+TEST(SplitBoxLines, BreaksAndTheLastEmptyLine)
 {
     const std::pair<std::string, Lines> cases[] = {
         {"", {}},

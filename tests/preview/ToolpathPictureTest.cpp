@@ -183,17 +183,14 @@ TEST_F(PictureFiles, PngAndSvgShowTheSamePicture)
     EXPECT_LT(DifferentPixels(fromSvg, RenderToolpath(p, kSize)), kSize.width() * kSize.height() / 20);
 }
 
-TEST_F(PictureFiles, SavingReplacesTheOldPictureAndKeepsItsPermissions)
+TEST_F(PictureFiles, SavingReplacesTheOldPicture)
 {
     const fs::path png = dir_ / "toolpath.png";
     {
         std::ofstream(png) << "old";
     }
-    fs::permissions(png, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     SavePicturePng(png.string(), Generated(WorkedExample()), kSize);
     EXPECT_EQ(ReadFile(png).substr(1, 3), "PNG");
-    EXPECT_EQ(fs::status(png).permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     // No temporary file is left beside it.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }

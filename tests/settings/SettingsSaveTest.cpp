@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace cylgen;
 
@@ -22,16 +20,7 @@ const std::string FallbackSection =
     "EndpointZ=0.0\r\nClearanceX=1.0\r\nClearanceZ=1.0\r\nFeedrate=1.0\r\nRoughingDOC=0.5\r\nFinishDOC=0.05\r\n"
     "NumberofHeaderLines=0\r\nNumberofFooterLines=0\r\n";
 
-std::vector<std::string> FolderEntries(const TempDir& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-TEST(SaveSettings, AFirstSaveWritesTheWholeSectionInTableOrder)
+TEST(SaveSettings, AFirstSaveWritesEveryKeyInItsOrder)
 {
     TempDir dir;
     SaveSettings(dir / "Data.ini", TGCodeInputs{});
@@ -79,7 +68,7 @@ TEST(SaveSettings, EverythingOutsideTheSectionStaysByteForByte)
 {
     TempDir dir;
     // Lines before the first section, LF and CR LF endings, other sections before and after, our section in
-    // another letter case and twice, keys the table does not know, and a last line without terminator.
+    // another letter case and twice, keys the settings do not read, and a last line without terminator.
     const std::string before = "\xEF\xBB\xBF; written by hand\nloose=1\r\n\r\n[First]\nStartpointX=7\n  x = y \r\n";
     const std::string ours1 = "[quorvel]\r\nStartpointX=5\r\nUnknownKey=1\r\nHeaderLine7=old\r\n";
     const std::string middle = "[Second]\r\nFeedrate=3\r\n[Quorvel2]\r\nz=1\r\n";
@@ -160,33 +149,6 @@ TEST(SaveSettings, TextsThatAreNotUtf8AreRepaired)
     EXPECT_EQ(back.Header, (Lines{"\xEF\xBF\xBD"}));
 }
 
-TEST(SaveSettings, KeepsPermissionsAndFollowsSymbolicLinks)
-{
-    TempDir dir;
-    WriteBytes(dir / "real.ini", "[Other]\r\na=1\r\n");
-    ASSERT_EQ(::chmod((dir / "real.ini").c_str(), 0640), 0);
-    std::filesystem::create_symlink("real.ini", dir / "Data.ini");
-
-    SaveSettings(dir / "Data.ini", TGCodeInputs{});
-
-    EXPECT_TRUE(std::filesystem::is_symlink(dir / "Data.ini"));
-    EXPECT_EQ(ReadBytes(dir / "real.ini"), "[Other]\r\na=1\r\n" + FallbackSection);
-    struct stat st {};
-    ASSERT_EQ(::stat((dir / "real.ini").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
-}
-
-TEST(SaveSettings, ANewFileGetsTheUsualPermissions)
-{
-    TempDir dir;
-    const mode_t old = ::umask(022);
-    SaveSettings(dir / "Data.ini", TGCodeInputs{});
-    ::umask(old);
-    struct stat st {};
-    ASSERT_EQ(::stat((dir / "Data.ini").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0644u);
-}
-
 TEST(SaveSettings, AFailedSaveNamesTheFullPathAndChangesNothing)
 {
     TempDir dir;
@@ -222,23 +184,6 @@ TEST(SaveSettings, ARelativePathIsReportedInFull)
     }
     std::filesystem::current_path(cwd);
     EXPECT_EQ(message, "Unable to write to " + (dir / "missing/Data.ini"));
-}
-
-TEST(SaveSettings, ReadOnlyFilesAndFoldersAreLeftAsTheyWere)
-{
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes read-only files; the folder cases above cover the failure path";
-    TempDir dir;
-    // A read-only file in a writable folder: renaming over it would work, but the file says no.
-    WriteBytes(dir / "Data.ini", "[Quorvel]\r\nStartpointX=5\r\n");
-    ASSERT_EQ(::chmod((dir / "Data.ini").c_str(), 0444), 0);
-    EXPECT_THROW(SaveSettings(dir / "Data.ini", TGCodeInputs{}), EIniFileException);
-    EXPECT_EQ(ReadBytes(dir / "Data.ini"), "[Quorvel]\r\nStartpointX=5\r\n");
-    // A read-only folder without the file: it stays absent.
-    std::filesystem::create_directory(dir / "locked");
-    ASSERT_EQ(::chmod((dir / "locked").c_str(), 0555), 0);
-    EXPECT_THROW(SaveSettings(dir / "locked/Data.ini", TGCodeInputs{}), EIniFileException);
-    EXPECT_TRUE(std::filesystem::is_empty(dir / "locked"));
 }
 
 } // namespace

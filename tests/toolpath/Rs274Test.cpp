@@ -11,6 +11,8 @@
 #include "Toolpath.h"
 
 #include "GCode.h"
+#include "ListSink.h"
+#include "Printers.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +36,7 @@ namespace cylgen {
 namespace {
 
 namespace fs = std::filesystem;
+using test::TStringListSink;
 
 #ifdef CYLGEN_RS274
 constexpr const char* kRs274 = CYLGEN_RS274;
@@ -288,6 +291,8 @@ std::string CaseName(const MatrixCase& c)
            "_" + feeds[static_cast<int>(c.FeedMode)];
 }
 
+void PrintTo(const MatrixCase& c, std::ostream* os) { *os << CaseName(c); }
+
 std::vector<MatrixCase> AllMatrixCases()
 {
     std::vector<MatrixCase> out;
@@ -357,6 +362,12 @@ const RefusedCase kRefusedCases[] = {
      },
      U'.', "E word with no G70, G76, M66, M67 or M68 to use it", "G00 "},
 };
+
+void PrintTo(const RefusedCase& c, std::ostream* os)
+{
+    *os << c.Name << " with " << SeparatorText(c.Sep) << ": \"" << c.Message << "\" at the line starting \""
+        << c.StopLineStart << "\"";
+}
 
 class Rs274Refused : public ::testing::TestWithParam<RefusedCase> {};
 

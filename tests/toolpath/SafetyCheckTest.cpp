@@ -2,6 +2,7 @@
 #include "Toolpath.h"
 
 #include "GCode.h"
+#include "Printers.h"
 #include "TextLines.h"
 #include "WorkedExample.h"
 
@@ -56,6 +57,11 @@ struct TripCase {
     Found Expected;
 };
 
+void PrintTo(const TripCase& c, std::ostream* os)
+{
+    *os << c.Name << ": " << ::testing::PrintToString(c.Program);
+}
+
 class TripTable : public ::testing::TestWithParam<TripCase> {};
 
 TEST_P(TripTable, Findings)
@@ -73,6 +79,9 @@ const TripCase kTripCases[] = {
     {"RapidIntoTheStock", &kTurnChuck, "G0 X51 Z1\nG0 X40 Z-10\n", {{Rapid, 3}}},
     {"FirstMoveStandsInTheStock", &kTurnChuck, "G0 X40 Z-10\n", {{Rapid, 2}}},
     {"RapidIntoTheShoulder", &kTurnChuck, "G0 X60 Z-40\nG0 X40 Z-40\n", {{Rapid, 3}}},
+    // Down the end face, where the part zone meets the shoulder: material on both sides of the joint.
+    {"RapidDownTheEndFace", &kTurnChuck, "G0 X60 Z-30\nG0 X40 Z-30\n", {{Rapid, 3}}},
+    {"BoringRapidUpTheEndFace", &kBoreChuck, "G0 X19 Z-30\nG0 X30 Z-30\n", {{Rapid, 3}}},
     {"RapidAcrossTheAxis", &kTurnChuck, "G0 X-60 Z-10\nG0 X60\n", {{Rapid, 3}}},
     {"RapidOverUncutStock", &kTurnChuck, "G0 X49.6 Z1\nG0 X49.6 Z-29\n", {{Rapid, 3}}},
     // The same rapid after a feed has cut the material below it away is sound: material goes in order.
@@ -179,6 +188,11 @@ struct GeneratedCase {
     TGCodeInputs In;
     DecimalSeparator Sep = U'.';
 };
+
+void PrintTo(const GeneratedCase& c, std::ostream* os)
+{
+    *os << c.Name << ": " << ::testing::PrintToString(c.In) << " with " << SeparatorText(c.Sep);
+}
 
 TGCodeInputs With(TGCodeInputs in, void (*change)(TGCodeInputs&))
 {

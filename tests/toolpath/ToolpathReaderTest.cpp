@@ -1,6 +1,8 @@
 // Reading programs into moves and figures: tables of small programs, hand-edited and malformed ones included.
 #include "Toolpath.h"
 
+#include "Printers.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -42,6 +44,11 @@ struct ReadCase {
     std::vector<std::string> Moves;
     std::vector<TNoteKind> Notes;
 };
+
+void PrintTo(const ReadCase& c, std::ostream* os)
+{
+    *os << c.Name << ": " << ::testing::PrintToString(c.Program) << " read with " << SeparatorText(c.Sep);
+}
 
 using NK = TNoteKind;
 

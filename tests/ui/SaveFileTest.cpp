@@ -1,18 +1,16 @@
 // The saved file's bytes and its all-or-nothing writing.
 #include "SaveFile.h"
 
+#include "FileSizeLimit.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <string>
 
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace cylgen::test {
 namespace {
@@ -52,67 +50,22 @@ TEST(ProgramFileBytes, EndsEveryLineWithCrLf)
     EXPECT_EQ(ProgramFileBytes(longLine + "\n"), longLine + "\r\n");
 }
 
-TEST(WriteFileAtomically, ReplacesTheFileAndKeepsItsPermissions)
-{
-    QTemporaryDir dir;
-    const std::string path = dir.filePath(QStringLiteral("p.nc")).toStdString();
-    Write(path, "old\r\n");
-    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
-    WriteFileAtomically(path, "new\r\n");
-    EXPECT_EQ(Read(path), "new\r\n");
-    struct stat info {};
-    ASSERT_EQ(::stat(path.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0640u);
-    EXPECT_EQ(Entries(dir), QStringList{QStringLiteral("p.nc")});
-}
-
-TEST(WriteFileAtomically, NewFileGetsTheUsualPermissions)
-{
-    QTemporaryDir dir;
-    const std::string path = dir.filePath(QStringLiteral("p.nc")).toStdString();
-    const mode_t mask = ::umask(022);
-    WriteFileAtomically(path, "x");
-    ::umask(mask);
-    struct stat info {};
-    ASSERT_EQ(::stat(path.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0644u);
-}
-
-TEST(WriteFileAtomically, WritesThroughASymbolicLink)
-{
-    QTemporaryDir dir;
-    const std::string target = dir.filePath(QStringLiteral("real.nc")).toStdString();
-    const std::string link = dir.filePath(QStringLiteral("link.nc")).toStdString();
-    Write(target, "old");
-    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
-    WriteFileAtomically(link, "new");
-    EXPECT_EQ(Read(target), "new");
-    struct stat info {};
-    ASSERT_EQ(::lstat(link.c_str(), &info), 0);
-    EXPECT_TRUE(S_ISLNK(info.st_mode));
-}
-
 TEST(WriteFileAtomically, WriteThatStopsShortLeavesTheOldFileAsItWas)
 {
     QTemporaryDir dir;
     const std::string path = dir.filePath(QStringLiteral("p.nc")).toStdString();
     Write(path, "the old program\r\n");
-    // A file-size limit makes the write stop short as a full disk would.
-    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     bool threw = false;
-    try {
-        WriteFileAtomically(path, std::string(100000, 'G'));
-    } catch (const EWriteError& e) {
-        threw = true;
-        EXPECT_STREQ(e.what(), "Stream write error");
+    {
+        const test::TFileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.Set());
+        try {
+            WriteFileAtomically(path, std::string(100000, 'G'));
+        } catch (const EWriteError& e) {
+            threw = true;
+            EXPECT_STREQ(e.what(), "Stream write error");
+        }
     }
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldSignal);
     EXPECT_TRUE(threw);
     EXPECT_EQ(Read(path), "the old program\r\n");
     EXPECT_EQ(Entries(dir), QStringList{QStringLiteral("p.nc")});

@@ -1,0 +1,21 @@
+// A generator output that keeps the lines in a list and counts the calls that end a run.
+#pragma once
+
+#include "GCode.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cylgen::test {
+
+class TStringListSink : public TGCodeSink {
+public:
+    std::vector<std::string> Lines;
+    int CaretToTopCalls = 0;
+    void Clear() override { Lines.clear(); }
+    void Add(std::string_view line) override { Lines.emplace_back(line); }
+    void CaretToTop() override { ++CaretToTopCalls; }
+};
+
+} // namespace cylgen::test

@@ -79,8 +79,8 @@ TEST_F(LifecycleTest, StoredInputsReachTheControlsAndTheProgram)
     EXPECT_TRUE(HasWindowBackground(f.WaypointX));
     EXPECT_TRUE(HasWindowBackground(f.WaypointZ));
     // A stored empty last line comes back as a line of the box.
-    EXPECT_EQ(BoxLines(f.Header), (std::vector<std::string>{"g54", "", ""}));
-    EXPECT_EQ(BoxLines(f.Footer), (std::vector<std::string>{"m30"}));
+    EXPECT_EQ(ReadBoxLines(f.Header), (std::vector<std::string>{"g54", "", ""}));
+    EXPECT_EQ(ReadBoxLines(f.Footer), (std::vector<std::string>{"m30"}));
     EXPECT_EQ(MemoText(), ProgramText(f.Snapshot()));
     EXPECT_NE(MemoText().find("G00 X60.0000 Z20.0000"), std::string::npos);
     EXPECT_NE(MemoText().find("(Header)\nN60 G54\nN70 \nN80 \n"), std::string::npos);
@@ -90,12 +90,12 @@ TEST_F(LifecycleTest, BoxOfOneLineBreakHoldsOneEmptyLine)
 {
     TCylinderForm& f = Open();
     f.Header->setPlainText(QStringLiteral("\n"));
-    EXPECT_EQ(BoxLines(f.Header), (std::vector<std::string>{""}));
+    EXPECT_EQ(ReadBoxLines(f.Header), (std::vector<std::string>{""}));
     f.Header->setPlainText(QStringLiteral("a\nb\n"));
-    EXPECT_EQ(BoxLines(f.Header), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(ReadBoxLines(f.Header), (std::vector<std::string>{"a", "b"}));
     // What the user typed stays exactly, no-break spaces included.
     f.Header->setPlainText(QString::fromUtf8("g54\xc2\xa0x"));
-    EXPECT_EQ(BoxLines(f.Header), (std::vector<std::string>{"g54\xc2\xa0x"}));
+    EXPECT_EQ(ReadBoxLines(f.Header), (std::vector<std::string>{"g54\xc2\xa0x"}));
 }
 
 TEST_F(LifecycleTest, StoredZeroDepthShowsOneErrorAndTheWindowIsStillWired)
@@ -265,7 +265,7 @@ TEST_F(LifecycleTest, OutputEditsLastUntilTheNextInputChange)
 {
     WriteIni(WorkedExampleIni());
     TCylinderForm& f = Open();
-    QSignalSpy changes(&f, &TCylinderForm::ProgramChanged);
+    QSignalSpy changes(&f.Session(), &TProgramSession::Changed);
     QTest::keyClicks(f.Memo1, "M30");
     EXPECT_EQ(changes.count(), 3);
     EXPECT_EQ(MemoText().rfind("M30N10 ", 0), 0u);

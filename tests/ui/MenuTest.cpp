@@ -234,7 +234,7 @@ TEST_F(MenuTest, PasteGoesIntoTheOutputBoxWhereverTheFocusIs)
     f.StartpointX->setFocus();
     const std::string program = MemoText();
     QSignalSpy regenerations(&f, &TCylinderForm::Regenerated);
-    QSignalSpy changes(&f, &TCylinderForm::ProgramChanged);
+    QSignalSpy changes(&f.Session(), &TProgramSession::Changed);
 
     QGuiApplication::clipboard()->setText(QStringLiteral("%\r\nO1000\r\n"));
     f.Paste1->trigger();

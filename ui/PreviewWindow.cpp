@@ -34,10 +34,6 @@ constexpr double WheelStep = 1.25;
 constexpr double MinZoom = 0.05;
 constexpr double MaxZoom = 1.0e6;
 
-const QColor kFindingText(220, 0, 0);
-const QColor kNoteText(90, 90, 90);
-const QColor kFineText(20, 120, 40);
-
 const QString PngFilter = QStringLiteral("PNG Image (*.png)");
 const QString SvgFilter = QStringLiteral("SVG Drawing (*.svg)");
 
@@ -273,9 +269,7 @@ void TPreviewWindow::FillLists()
     if (isVisible())
         for (const TListRow& row : FindingRows(path_, MaxListed)) {
             auto* item = new QListWidgetItem(QString::fromStdString(row.Text), Findings);
-            item->setForeground(row.Kind == TListRowKind::Finding ? kFindingText
-                                : row.Kind == TListRowKind::Fine  ? kFineText
-                                                                  : kNoteText);
+            item->setForeground(ListRowColour(row.Kind));
         }
     Findings->setUpdatesEnabled(true);
 

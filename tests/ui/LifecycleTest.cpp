@@ -145,6 +145,7 @@ TEST_F(LifecycleTest, EachTriggerRegeneratesAsOftenAsItsInputChanges)
         const char* what;
         std::function<void(TCylinderForm&)> action;
         int regenerations;
+        const char* typedIntoBox = "";  // what the action typed at the start of the output box
     };
     const Case cases[] = {
         {"typing three digits", [](TCylinderForm& f) { QTest::keyClicks(f.StartpointX, "123"); }, 3},
@@ -170,7 +171,7 @@ TEST_F(LifecycleTest, EachTriggerRegeneratesAsOftenAsItsInputChanges)
         {"header line break", [](TCylinderForm& f) { QTest::keyClick(f.Header, Qt::Key_Return); }, 1},
         {"header same text", [](TCylinderForm& f) { f.Header->setPlainText(f.Header->toPlainText()); }, 0},
         {"footer by code", [](TCylinderForm& f) { f.Footer->setPlainText(QStringLiteral("m30")); }, 1},
-        {"output box typed", [](TCylinderForm& f) { QTest::keyClicks(f.Memo1, "abc"); }, 0},
+        {"output box typed", [](TCylinderForm& f) { QTest::keyClicks(f.Memo1, "abc"); }, 0, "abc"},
         {"clearance Z typed", [](TCylinderForm& f) { QTest::keyClicks(f.ClearanceZ, "5"); }, 1},
     };
     for (const Case& c : cases) {
@@ -178,9 +179,11 @@ TEST_F(LifecycleTest, EachTriggerRegeneratesAsOftenAsItsInputChanges)
         QFile::remove(IniPath());
         TCylinderForm& f = Open();
         QSignalSpy regenerations(&f, &TCylinderForm::Regenerated);
+        const std::string before = MemoText();
         c.action(f);
         EXPECT_EQ(regenerations.count(), c.regenerations) << c.what;
-        EXPECT_EQ(MemoText(), c.regenerations ? ProgramText(f.Snapshot()) : MemoText()) << c.what;
+        // Without a regeneration the box keeps its program, even where the inputs now read differently.
+        EXPECT_EQ(MemoText(), c.regenerations ? ProgramText(f.Snapshot()) : c.typedIntoBox + before) << c.what;
     }
     EXPECT_TRUE(boxes.empty());
 }

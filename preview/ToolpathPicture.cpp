@@ -1,6 +1,7 @@
 #include "ToolpathPicture.h"
 
 #include "FileIO.h"
+#include "LineSet.h"
 
 #include <QBuffer>
 #include <QFontMetricsF>
@@ -37,7 +38,7 @@ const QColor kAxis(120, 120, 120);
 const QColor kRapid(110, 110, 110);
 const QColor kFeed(30, 130, 50);
 const QColor kFinish(0, 90, 255);
-const QColor kFlagged(220, 0, 0);
+const QColor kFlagged(220, 0, 0);         // flagged moves, and findings in the lists
 const QColor kMarker(0, 0, 0);
 const QColor kNoteText(90, 90, 90);
 const QColor kFineText(20, 120, 40);
@@ -117,150 +118,6 @@ int ListRows(const TToolpath& p, const TPreviewOptions& o)
     return std::max(left, right);
 }
 
-// Liang-Barsky: clips the segment to the rectangle; false when nothing of it is inside.
-bool Clip(const QRectF& r, double& x0, double& y0, double& x1, double& y1)
-{
-    double t0 = 0, t1 = 1;
-    const double dx = x1 - x0, dy = y1 - y0;
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {x0 - r.left(), r.right() - x0, y0 - r.top(), r.bottom() - y0};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0) {
-            if (q[i] < 0)
-                return false;
-            continue;
-        }
-        const double t = q[i] / p[i];
-        if (p[i] < 0) {
-            if (t > t1)
-                return false;
-            t0 = std::max(t0, t);
-        } else {
-            if (t < t0)
-                return false;
-            t1 = std::min(t1, t);
-        }
-    }
-    if (!std::isfinite(t0) || !std::isfinite(t1))
-        return false;
-    const double ax = x0 + t0 * dx, ay = y0 + t0 * dy, bx = x0 + t1 * dx, by = y0 + t1 * dy;
-    x0 = ax;
-    y0 = ay;
-    x1 = bx;
-    y1 = by;
-    return std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1);
-}
-
-// The lines of one style, each drawn once however many moves fall on the same quarter pixels.
-class LineSet {
-public:
-    void Reserve(std::size_t n)
-    {
-        std::size_t cap = 64;
-        while (cap < 2 * n)
-            cap *= 2;
-        slots_.assign(cap, Key{kEmpty, 0, 0, 0});
-        mask_ = cap - 1;
-    }
-
-    void Add(double x0, double y0, double x1, double y1)
-    {
-        Key k{Q(x0), Q(y0), Q(x1), Q(y1)};
-        // A line and its reverse are the same picture.
-        if (std::tie(k.C, k.D) < std::tie(k.A, k.B)) {
-            std::swap(k.A, k.C);
-            std::swap(k.B, k.D);
-        }
-        if (k.A == kEmpty)
-            k.A = kEmpty + 1;
-        if (2 * (count_ + 1) > slots_.size())
-            Grow();
-        if (Insert(k))
-            lines_.emplace_back(x0, y0, x1, y1);
-    }
-
-    // The distinct lines, with lines along one pixel row or column that overlap joined into one (the many
-    // rapid moves of a program run along the same rows and columns).
-    std::vector<QLineF> Merged() const
-    {
-        struct Run {
-            std::int32_t Row;
-            double A, B, At;
-        };
-        std::vector<Run> rows, cols;
-        std::vector<QLineF> out;
-        for (const QLineF& l : lines_) {
-            if (Q(l.y1()) == Q(l.y2()))
-                rows.push_back(Run{Q(l.y1()), std::min(l.x1(), l.x2()), std::max(l.x1(), l.x2()), l.y1()});
-            else if (Q(l.x1()) == Q(l.x2()))
-                cols.push_back(Run{Q(l.x1()), std::min(l.y1(), l.y2()), std::max(l.y1(), l.y2()), l.x1()});
-            else
-                out.push_back(l);
-        }
-        auto join = [&](std::vector<Run>& runs, bool horizontal) {
-            std::sort(runs.begin(), runs.end(),
-                      [](const Run& a, const Run& b) { return std::tie(a.Row, a.A) < std::tie(b.Row, b.A); });
-            for (std::size_t i = 0; i < runs.size();) {
-                Run r = runs[i++];
-                while (i < runs.size() && runs[i].Row == r.Row && runs[i].A <= r.B + 0.25)
-                    r.B = std::max(r.B, runs[i++].B);
-                out.push_back(horizontal ? QLineF(r.A, r.At, r.B, r.At) : QLineF(r.At, r.A, r.At, r.B));
-            }
-        };
-        join(rows, true);
-        join(cols, false);
-        return out;
-    }
-
-private:
-    struct Key {
-        std::int32_t A, B, C, D;
-        bool operator==(const Key&) const = default;
-    };
-    static constexpr std::int32_t kEmpty = std::numeric_limits<std::int32_t>::min();
-
-    static std::int32_t Q(double v) { return static_cast<std::int32_t>(std::lround(v * 4)); }
-
-    static std::size_t Hash(const Key& k)
-    {
-        std::uint64_t h = static_cast<std::uint32_t>(k.A);
-        h = h * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint32_t>(k.B);
-        h = h * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint32_t>(k.C);
-        h = h * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint32_t>(k.D);
-        return static_cast<std::size_t>(h ^ (h >> 29));
-    }
-
-    bool Insert(const Key& k)
-    {
-        for (std::size_t i = Hash(k) & mask_;; i = (i + 1) & mask_) {
-            if (slots_[i].A == kEmpty) {
-                slots_[i] = k;
-                ++count_;
-                return true;
-            }
-            if (slots_[i] == k)
-                return false;
-        }
-    }
-
-    void Grow()
-    {
-        std::vector<Key> old = std::move(slots_);
-        const std::size_t cap = std::max<std::size_t>(64, old.size() * 2);
-        slots_.assign(cap, Key{kEmpty, 0, 0, 0});
-        mask_ = cap - 1;
-        count_ = 0;
-        for (const Key& k : old)
-            if (k.A != kEmpty)
-                Insert(k);
-    }
-
-    std::vector<Key> slots_;
-    std::size_t mask_ = 0;
-    std::size_t count_ = 0;
-    std::vector<QLineF> lines_;
-};
-
 QPen Pen(const QColor& c, double width, Qt::PenStyle style = Qt::SolidLine)
 {
     // Flat ends: a program's many short lines stroke several times faster than with round ones.
@@ -291,7 +148,7 @@ void HatchWorldRect(QPainter& p, const QTransform& t, const QRectF& clip, double
     std::vector<QLineF> lines;
     for (double k = box.left() - box.height(); k < box.right(); k += step) {
         double x0 = k, y0 = box.bottom(), x1 = k + box.height(), y1 = box.top();
-        if (Clip(box, x0, y0, x1, y1))
+        if (ClipToRect(box, x0, y0, x1, y1))
             lines.emplace_back(x0, y0, x1, y1);
     }
     p.setPen(Pen(kRemovalHatch, 0.8));
@@ -302,7 +159,7 @@ void WorldLine(QPainter& p, const QTransform& t, const QRectF& clip, double z0, 
 {
     const QPointF a = t.map(QPointF(z0, r0)), b = t.map(QPointF(z1, r1));
     double x0 = a.x(), y0 = a.y(), x1 = b.x(), y1 = b.y();
-    if (Clip(clip, x0, y0, x1, y1))
+    if (ClipToRect(clip, x0, y0, x1, y1))
         p.drawLine(QLineF(x0, y0, x1, y1));
 }
 
@@ -331,20 +188,32 @@ void PaintStock(QPainter& p, const TPreviewLayout& l, const TStock& s)
         WorldLine(p, t, clip, s.EndZ, lowR, s.EndZ, highR);
 }
 
+// The styles of the moves, in the order they are drawn and listed in the legend.
+enum { Rapid, Feed, Finish, Flagged, Styles };
+
+QPen MovePen(int style)
+{
+    switch (style) {
+    case Rapid: return Pen(kRapid, 1.0, Qt::DashLine);
+    case Feed: return Pen(kFeed, 1.0);
+    case Finish: return Pen(kFinish, 2.5);
+    default: return Pen(kFlagged, 2.5);
+    }
+}
+
 void PaintMoves(QPainter& p, const TPreviewLayout& l, const TToolpath& path)
 {
     const QTransform& t = l.WorldToDevice;
     const QRectF clip = l.Drawing.adjusted(-2, -2, 2, 2);
     const double sx = t.m11(), sy = t.m22(), dx = t.dx(), dy = t.dy();
-    enum { Rapid, Feed, Finish, Flagged, Styles };
-    LineSet sets[Styles];
+    TLineSet sets[Styles];
     // Few of the moves survive as distinct lines; the sets grow when they need to.
     for (auto& s : sets)
         s.Reserve(512);
     for (const TMove& m : path.Moves) {
         double x0 = sx * m.From.Z + dx, y0 = sy * m.From.X + dy;
         double x1 = sx * m.To.Z + dx, y1 = sy * m.To.X + dy;
-        if (!Clip(clip, x0, y0, x1, y1))
+        if (!ClipToRect(clip, x0, y0, x1, y1))
             continue;
         int style = m.Kind == TMoveKind::Rapid ? Rapid : Feed;
         if (m.Kind == TMoveKind::Feed && m.Section == TMoveSection::Finishing)
@@ -353,13 +222,11 @@ void PaintMoves(QPainter& p, const TPreviewLayout& l, const TToolpath& path)
             style = Flagged;
         sets[style].Add(x0, y0, x1, y1);
     }
-    const QPen pens[Styles] = {Pen(kRapid, 1.0, Qt::DashLine), Pen(kFeed, 1.0), Pen(kFinish, 2.5),
-                               Pen(kFlagged, 2.5)};
     for (int s = 0; s < Styles; ++s) {
         const std::vector<QLineF> lines = sets[s].Merged();
         if (lines.empty())
             continue;
-        p.setPen(pens[s]);
+        p.setPen(MovePen(s));
         // Dashes are drawn without antialiasing: with thousands of rapid moves that saves a fifth of the
         // painting time, and a thin dashed line looks the same.
         p.setRenderHint(QPainter::Antialiasing, s != Rapid);
@@ -386,22 +253,16 @@ void PaintLegend(QPainter& p, const QRectF& area)
     if (!HaveFonts())
         return;
     const QFontMetricsF fm(p.font());
-    struct Item {
-        QPen Pen;
-        const char* Text;
-    };
-    const Item items[] = {{Pen(kRapid, 1.0, Qt::DashLine), "rapid"},
-                          {Pen(kFeed, 1.0), "feed"},
-                          {Pen(kFinish, 2.5), "finishing cut"},
-                          {Pen(kFlagged, 2.5), "flagged"}};
+    const char* const names[Styles] = {"rapid", "feed", "finishing cut", "flagged"};
     double x = area.left() + 8;
     const double y = area.top() + 6 + fm.ascent() / 2;
-    for (const Item& it : items) {
-        p.setPen(it.Pen);
+    for (int s = 0; s < Styles; ++s) {
+        const QString name = QString::fromUtf8(names[s]);
+        p.setPen(MovePen(s));
         p.drawLine(QLineF(x, y, x + 22, y));
         p.setPen(kMarker);
-        p.drawText(QPointF(x + 26, y + fm.ascent() / 2 - 1), QString::fromUtf8(it.Text));
-        x += 26 + fm.horizontalAdvance(QString::fromUtf8(it.Text)) + 14;
+        p.drawText(QPointF(x + 26, y + fm.ascent() / 2 - 1), name);
+        x += 26 + fm.horizontalAdvance(name) + 14;
     }
 }
 
@@ -424,8 +285,7 @@ void PaintLists(QPainter& p, const TPreviewLayout& l, const TToolpath& path, con
 
     const double top = y;
     for (const TListRow& r : FindingRows(path, MaxListRows(o))) {
-        row(leftX, r.Kind == TListRowKind::Finding ? kFlagged : r.Kind == TListRowKind::Fine ? kFineText : kNoteText,
-            r.Text);
+        row(leftX, ListRowColour(r.Kind), r.Text);
         y += h;
     }
 
@@ -437,6 +297,15 @@ void PaintLists(QPainter& p, const TPreviewLayout& l, const TToolpath& path, con
 }
 
 } // namespace
+
+QColor ListRowColour(TListRowKind kind)
+{
+    switch (kind) {
+    case TListRowKind::Finding: return kFlagged;
+    case TListRowKind::Fine: return kFineText;
+    default: return kNoteText;
+    }
+}
 
 TPreviewLayout LayoutPreview(const QRectF& target, const TToolpath& path, const TPreviewOptions& options,
                              const QFont& font)

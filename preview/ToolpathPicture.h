@@ -18,6 +18,7 @@
 #include "Toolpath.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QPointF>
@@ -58,6 +59,10 @@ QByteArray PicturePng(const TToolpath& path, QSize size, const TPreviewOptions& 
 QByteArray PictureSvg(const TToolpath& path, QSize size, const TPreviewOptions& options = {});
 
 inline constexpr QSize DefaultPictureSize{1200, 800};
+
+// The colour of a row of the findings list, in the picture and in the preview window: findings red like the
+// flagged moves, notes grey, "No findings" green.
+QColor ListRowColour(TListRowKind kind);
 
 // Write the picture to a file atomically (a temporary file in the same folder, renamed over the file; an
 // existing file keeps its permissions). On failure the old file is left as it was and Exception is thrown

@@ -68,14 +68,34 @@ std::string BoxText(const QPlainTextEdit* box)
     return WithLineFeeds(box->document()->toRawText()).toStdString();
 }
 
-std::vector<std::string> BoxLines(const QPlainTextEdit* box)
+std::vector<std::string> ReadBoxLines(const QPlainTextEdit* box)
 {
     return SplitBoxLines(BoxText(box));
 }
 
+namespace {
+
+// The output box. What it puts on the clipboard is its selected text alone, every character as it is (no
+// no-break space turned into a blank, no formatted copy beside it).
+class TOutputBox : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+protected:
+    QMimeData* createMimeDataFromSelection() const override
+    {
+        auto* data = new QMimeData;
+        data->setText(WithLineFeeds(textCursor().selectedText()));
+        return data;
+    }
+};
+
+} // namespace
+
 // The window's output: the lines are collected in one buffer and put into Memo1 in one step, when the run
 // puts the caret at the top or when it fails. Every line is followed by a line break, as a line added to a
-// memo is, so the box's lines give back exactly the lines written, an empty last one included.
+// memo is, so the box's lines give back exactly the lines written, an empty last one included. The buffer
+// then goes on to the session.
 class TCylinderForm::TMemoSink : public TGCodeSink {
 public:
     explicit TMemoSink(QPlainTextEdit* memo) : memo_(memo) {}
@@ -109,29 +129,18 @@ public:
     {
         memo_->setPlainText(QString::fromUtf8(buffer_.data(), static_cast<qsizetype>(buffer_.size())));
         lastSize_ = buffer_.size();
-        if (keep_)
-            kept_ = std::move(buffer_);
-        std::string().swap(buffer_);  // the box holds the text now; give the memory back
     }
-
-    void Keep(bool keep)
-    {
-        keep_ = keep;
-        kept_.reset();
-    }
-    void DropKept() { kept_.reset(); }
-    std::optional<std::string> TakeKept() { return std::exchange(kept_, std::nullopt); }
+    // The text written since Clear, each line followed by "\n"; the buffer is empty afterwards.
+    std::string TakeText() { return std::exchange(buffer_, std::string()); }
 
 private:
     QPlainTextEdit* memo_;
     std::string buffer_;
     std::size_t lastSize_ = 0;
-    bool keep_ = false;
-    std::optional<std::string> kept_;
 };
 
 TCylinderForm::TCylinderForm(TFormHooks hooks, QWidget* parent)
-    : QMainWindow(parent), hooks_(std::move(hooks))
+    : QMainWindow(parent), hooks_(std::move(hooks)), session_([this] { return BoxText(Memo1); })
 {
     setWindowTitle(QStringLiteral("G Code Generator for Cylinders on a CNC Lathe"));
     setFont(WindowFont());
@@ -157,10 +166,8 @@ TCylinderForm::TCylinderForm(TFormHooks hooks, QWidget* parent)
     Memo1->setFocus();
 
     memoEdits_ = connect(Memo1, &QPlainTextEdit::textChanged, this, [this] {
-        if (!regenerating_) {
-            sink_->DropKept();  // the box's text is what counts now
-            emit ProgramChanged();
-        }
+        if (!regenerating_)
+            Guarded([this] { session_.Edited(); });
     });
 }
 
@@ -206,8 +213,7 @@ void TCylinderForm::BuildControls(QWidget* client)
         g->SetItemIndex(0);
         return g;
     };
-    const auto textBox = [client](bool wrap) {
-        auto* box = new QPlainTextEdit(client);
+    const auto textBox = [client](bool wrap, QPlainTextEdit* box) {
         box->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
         box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -215,7 +221,7 @@ void TCylinderForm::BuildControls(QWidget* client)
         return box;
     };
 
-    Memo1 = textBox(false);
+    Memo1 = textBox(false, new TOutputBox(client));
     Memo1->setFrameStyle(QFrame::Panel | QFrame::Plain);
     Memo1->setLineWidth(1);
     Memo1->setGeometry(0, MemoTop, ClientWidth, ClientHeight - MemoTop);
@@ -253,10 +259,10 @@ void TCylinderForm::BuildControls(QWidget* client)
     FinishDOC = edit(448, 272, 121, 21, "0.05");
     Label9 = label(320, 275, 92, 13, "Finish Depth of Cut");
     Label10 = label(8, 319, 137, 13, "Header (omit block numbers)");
-    Header = textBox(true);
+    Header = textBox(true, new QPlainTextEdit(client));
     Header->setGeometry(8, 338, 305, 103);
     Label11 = label(320, 320, 134, 13, "Footer (omit block numbers)");
-    Footer = textBox(true);
+    Footer = textBox(true, new QPlainTextEdit(client));
     Footer->setGeometry(320, 336, 331, 105);
 
     // The boxes stand where they were created; the output box is drawn last so nothing overlaps it.
@@ -300,16 +306,6 @@ QMenu* TCylinderForm::AddMenuBeforeHelp(const QString& caption)
     return menu;
 }
 
-void TCylinderForm::KeepGeneratedText(bool keep)
-{
-    sink_->Keep(keep);
-}
-
-std::optional<std::string> TCylinderForm::TakeGeneratedText()
-{
-    return sink_->TakeKept();
-}
-
 void TCylinderForm::SetTabOrder()
 {
     // Memo1 first; FeedRateMode follows the end point, and LineNumberIncrement, Feedrate, ClearanceX come
@@ -346,7 +342,8 @@ void TCylinderForm::changeEvent(QEvent* event)
 
 void TCylinderForm::ReadDecimalSeparator()
 {
-    separator_ = DecimalSeparatorFrom(hooks_.DecimalPoint ? hooks_.DecimalPoint() : QLocale::system().decimalPoint());
+    session_.SetSeparator(
+        DecimalSeparatorFrom(hooks_.DecimalPoint ? hooks_.DecimalPoint() : QLocale::system().decimalPoint()));
 }
 
 void TCylinderForm::CentreOnScreen()
@@ -385,8 +382,8 @@ TGCodeInputs TCylinderForm::Snapshot() const
     in.Feedrate = Text(Feedrate);
     in.RoughingDOC = Text(RoughingDOC);
     in.FinishDOC = Text(FinishDOC);
-    in.Header = BoxLines(Header);
-    in.Footer = BoxLines(Footer);
+    in.Header = ReadBoxLines(Header);
+    in.Footer = ReadBoxLines(Footer);
     return in;
 }
 
@@ -432,7 +429,7 @@ void TCylinderForm::FormCreate(QObject*)
     };
     step([this] { NumberLinesClick(this); });
     step([this] { WaypointClick(this); });
-    step([this] { GenerateGCode(); });
+    step([this] { Regenerate(); });
     AttachHandlers();
     if (failure)
         ShowException(failure);
@@ -465,7 +462,8 @@ void TCylinderForm::AttachHandlers()
         }));
     };
 
-    // The rows of the wiring table, in its order.
+    // Every input and its handler: the two check boxes apply their rules, ClearanceX mirrors itself into
+    // ClearanceZ, every other input only regenerates (UnitsClick).
     wiring_.push_back(connect(NumberLines, &QCheckBox::toggled, this, call(&TCylinderForm::NumberLinesClick, NumberLines)));
     onChange(LineNumberIncrement, &TCylinderForm::UnitsClick);
     onGroupClick(Units);
@@ -520,12 +518,12 @@ void TCylinderForm::NumberLinesClick(QObject*)
     Label5->setEnabled(NumberLines->isChecked());
     LineNumberIncrement->setEnabled(NumberLines->isChecked());
     SetColor(LineNumberIncrement, LineNumberIncrement->isEnabled() ? TColor::clWindow : TColor::clBtnFace);
-    GenerateGCode();
+    Regenerate();
 }
 
 void TCylinderForm::UnitsClick(QObject*)
 {
-    GenerateGCode();
+    Regenerate();
 }
 
 void TCylinderForm::WaypointClick(QObject*)
@@ -536,7 +534,7 @@ void TCylinderForm::WaypointClick(QObject*)
     const TColor color = WaypointX->isEnabled() ? TColor::clWindow : TColor::clBtnFace;
     SetColor(WaypointX, color);
     SetColor(WaypointZ, color);
-    GenerateGCode();
+    Regenerate();
 }
 
 void TCylinderForm::ClearanceXChange(QObject*)
@@ -550,30 +548,29 @@ void TCylinderForm::ClearanceXChange(QObject*)
         if (Wired())
             return;
     }
-    GenerateGCode();
+    Regenerate();
 }
 
-void TCylinderForm::GenerateGCode()
+void TCylinderForm::Regenerate()
 {
-    const TGCodeInputs inputs = Snapshot();
+    TGCodeInputs inputs = Snapshot();
+    std::exception_ptr failure;
     regenerating_ = true;
-    const auto done = [this] {
-        regenerating_ = false;
-        emit Regenerated();
-        emit ProgramChanged();
-    };
     try {
-        ::cylgen::GenerateGCode(inputs, *sink_, separator_);
+        GenerateGCode(inputs, *sink_, session_.Separator());
     } catch (...) {
+        failure = std::current_exception();
         // The lines written before the error stay in the box.
         try {
             sink_->Flush();
         } catch (...) {
         }
-        done();
-        throw;
     }
-    done();
+    regenerating_ = false;
+    session_.Generated(sink_->TakeText(), std::move(inputs));
+    emit Regenerated();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 QString TCylinderForm::HelpTitle()
@@ -609,28 +606,18 @@ void TCylinderForm::Edit1Click(QObject*)
 
 void TCylinderForm::Copy1Click(QObject*)
 {
-    const QTextCursor selection = Memo1->textCursor();
-    if (!selection.hasSelection())
-        return;
-    QGuiApplication::clipboard()->setText(WithLineFeeds(selection.selectedText()));
+    Memo1->copy();
 }
 
 void TCylinderForm::Paste1Click(QObject*)
 {
-    const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
-    if (!clip || !clip->hasText())
-        return;
-    QTextCursor caret = Memo1->textCursor();
-    caret.insertText(clip->text());
-    Memo1->setTextCursor(caret);
-    Memo1->ensureCursorVisible();
+    Memo1->paste();
 }
 
 void TCylinderForm::SelectAll1Click(QObject*)
 {
-    QTextCursor caret = Memo1->textCursor();
-    caret.movePosition(QTextCursor::Start);
-    Memo1->setTextCursor(caret);
+    // The caret goes to the start first, so the box shows its first line.
+    Memo1->moveCursor(QTextCursor::Start);
     Memo1->selectAll();
 }
 

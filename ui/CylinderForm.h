@@ -4,6 +4,7 @@
 
 #include "GCode.h"
 #include "ImageList.h"
+#include "ProgramSession.h"
 #include "RadioGroup.h"
 #include "SaveDialog.h"
 
@@ -12,7 +13,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,8 +45,9 @@ DecimalSeparator DecimalSeparatorFrom(const QString& decimalPoint);
 // A multi-line box's text with every line break as "\n" (Qt keeps paragraph breaks as U+2029 inside; other
 // characters, no-break spaces included, are returned as they are), in UTF-8.
 std::string BoxText(const QPlainTextEdit* box);
-// The box's lines as the generator and the settings file read them (no empty last line, 4096 characters a line).
-std::vector<std::string> BoxLines(const QPlainTextEdit* box);
+// A header or footer box's lines as the generator and the settings file read them (no empty last line, 4096
+// characters a line).
+std::vector<std::string> ReadBoxLines(const QPlainTextEdit* box);
 
 // The background colours the state rules give an edit box.
 enum class TColor { clWindow, clBtnFace };
@@ -126,16 +127,20 @@ public:
     void SelectAll1Click(QObject* Sender);
     void Help2Click(QObject* Sender);
 
-    // Rebuilds the program in Memo1 from the inputs as they are now. On failure Memo1 keeps the lines written
-    // before the error, and the error is thrown on.
-    void GenerateGCode();
+    // What every handler calls after its own work: runs the generator on the inputs as they are now, puts
+    // the program into Memo1 and hands it to the session. On failure Memo1 and the session keep the lines
+    // written before the error, and the error is thrown on.
+    void Regenerate();
 
     // The inputs as the controls hold them now.
     TGCodeInputs Snapshot() const;
     // Puts inputs into the controls (the edit texts, check states, item indexes and the box lines).
     void PutInputs(const TGCodeInputs& inputs);
 
-    DecimalSeparator Separator() const { return separator_; }
+    DecimalSeparator Separator() const { return session_.Separator(); }
+    // The program shown, for the views that follow it.
+    TProgramSession& Session() { return session_; }
+    const TProgramSession& Session() const { return session_; }
     std::string SettingsPath() const;
     // Whether the change handlers are attached (from the end of FormCreate on).
     bool Wired() const { return !wiring_.empty(); }
@@ -144,24 +149,16 @@ public:
     static QString HelpTitle();
     static QString HelpText();
 
-    // While on, the text of each program a regeneration puts into Memo1 is also kept, until taken, so that a
-    // view of the program need not read a long text back out of the box. Off (the start) keeps nothing.
-    void KeepGeneratedText(bool keep);
-    // The text the last regeneration put into Memo1 (each line followed by "\n"), once; nullopt when nothing
-    // was kept since, or Memo1 was edited after it.
-    std::optional<std::string> TakeGeneratedText();
-
-    // Adds a menu to the menu bar just before Help, for commands of later parts of the window.
+    // Adds a menu to the menu bar just before Help, for the commands of another window (the toolpath
+    // preview's View menu).
     QMenu* AddMenuBeforeHelp(const QString& caption);
 
     // Places the window in the middle of its screen's free area.
     void CentreOnScreen();
 
 signals:
-    // After every regeneration of Memo1, successful or not.
+    // After every regeneration of Memo1, successful or not, once the session has announced it.
     void Regenerated();
-    // After every change of Memo1's text: a regeneration or an edit of the box.
-    void ProgramChanged();
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -182,7 +179,7 @@ private:
     TFormHooks hooks_;
     QWidget* client_;
     std::unique_ptr<TMemoSink> sink_;
-    DecimalSeparator separator_ = U'.';
+    TProgramSession session_;
     bool regenerating_ = false;
     QString headerText_;
     QString footerText_;

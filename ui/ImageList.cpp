@@ -1,5 +1,6 @@
 #include "ImageList.h"
 
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -112,15 +113,65 @@ QIcon TImageList::Drawn(int index)
     return QIcon(pixmap);
 }
 
+QIcon TImageList::Picture(int index)
+{
+    QIcon icon = QIcon::fromTheme(QString::fromLatin1(ThemeName(index)));
+    // A theme entry that cannot be drawn at menu size would leave a hole just as a missing one would.
+    if (icon.isNull() || icon.pixmap(Side, Side).isNull())
+        icon = Drawn(index);
+    return icon;
+}
+
+namespace {
+
+// A picture that is looked up or drawn the first time it is painted or asked for a size; until then it
+// costs nothing (no theme lookup, no image plugins, no font for the drawn ones).
+class TLazyIcon : public QIconEngine {
+public:
+    explicit TLazyIcon(int index) : index_(index) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        Real().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Real().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return Real().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Real().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return Real().availableSizes(mode, state);
+    }
+    bool isNull() override { return false; }  // every picture has at least its drawing
+    QString key() const override { return QStringLiteral("cylgen-lazy"); }
+    QIconEngine* clone() const override { return new TLazyIcon(*this); }
+
+private:
+    const QIcon& Real()
+    {
+        if (real_.isNull())
+            real_ = TImageList::Picture(index_);
+        return real_;
+    }
+
+    int index_;
+    QIcon real_;
+};
+
+} // namespace
+
 TImageList::TImageList()
 {
-    for (int i = 0; i < Count; ++i) {
-        QIcon icon = QIcon::fromTheme(QString::fromLatin1(ThemeName(i)));
-        // A theme entry that cannot be drawn at menu size would leave a hole just as a missing one would.
-        if (icon.isNull() || icon.pixmap(Side, Side).isNull())
-            icon = Drawn(i);
-        icons_.append(icon);
-    }
+    for (int i = 0; i < Count; ++i)
+        icons_.append(QIcon(new TLazyIcon(i)));
 }
 
 } // namespace cylgen

@@ -34,10 +34,6 @@ constexpr double WheelStep = 1.25;
 constexpr double MinZoom = 0.05;
 constexpr double MaxZoom = 1.0e6;
 
-const QColor kFindingText(220, 0, 0);
-const QColor kNoteText(90, 90, 90);
-const QColor kFineText(20, 120, 40);
-
 const QString PngFilter = QStringLiteral("PNG Image (*.png)");
 const QString SvgFilter = QStringLiteral("SVG Drawing (*.svg)");
 
@@ -181,7 +177,6 @@ TPreviewWindow::TPreviewWindow(TCylinderForm& form, TPreviewHooks hooks)
     Findings->setFixedHeight(7 * Findings->fontMetrics().height() + 2 * Findings->frameWidth() + 4);
 
     connect(SavePictureButton, &QPushButton::clicked, this, [this] { Guarded([this] { SavePicture(); }); });
-    connect(&form_, &TCylinderForm::ProgramChanged, this, [this] { Guarded([this] { ProgramChanged(); }); });
     form_.installEventFilter(this);
     FillLists();
 }
@@ -230,8 +225,13 @@ void TPreviewWindow::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;  // a window coming back from the task bar has followed every change all along
-    form_.KeepGeneratedText(true);
-    Guarded([this] { Rebuild(BoxText(form_.Memo1)); });
+    TProgramSession& session = form_.Session();
+    if (!following_)
+        following_ = connect(&session, &TProgramSession::Changed, this,
+                             [this](const std::string& program, const TGCodeInputs& inputs, DecimalSeparator separator) {
+                                 Guarded([&] { Rebuild(program, inputs, separator); });
+                             });
+    Guarded([&] { Rebuild(session.Text(), session.Inputs(), session.Separator()); });
 }
 
 void TPreviewWindow::hideEvent(QHideEvent* event)
@@ -239,8 +239,9 @@ void TPreviewWindow::hideEvent(QHideEvent* event)
     QWidget::hideEvent(event);
     if (event->spontaneous())
         return;
-    // Closed, the preview costs nothing: no copy of the program is kept and the model is given back.
-    form_.KeepGeneratedText(false);
+    // Closed, the preview costs nothing: it follows no change, and the model is given back.
+    disconnect(following_);
+    following_ = {};
     path_ = TToolpath{};
     FillLists();
     Canvas->update();
@@ -254,20 +255,9 @@ bool TPreviewWindow::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void TPreviewWindow::ProgramChanged()
+void TPreviewWindow::Rebuild(const std::string& program, const TGCodeInputs& inputs, DecimalSeparator separator)
 {
-    if (!isVisible())
-        return;
-    // After a regeneration the generator's own text; after an edit of the box, the box's text.
-    if (std::optional<std::string> generated = form_.TakeGeneratedText())
-        Rebuild(*generated);
-    else
-        Rebuild(BoxText(form_.Memo1));
-}
-
-void TPreviewWindow::Rebuild(std::string_view program)
-{
-    path_ = BuildToolpath(program, form_.Snapshot(), form_.Separator());
+    path_ = BuildToolpath(program, inputs, separator);
     Canvas->FitView();
     FillLists();
 }
@@ -279,9 +269,7 @@ void TPreviewWindow::FillLists()
     if (isVisible())
         for (const TListRow& row : FindingRows(path_, MaxListed)) {
             auto* item = new QListWidgetItem(QString::fromStdString(row.Text), Findings);
-            item->setForeground(row.Kind == TListRowKind::Finding ? kFindingText
-                                : row.Kind == TListRowKind::Fine  ? kFineText
-                                                                  : kNoteText);
+            item->setForeground(ListRowColour(row.Kind));
         }
     Findings->setUpdatesEnabled(true);
 

@@ -1,12 +1,13 @@
-// The toolpath preview: a window beside the main one that draws the program in Memo1 against the stock of
-// the inputs, lists the safety check's findings and the reader's notes, shows the figures, and saves the
-// picture as PNG or SVG. It follows every regeneration and every edit of Memo1 at once; while it is closed
-// it does no work at all.
+// The toolpath preview: a window beside the main one that draws the program the window shows against the
+// stock of its inputs, lists the safety check's findings and the reader's notes, shows the figures, and
+// saves the picture as PNG or SVG. It follows the window's program session, so every regeneration and every
+// edit of Memo1 at once; while it is closed it does not follow, and does no work at all.
 #pragma once
 
 #include "Toolpath.h"
 #include "ToolpathPicture.h"
 
+#include <QMetaObject>
 #include <QPoint>
 #include <QPointF>
 #include <QString>
@@ -14,7 +15,7 @@
 
 #include <functional>
 #include <optional>
-#include <string_view>
+#include <string>
 
 class QAction;
 class QLabel;
@@ -97,14 +98,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void ProgramChanged();
-    void Rebuild(std::string_view program);
+    void Rebuild(const std::string& program, const TGCodeInputs& inputs, DecimalSeparator separator);
     void FillLists();
     void PlaceBesideForm();
 
     TCylinderForm& form_;
     TPreviewHooks hooks_;
     TToolpath path_;
+    QMetaObject::Connection following_;
     bool placed_ = false;
     QString lastPicture_;
     QString lastFilter_;

@@ -1,8 +1,8 @@
-// One keystroke's regeneration end to end — the change event, the snapshot of the inputs, GenerateGCode and
-// the program shown in Memo1 — against the floor: the time Qt alone needs to put the same text into the same
-// QPlainTextEdit. For the worked example (39 lines) and programs of about 10 000 and 100 000 roughing passes.
-// KeystrokeWithPreview is the same keystroke with the toolpath preview open: the program read back into the
-// model, checked against the stock, listed, and the drawing painted.
+// One keystroke's regeneration end to end — the change event, the snapshot of the inputs, the generator, the
+// program shown in Memo1 and handed to the program session — against the floor: the time Qt alone needs to
+// put the same text into the same QPlainTextEdit. For the worked example (39 lines) and programs of about
+// 10 000 and 100 000 roughing passes. KeystrokeWithPreview is the same keystroke with the toolpath preview
+// open: the program read into the model, checked against the stock, listed, and the drawing painted.
 #include "Application.h"
 #include "CylinderForm.h"
 #include "PreviewWindow.h"

@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -85,6 +87,62 @@ TEST(ToolpathPicture, DrawsTheProgramAndItsLists)
     EXPECT_GT(InkPixels(img, DrawingRect(p)), 5000);
     EXPECT_GT(InkPixels(img, l.Lists.toRect().adjusted(2, 2, -2, -2)), 200);  // the figures' text
     EXPECT_EQ(RedPixels(img, DrawingRect(p)), 0);
+}
+
+// Whether a pixel within one of `at` has about the colour `want` (antialiasing blends only the edges).
+bool ColourNear(const QImage& img, QPointF at, const QColor& want)
+{
+    const QPoint c = at.toPoint();
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const QColor got = img.pixelColor(c.x() + dx, c.y() + dy);
+            if (std::abs(got.red() - want.red()) + std::abs(got.green() - want.green()) +
+                    std::abs(got.blue() - want.blue()) <= 30)
+                return true;
+        }
+    return false;
+}
+
+TEST(ToolpathPicture, EveryFeedMoveIsDrawnWhereItRuns)
+{
+    const TToolpath p = Generated(WorkedExample());
+    const QImage img = RenderToolpath(p, kSize);
+    const QTransform toDevice = LayoutPreview(QRectF(QPointF(0, 0), QSizeF(kSize)), p, {}, QFont()).WorldToDevice;
+    const QColor finishingCut(0, 90, 255);
+    int radial = 0, axial = 0, seen = 0;
+    for (std::size_t i = 0; i < p.Moves.size(); ++i) {
+        const TMove& m = p.Moves[i];
+        if (m.Kind != TMoveKind::Feed)
+            continue;
+        const QPointF middle = toDevice.map(QPointF((m.From.Z + m.To.Z) / 2, (m.From.X + m.To.X) / 2));
+        (m.From.Z == m.To.Z ? radial : axial) += 1;
+        // The finishing cut is drawn last and thick, over a roughing pass that runs within a pixel of it.
+        const bool covered = m.Section != TMoveSection::Finishing &&
+                             std::any_of(p.Moves.begin(), p.Moves.end(), [&](const TMove& f) {
+                                 return f.Section == TMoveSection::Finishing && f.Kind == TMoveKind::Feed &&
+                                        QLineF(toDevice.map(QPointF(f.From.Z, f.From.X)),
+                                               toDevice.map(QPointF(f.To.Z, f.To.X)))
+                                                .intersects(QLineF(middle - QPointF(0, 2), middle + QPointF(0, 2)),
+                                                            nullptr) == QLineF::BoundedIntersection;
+                             });
+        if (covered)
+            continue;
+        ++seen;
+        // Without this one move the picture differs around its middle.
+        TToolpath without = p;
+        without.Moves.erase(without.Moves.begin() + static_cast<std::ptrdiff_t>(i));
+        const QImage other = RenderToolpath(without, kSize);
+        const QRect around(middle.toPoint() - QPoint(2, 2), QSize(5, 5));
+        EXPECT_GT(DifferentPixels(img.copy(around), other.copy(around)), 0) << "feed move " << i << " to X"
+                                                                             << m.To.X << " Z" << m.To.Z;
+        // The finishing cut, drawn last and thick, shows its own colour there.
+        if (m.Section == TMoveSection::Finishing) {
+            EXPECT_TRUE(ColourNear(img, middle, finishingCut)) << "feed move " << i;
+        }
+    }
+    EXPECT_EQ(radial, 1);  // the finishing cut's climb up the shoulder face
+    EXPECT_EQ(axial, 6);   // five roughing passes and the finishing pass
+    EXPECT_EQ(seen, 6);    // all but the last roughing pass, 0.025 above the finished surface
 }
 
 TEST(ToolpathPicture, FollowsARegeneration)

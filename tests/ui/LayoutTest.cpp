@@ -178,7 +178,7 @@ TEST_F(LayoutTest, OnlyTheOutputBoxFollowsTheWindowSize)
     EXPECT_EQ(f.Memo1->width(), 500);
 }
 
-TEST_F(LayoutTest, FocusStartsInOutputBoxAndTabFollowsTheTable)
+TEST_F(LayoutTest, FocusStartsInOutputBoxAndTabWalksEveryInputBackToIt)
 {
     WriteIni("NumberLines=1\r\nWaypoint=1\r\n");  // every control enabled
     TCylinderForm& f = Open();

@@ -79,8 +79,8 @@ TEST_F(LifecycleTest, StoredInputsReachTheControlsAndTheProgram)
     EXPECT_TRUE(HasWindowBackground(f.WaypointX));
     EXPECT_TRUE(HasWindowBackground(f.WaypointZ));
     // A stored empty last line comes back as a line of the box.
-    EXPECT_EQ(BoxLines(f.Header), (std::vector<std::string>{"g54", "", ""}));
-    EXPECT_EQ(BoxLines(f.Footer), (std::vector<std::string>{"m30"}));
+    EXPECT_EQ(ReadBoxLines(f.Header), (std::vector<std::string>{"g54", "", ""}));
+    EXPECT_EQ(ReadBoxLines(f.Footer), (std::vector<std::string>{"m30"}));
     EXPECT_EQ(MemoText(), ProgramText(f.Snapshot()));
     EXPECT_NE(MemoText().find("G00 X60.0000 Z20.0000"), std::string::npos);
     EXPECT_NE(MemoText().find("(Header)\nN60 G54\nN70 \nN80 \n"), std::string::npos);
@@ -90,12 +90,12 @@ TEST_F(LifecycleTest, BoxOfOneLineBreakHoldsOneEmptyLine)
 {
     TCylinderForm& f = Open();
     f.Header->setPlainText(QStringLiteral("\n"));
-    EXPECT_EQ(BoxLines(f.Header), (std::vector<std::string>{""}));
+    EXPECT_EQ(ReadBoxLines(f.Header), (std::vector<std::string>{""}));
     f.Header->setPlainText(QStringLiteral("a\nb\n"));
-    EXPECT_EQ(BoxLines(f.Header), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(ReadBoxLines(f.Header), (std::vector<std::string>{"a", "b"}));
     // What the user typed stays exactly, no-break spaces included.
     f.Header->setPlainText(QString::fromUtf8("g54\xc2\xa0x"));
-    EXPECT_EQ(BoxLines(f.Header), (std::vector<std::string>{"g54\xc2\xa0x"}));
+    EXPECT_EQ(ReadBoxLines(f.Header), (std::vector<std::string>{"g54\xc2\xa0x"}));
 }
 
 TEST_F(LifecycleTest, StoredZeroDepthShowsOneErrorAndTheWindowIsStillWired)
@@ -145,6 +145,7 @@ TEST_F(LifecycleTest, EachTriggerRegeneratesAsOftenAsItsInputChanges)
         const char* what;
         std::function<void(TCylinderForm&)> action;
         int regenerations;
+        const char* typedIntoBox = "";  // what the action typed at the start of the output box
     };
     const Case cases[] = {
         {"typing three digits", [](TCylinderForm& f) { QTest::keyClicks(f.StartpointX, "123"); }, 3},
@@ -170,7 +171,7 @@ TEST_F(LifecycleTest, EachTriggerRegeneratesAsOftenAsItsInputChanges)
         {"header line break", [](TCylinderForm& f) { QTest::keyClick(f.Header, Qt::Key_Return); }, 1},
         {"header same text", [](TCylinderForm& f) { f.Header->setPlainText(f.Header->toPlainText()); }, 0},
         {"footer by code", [](TCylinderForm& f) { f.Footer->setPlainText(QStringLiteral("m30")); }, 1},
-        {"output box typed", [](TCylinderForm& f) { QTest::keyClicks(f.Memo1, "abc"); }, 0},
+        {"output box typed", [](TCylinderForm& f) { QTest::keyClicks(f.Memo1, "abc"); }, 0, "abc"},
         {"clearance Z typed", [](TCylinderForm& f) { QTest::keyClicks(f.ClearanceZ, "5"); }, 1},
     };
     for (const Case& c : cases) {
@@ -178,9 +179,11 @@ TEST_F(LifecycleTest, EachTriggerRegeneratesAsOftenAsItsInputChanges)
         QFile::remove(IniPath());
         TCylinderForm& f = Open();
         QSignalSpy regenerations(&f, &TCylinderForm::Regenerated);
+        const std::string before = MemoText();
         c.action(f);
         EXPECT_EQ(regenerations.count(), c.regenerations) << c.what;
-        EXPECT_EQ(MemoText(), c.regenerations ? ProgramText(f.Snapshot()) : MemoText()) << c.what;
+        // Without a regeneration the box keeps its program, even where the inputs now read differently.
+        EXPECT_EQ(MemoText(), c.regenerations ? ProgramText(f.Snapshot()) : c.typedIntoBox + before) << c.what;
     }
     EXPECT_TRUE(boxes.empty());
 }
@@ -265,7 +268,7 @@ TEST_F(LifecycleTest, OutputEditsLastUntilTheNextInputChange)
 {
     WriteIni(WorkedExampleIni());
     TCylinderForm& f = Open();
-    QSignalSpy changes(&f, &TCylinderForm::ProgramChanged);
+    QSignalSpy changes(&f.Session(), &TProgramSession::Changed);
     QTest::keyClicks(f.Memo1, "M30");
     EXPECT_EQ(changes.count(), 3);
     EXPECT_EQ(MemoText().rfind("M30N10 ", 0), 0u);

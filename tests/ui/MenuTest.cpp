@@ -225,6 +225,22 @@ TEST_F(MenuTest, SelectAllAndCopyTakeTheWholeProgramWithoutFocus)
     EXPECT_EQ(regenerations.count(), 0);
 }
 
+TEST_F(MenuTest, CopyPutsTheSelectionOnTheClipboardAsItIs)
+{
+    TCylinderForm& f = Open();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(QStringLiteral("before"));
+    f.Memo1->setPlainText(QString::fromUtf8("G0\xc2\xa0X1\nM30\n"));
+    f.Copy1->trigger();  // nothing selected: the clipboard stays as it was
+    EXPECT_EQ(clipboard->text(), QStringLiteral("before"));
+
+    f.SelectAll1->trigger();
+    f.Copy1->trigger();
+    // Plain text alone, the no-break space kept, every line break a line feed.
+    EXPECT_EQ(clipboard->mimeData()->formats(), QStringList{QStringLiteral("text/plain")});
+    EXPECT_EQ(clipboard->text().toStdString(), "G0\xc2\xa0X1\nM30\n");
+}
+
 TEST_F(MenuTest, PasteGoesIntoTheOutputBoxWhereverTheFocusIs)
 {
     WriteIni(WorkedExampleIni());
@@ -234,7 +250,7 @@ TEST_F(MenuTest, PasteGoesIntoTheOutputBoxWhereverTheFocusIs)
     f.StartpointX->setFocus();
     const std::string program = MemoText();
     QSignalSpy regenerations(&f, &TCylinderForm::Regenerated);
-    QSignalSpy changes(&f, &TCylinderForm::ProgramChanged);
+    QSignalSpy changes(&f.Session(), &TProgramSession::Changed);
 
     QGuiApplication::clipboard()->setText(QStringLiteral("%\r\nO1000\r\n"));
     f.Paste1->trigger();

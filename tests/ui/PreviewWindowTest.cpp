@@ -172,12 +172,14 @@ TEST_F(PreviewTest, ClosedPreviewKeepsNothingAndCatchesUpWhenOpenedAgain)
 {
     TCylinderForm& f = OpenWithMenu();
     TPreviewWindow& preview = OpenPreview();
+    EXPECT_TRUE(f.Session().Followed());
     preview.close();
     EXPECT_TRUE(preview.Toolpath().Moves.empty());
     EXPECT_EQ(preview.Findings->count(), 0);
+    EXPECT_FALSE(f.Session().Followed()) << "a closed preview follows no change of the program";
 
     f.EndpointX->setText(QStringLiteral("44"));
-    EXPECT_EQ(f.TakeGeneratedText(), std::nullopt) << "no copy of the program is kept while the preview is closed";
+    QTest::keyClicks(f.Memo1, "G0");
     EXPECT_TRUE(preview.Toolpath().Moves.empty());
 
     viewItem->trigger();

@@ -1,0 +1,45 @@
+#include "ProgramSession.h"
+
+#include <QMetaMethod>
+
+#include <utility>
+
+namespace cylgen {
+
+TProgramSession::TProgramSession(std::function<std::string()> readBox, QObject* parent)
+    : QObject(parent), readBox_(std::move(readBox))
+{
+}
+
+const std::string& TProgramSession::Text() const
+{
+    if (textInBox_) {
+        text_ = readBox_();
+        textInBox_ = false;
+    }
+    return text_;
+}
+
+bool TProgramSession::Followed() const
+{
+    return isSignalConnected(QMetaMethod::fromSignal(&TProgramSession::Changed));
+}
+
+void TProgramSession::Generated(std::string text, TGCodeInputs inputs)
+{
+    text_ = std::move(text);
+    textInBox_ = false;
+    inputs_ = std::move(inputs);
+    emit Changed(text_, inputs_, separator_);
+}
+
+void TProgramSession::Edited()
+{
+    // The generated text is out of date; it is given back now, and the box is read only when asked.
+    std::string().swap(text_);
+    textInBox_ = true;
+    if (Followed())
+        emit Changed(Text(), inputs_, separator_);
+}
+
+} // namespace cylgen

@@ -1,0 +1,59 @@
+// The program the window shows, for whoever views it: the inputs it was generated from, the decimal
+// separator, and its text.
+//
+// A keystroke's road: the change handler calls TCylinderForm::Regenerate, which takes the inputs from the
+// controls, runs the generator into the output box Memo1, and hands the text and the inputs to the session;
+// the session announces them to its followers (the toolpath preview). An edit of Memo1 by hand is announced
+// too, with the box's text and the inputs of the last regeneration.
+#pragma once
+
+#include "GCode.h"
+
+#include <QObject>
+
+#include <functional>
+#include <string>
+
+namespace cylgen {
+
+class TProgramSession : public QObject {
+    Q_OBJECT
+public:
+    // `readBox` gives the output box's text as it is now; it is asked after an edit by hand, and only once
+    // someone wants the text.
+    explicit TProgramSession(std::function<std::string()> readBox, QObject* parent = nullptr);
+
+    // The inputs of the last regeneration.
+    const TGCodeInputs& Inputs() const { return inputs_; }
+    // The decimal separator of the window's locale.
+    DecimalSeparator Separator() const { return separator_; }
+    // The program as it stands: after a regeneration the generator's text (every line followed by "\n"),
+    // after an edit by hand the box's text.
+    const std::string& Text() const;
+
+    // Whether anyone follows Changed; while nobody does, an edit by hand costs no reading of the box.
+    bool Followed() const;
+
+    // A new locale: the next regeneration writes numbers with this separator. Announces nothing.
+    void SetSeparator(DecimalSeparator separator) { separator_ = separator; }
+
+    // A regeneration put `text`, generated from `inputs`, into the output box (when it failed, the lines
+    // written before the error). Announces the change.
+    void Generated(std::string text, TGCodeInputs inputs);
+
+    // The output box was edited by hand. Announces the change when someone follows.
+    void Edited();
+
+signals:
+    // The program changed: its text, and the inputs and separator it is read with.
+    void Changed(const std::string& text, const TGCodeInputs& inputs, DecimalSeparator separator);
+
+private:
+    std::function<std::string()> readBox_;
+    TGCodeInputs inputs_;
+    DecimalSeparator separator_ = U'.';
+    mutable std::string text_;
+    mutable bool textInBox_ = false;  // text_ is out of date: the box's text counts
+};
+
+} // namespace cylgen

@@ -27,15 +27,21 @@ bool TProgramSession::Followed() const
 
 void TProgramSession::Generated(std::string text, TGCodeInputs inputs)
 {
+    inputs_ = std::move(inputs);
+    if (!Followed()) {
+        // The box holds the same text; no second copy of a long program is kept for nobody.
+        std::string().swap(text_);
+        textInBox_ = true;
+        return;
+    }
     text_ = std::move(text);
     textInBox_ = false;
-    inputs_ = std::move(inputs);
     emit Changed(text_, inputs_, separator_);
 }
 
 void TProgramSession::Edited()
 {
-    // The generated text is out of date; it is given back now, and the box is read only when asked.
+    // The text held is out of date; it is given back now, and the box is read only when asked.
     std::string().swap(text_);
     textInBox_ = true;
     if (Followed())

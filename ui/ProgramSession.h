@@ -19,8 +19,8 @@ namespace cylgen {
 class TProgramSession : public QObject {
     Q_OBJECT
 public:
-    // `readBox` gives the output box's text as it is now; it is asked after an edit by hand, and only once
-    // someone wants the text.
+    // `readBox` gives the output box's text as it is now; it is asked only when someone wants the text and
+    // the session does not hold it.
     explicit TProgramSession(std::function<std::string()> readBox, QObject* parent = nullptr);
 
     // The inputs of the last regeneration.
@@ -28,10 +28,11 @@ public:
     // The decimal separator of the window's locale.
     DecimalSeparator Separator() const { return separator_; }
     // The program as it stands: after a regeneration the generator's text (every line followed by "\n"),
-    // after an edit by hand the box's text.
+    // after an edit by hand the box's text. While nobody follows, the session keeps no copy of the program:
+    // the text is then read from the box when asked for.
     const std::string& Text() const;
 
-    // Whether anyone follows Changed; while nobody does, an edit by hand costs no reading of the box.
+    // Whether anyone follows Changed.
     bool Followed() const;
 
     // A new locale: the next regeneration writes numbers with this separator. Announces nothing.

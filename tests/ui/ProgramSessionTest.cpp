@@ -52,8 +52,9 @@ TEST(ProgramSession, AnEditByHandIsAnnouncedWithTheBoxTextAndTheLastInputs)
     TGCodeInputs inputs;
     inputs.StartpointX = "50";
     session.Generated("N10\n", inputs);
+    EXPECT_EQ(session.Inputs(), inputs);
 
-    // Nobody follows: the box is read only when the text is asked for, and once.
+    // Nobody follows: no copy is kept, the box is read only when the text is asked for, and once.
     EXPECT_FALSE(session.Followed());
     session.Edited();
     session.Edited();

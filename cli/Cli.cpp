@@ -43,10 +43,11 @@ it, every line followed by CR LF.
                          (--settings /dev/null starts from the fallbacks)
   --set KEY=VALUE        one input, read as if the line KEY=VALUE stood at the end of the settings
                          section; may be repeated, and a later one wins
-  --decimal-separator C  the decimal separator for reading and writing numbers (default: the one of
-                         the locale named by LC_ALL, LC_NUMERIC or LANG when it is one character, else ".");
-                         with "," a "." is no decimal point, so scripts that must not depend on the
-                         user's locale pass --decimal-separator .
+  --decimal-separator C  the decimal separator with which the inputs' numbers are read (default: the
+                         one of the locale named by LC_ALL, LC_NUMERIC or LANG when it is one character,
+                         else "."); with "," a "." is no decimal point, so scripts that must not depend
+                         on the user's locale pass --decimal-separator . ; the program's numbers are
+                         always written with "."
   --output FILE          write the program to FILE, replaced in one step, instead of standard output
   --write-settings FILE  also save the final inputs as a settings file
   --svg FILE             also draw the program as a picture in FILE (SVG, replaced in one step): the

@@ -12,12 +12,16 @@ namespace {
 
 using Ext = long double;
 
+// Every number in the program is written with ".", whatever separator the inputs are read with: a controller
+// reads nothing else as a decimal point.
+constexpr DecimalSeparator ProgramPoint = U'.';
+
 // Builds one line at a time in a reused buffer: the block-number prefix, then the content.
 class LineWriter {
 public:
-    LineWriter(TGCodeSink& sink, bool numbered, std::int32_t increment, DecimalSeparator sep)
+    LineWriter(TGCodeSink& sink, bool numbered, std::int32_t increment)
         : sink_(sink), numbered_(numbered), increment_(static_cast<std::uint32_t>(increment)),
-          block_(static_cast<std::uint32_t>(increment)), sep_(sep)
+          block_(static_cast<std::uint32_t>(increment))
     {
         line_.reserve(160);
     }
@@ -41,7 +45,7 @@ public:
     }
     LineWriter& Num(FloatPattern pattern, Ext v)
     {
-        AppendFloat(line_, pattern, v, sep_);
+        AppendFloat(line_, pattern, v, ProgramPoint);
         return *this;
     }
     LineWriter& Int(std::int32_t v)
@@ -59,14 +63,13 @@ private:
     bool numbered_;
     std::uint32_t increment_;
     std::uint32_t block_;
-    DecimalSeparator sep_;
     std::string line_;
 };
 
-std::string Formatted(FloatPattern pattern, Ext v, DecimalSeparator sep)
+std::string Formatted(FloatPattern pattern, Ext v)
 {
     std::string s;
-    AppendFloat(s, pattern, v, sep);
+    AppendFloat(s, pattern, v, ProgramPoint);
     return s;
 }
 
@@ -107,7 +110,7 @@ void GenerateGCode(const TGCodeInputs& in, TGCodeSink& sink, DecimalSeparator se
     p.FinishX = std::fabs(SafeStrToFloat(in.FinishDOC, 0.05, sep));
     p.FinishZ = p.FinishX;
 
-    LineWriter w(sink, in.NumberLines, increment, sep);
+    LineWriter w(sink, in.NumberLines, increment);
 
     // The opening comments restate the inputs as read, before the direction rules sign them.
     w.Begin().Text("(Start Point X").Num(P4, p.StartX).Text(" Z").Num(P4, p.StartZ).Text(")").End();
@@ -138,9 +141,9 @@ void GenerateGCode(const TGCodeInputs& in, TGCodeSink& sink, DecimalSeparator se
     // Every coordinate that is a sum stays extended until it is written. The Z words repeat on every pass,
     // so they are written once.
     const Ext approachX = static_cast<Ext>(p.StartX) + p.ClearX;
-    const std::string approachZ = Formatted(P4, static_cast<Ext>(p.StartZ) + p.ClearZ, sep);
-    const std::string cutZ = Formatted(P4, static_cast<Ext>(p.EndZ) + p.FinishZ, sep);
-    const std::string retractZ = Formatted(P4, (static_cast<Ext>(p.EndZ) + p.FinishX) + p.ClearZ, sep);
+    const std::string approachZ = Formatted(P4, static_cast<Ext>(p.StartZ) + p.ClearZ);
+    const std::string cutZ = Formatted(P4, static_cast<Ext>(p.EndZ) + p.FinishZ);
+    const std::string retractZ = Formatted(P4, (static_cast<Ext>(p.EndZ) + p.FinishX) + p.ClearZ);
 
     w.Begin().Text("(").Text(ApproachCommentStart).Text(" + X Clearance + Z Clearance)").End();
     w.Begin().Text("G00 X").Num(P4, approachX).Text(" Z").Text(approachZ).End();

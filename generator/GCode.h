@@ -44,7 +44,8 @@ public:
     virtual void CaretToTop() = 0;
 };
 
-// Writes the whole program: Clear, one Add per line, CaretToTop. On failure (EMathError, ETooManyPasses)
+// Writes the whole program: Clear, one Add per line, CaretToTop. The number texts of the inputs are read with
+// sep; the numbers of the program are always written with ".". On failure (EMathError, ETooManyPasses)
 // the exception leaves with the sink holding the lines written before it, and CaretToTop not called.
 void GenerateGCode(const TGCodeInputs& inputs, TGCodeSink& sink, DecimalSeparator sep);
 

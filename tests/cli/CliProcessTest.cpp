@@ -1,5 +1,6 @@
 // cylgen-cli as a machinist's script runs it: the real executable, its streams, exit codes and files.
 #include "GCode.h"
+#include "Rs274Run.h"
 #include "Settings.h"
 #include "CommaLocale.h"
 #include "TempDir.h"
@@ -254,13 +255,17 @@ TEST(CliProcess, DecimalSeparatorFromTheOptionOrTheLocale)
     const auto firstLine = [](const Result& r) { return r.out.substr(0, r.out.find("\r\n")); };
     const std::vector<std::string> args = {"--set", "StartpointX=50", "--set", "StartpointZ=-2"};
 
-    EXPECT_EQ(firstLine(Cli(With(args, {"--decimal-separator", ","}))), "(Start Point X50,0000 Z-2,0000)");
+    // The separator reads the inputs; the program's numbers are written with "." whatever it is.
+    EXPECT_EQ(firstLine(Cli(With(args, {"--decimal-separator", ","}))), "(Start Point X50.0000 Z-2.0000)");
+    EXPECT_EQ(firstLine(Cli({"--set", "StartpointX=50,5", "--decimal-separator", ","})),
+              "(Start Point X50.5000 Z0.0000)");
     EXPECT_EQ(firstLine(Cli(args, {{"LC_ALL", "C.UTF-8"}})), "(Start Point X50.0000 Z-2.0000)");
     // A locale that is not there gives ".".
     EXPECT_EQ(firstLine(Cli(args, {{"LANG", "xx_NOWHERE.UTF-8"}})), "(Start Point X50.0000 Z-2.0000)");
     // The option wins over the locale.
-    EXPECT_EQ(firstLine(Cli(With(args, {"--decimal-separator", "\xD9\xAB"}), {{"LC_ALL", "C.UTF-8"}})),
-              "(Start Point X50\xD9\xAB" "0000 Z-2\xD9\xAB" "0000)");
+    EXPECT_EQ(firstLine(Cli({"--set", "StartpointX=50\xD9\xAB" "5", "--decimal-separator", "\xD9\xAB"},
+                            {{"LC_ALL", "C.UTF-8"}})),
+              "(Start Point X50.5000 Z0.0000)");
 }
 
 // A German locale compiled into a private folder, for the comma of a real locale.
@@ -281,7 +286,7 @@ protected:
 };
 test::TCommaLocale* CliCommaLocale::locale_ = nullptr;
 
-TEST_F(CliCommaLocale, ACommaLocaleWritesCommas)
+TEST_F(CliCommaLocale, ACommaLocaleReadsCommasAndWritesPoints)
 {
     // glibc's newlocale keeps a copy of LOCPATH that it never frees; under LeakSanitizer that is not ours.
     const auto env = [&](Env vars) {
@@ -295,16 +300,34 @@ TEST_F(CliCommaLocale, ACommaLocaleWritesCommas)
     const Result lang = Cli(args, env({{"LANG", "de_DE.UTF-8"}}));
     EXPECT_EQ(lang.exit, 0);
     EXPECT_EQ(lang.err, "");
-    // With "," as separator "2.5" is unreadable and takes the fallback 0, as in the window.
-    EXPECT_EQ(firstLine(lang), "(Start Point X50,5000 Z0,0000)");
+    // With "," as separator "2.5" is unreadable and takes the fallback 0, as in the window; the program's
+    // numbers are written with ".".
+    EXPECT_EQ(firstLine(lang), "(Start Point X50.5000 Z0.0000)");
+    EXPECT_FALSE(test::HasDecimalComma(lang.out));
 
     EXPECT_EQ(firstLine(Cli(args, env({{"LC_NUMERIC", "de_DE.UTF-8"}, {"LANG", "C.UTF-8"}}))),
-              "(Start Point X50,5000 Z0,0000)");
+              "(Start Point X50.5000 Z0.0000)");
     // LC_ALL wins; with "." the "," of "50,5" is dropped by the lenient reader.
     EXPECT_EQ(firstLine(Cli(args, env({{"LC_ALL", "C.UTF-8"}, {"LC_NUMERIC", "de_DE.UTF-8"}}))),
               "(Start Point X505.0000 Z2.5000)");
     EXPECT_EQ(firstLine(Cli(With(args, {"--decimal-separator", "."}), env({{"LANG", "de_DE.UTF-8"}}))),
               "(Start Point X505.0000 Z2.5000)");
+}
+
+TEST_F(CliCommaLocale, AProgramGeneratedUnderACommaLocaleRunsInTheInterpreter)
+{
+    ASSERT_TRUE(test::Rs274Available()) << "install the Debian package linuxcnc-uspace (make deps)";
+    const Result r = Cli({"--set", "StartpointX=50,5", "--set", "EndpointX=48,25", "--set", "EndpointZ=-30,5",
+                          "--set", "Feedrate=120,5", "--set", "NumberofFooterLines=1", "--set", "FooterLine0=M30"},
+                         {{"LOCPATH", locale_->Folder().string()}, {"LC_ALL", "de_DE.UTF-8"},
+                          {"ASAN_OPTIONS", "detect_leaks=0"}});
+    ASSERT_EQ(r.exit, 0) << r.err;
+    EXPECT_FALSE(test::HasDecimalComma(r.out));
+    EXPECT_NE(r.out.find("\r\nF120.5\r\n"), std::string::npos);
+    const test::RunResult run = test::RunRs274Text(r.out);
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Errors, std::vector<std::string>{});
+    EXPECT_GT(run.Moves.size(), 10u);
 }
 
 TEST(CliProcess, AFailedGenerationPrintsTheLinesBeforeItAndTheErrorBoxText)

@@ -65,17 +65,21 @@ TEST(GenerateGCode, ClearsFirstAndPutsTheCaretAtTheTopLast)
     EXPECT_EQ(sink.calls.back(), "CaretToTop");
 }
 
-TEST(GenerateGCode, CommaSeparatorInEveryNumber)
+TEST(GenerateGCode, CommaSeparatorReadsTheInputsAndThePointWritesTheProgram)
 {
     auto in = WorkedExample();
     in.RoughingDOC = "0,5";
     in.FinishDOC = "0,05";
     const auto lines = Generate(in, U',');
-    EXPECT_EQ(lines[3], "N40 (Depth of Cut    Roughing:0,50    Finish:0,05)");
-    EXPECT_EQ(lines[30], "N310 G00 X48,0500 Z1,0000");
-    // A "." typed under a comma separator is not a separator: "0.5" filters to nothing valid -> fallback 0.5.
+    EXPECT_EQ(lines, Generate(WorkedExample(), U'.'));  // the worked example, with "." in every number
+    EXPECT_EQ(lines[3], "N40 (Depth of Cut    Roughing:0.50    Finish:0.05)");
+    EXPECT_EQ(lines[30], "N310 G00 X48.0500 Z1.0000");
+    // A "." typed under a comma separator is not a separator: "0.25" is unreadable and gives the fallback 0.5.
     in.RoughingDOC = "0.25";
-    EXPECT_EQ(Generate(in, U',')[3], "N40 (Depth of Cut    Roughing:0,50    Finish:0,05)");
+    EXPECT_EQ(Generate(in, U',')[3], "N40 (Depth of Cut    Roughing:0.50    Finish:0.05)");
+    // Any other separator: the same.
+    in.StartpointX = "50\u066B5";
+    EXPECT_EQ(Generate(in, U'\u066B')[0], "N10 (Start Point X50.5000 Z0.0000)");
 }
 
 TEST(GenerateGCode, BlockNumbering)

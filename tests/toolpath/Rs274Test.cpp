@@ -1,207 +1,25 @@
 // Proof against a real controller's interpreter: programs of the generator are run through the standalone
 // G-code interpreter rs274 (Debian package linuxcnc-uspace, no realtime needed), and every traverse and feed
 // it prints must be the move the toolpath model reads from the same program.
-//
-// How rs274 is run: `rs274 -g -i lathe.ini -t lathe.tbl -v lathe.var program.ngc canon.txt` with standard
-// input from /dev/null. -g runs the whole file in batch mode; canonical calls go to canon.txt, one per line
-// ("   12 N10    STRAIGHT_TRAVERSE(25.5000, 0.0000, 1.0000, ...)", X, Y, Z first, in the program's units and
-// X as a radius); "executing", the first error and the text of the line it stopped at go to standard error;
-// the exit status is 1 after an error. It stops at the first error. It reads no startup code from the INI.
-// It needs no realtime and no running controller, but it keeps tool data in $HOME/.tool.mmap (see RunRs274).
+// How rs274 is run: tests/common/Rs274Run.h.
 #include "Toolpath.h"
 
 #include "GCode.h"
 #include "ListSink.h"
 #include "Printers.h"
+#include "Rs274Run.h"
 
 #include <gtest/gtest.h>
 
-#include <charconv>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <string_view>
 #include <vector>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace cylgen {
 namespace {
 
-namespace fs = std::filesystem;
-using test::TStringListSink;
-
-#ifdef CYLGEN_RS274
-constexpr const char* kRs274 = CYLGEN_RS274;
-#else
-constexpr const char* kRs274 = "/usr/bin/rs274";
-#endif
-
-// Every run is bounded: the interpreter gets this many seconds, then it is killed.
-constexpr const char* kRunSeconds = "60";
+using namespace test;
 
 constexpr double kTolerance = 1e-4;
-
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string tmpl = (fs::temp_directory_path() / "cylgen-rs274-XXXXXX").string();
-        if (!mkdtemp(tmpl.data()))
-            throw std::runtime_error("mkdtemp failed");
-        path_ = tmpl;
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& Path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-void WriteFile(const fs::path& p, const std::string& text)
-{
-    std::ofstream f(p, std::ios::binary);
-    f << text;
-    if (!f)
-        throw std::runtime_error("cannot write " + p.string());
-}
-
-std::string ReadFile(const fs::path& p)
-{
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-// One traverse or feed as the interpreter printed it, with the feed rate in force.
-struct CanonMove {
-    bool Feed = false;
-    double X = 0, Z = 0, FeedRate = 0;
-};
-
-struct RunResult {
-    int Status = -1;
-    std::vector<CanonMove> Moves;
-    std::vector<std::string> Errors;  // standard error without the "executing" banner
-};
-
-// The numbers between the parentheses of "NAME(a, b, c, ...)".
-std::vector<double> Args(const std::string& line, std::size_t open)
-{
-    std::vector<double> out;
-    std::size_t p = open + 1;
-    while (p < line.size()) {
-        while (p < line.size() && (line[p] == ' ' || line[p] == ','))
-            ++p;
-        double v = 0;
-        const auto r = std::from_chars(line.data() + p, line.data() + line.size(), v);
-        if (r.ec != std::errc())
-            break;
-        out.push_back(v);
-        p = static_cast<std::size_t>(r.ptr - line.data());
-    }
-    return out;
-}
-
-const char kIni[] = "# A small two-axis lathe for the standalone interpreter.\n"
-                    "[EMC]\nMACHINE = cylgen test lathe\n"
-                    "[DISPLAY]\nLATHE = 1\n"
-                    "[KINS]\nKINEMATICS = trivkins coordinates=XZ\nJOINTS = 2\n"
-                    "[TRAJ]\nCOORDINATES = X Z\nLINEAR_UNITS = mm\nANGULAR_UNITS = degree\n"
-                    "[RS274NGC]\nPARAMETER_FILE = lathe.var\n"
-                    "[EMCIO]\nTOOL_TABLE = lathe.tbl\n";
-const char kToolTable[] = "T1 P1 X0 Z0 D0.4 I0 J0 Q3 ;turning tool\n";
-
-RunResult RunRs274(const std::vector<std::string>& program)
-{
-    TempDir dir;
-    const fs::path ini = dir.Path() / "lathe.ini", tbl = dir.Path() / "lathe.tbl", var = dir.Path() / "lathe.var",
-                   ngc = dir.Path() / "program.ngc", canon = dir.Path() / "canon.txt",
-                   err = dir.Path() / "stderr.txt";
-    WriteFile(ini, kIni);
-    WriteFile(tbl, kToolTable);
-    WriteFile(var, "");
-    std::string text;
-    for (const auto& line : program)
-        text += line + "\r\n";  // as File > Save As writes it
-    WriteFile(ngc, text);
-
-    const std::string args[] = {"timeout", "-k", "5", kRunSeconds, kRs274, "-g", "-i", ini.string(), "-t",
-                                tbl.string(), "-v", var.string(), ngc.string(), canon.string()};
-    std::vector<char*> argv;
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-
-    // The interpreter keeps its tool data in a memory-mapped $HOME/.tool.mmap, which it truncates at start:
-    // two runs sharing one HOME crash each other (SIGBUS). Each run gets its own HOME, the temporary folder,
-    // which also keeps the file out of the user's home.
-    std::vector<std::string> envText;
-    for (char** e = environ; *e; ++e)
-        if (!std::string_view(*e).starts_with("HOME="))
-            envText.emplace_back(*e);
-    envText.push_back("HOME=" + dir.Path().string());
-    std::vector<char*> envp;
-    for (auto& e : envText)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, "timeout", &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    RunResult r;
-    if (rc != 0)
-        throw std::runtime_error("cannot start timeout/rs274");
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-
-    std::istringstream errs(ReadFile(err));
-    for (std::string line; std::getline(errs, line);) {
-        if (line.starts_with("executing"))
-            line.erase(0, 9);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (!line.empty())
-            r.Errors.push_back(line);
-    }
-    std::istringstream out(ReadFile(canon));
-    double feedRate = 0;
-    for (std::string line; std::getline(out, line);) {
-        std::size_t at;
-        if ((at = line.find("SET_FEED_RATE(")) != std::string::npos) {
-            const auto a = Args(line, line.find('(', at));
-            if (!a.empty())
-                feedRate = a[0];
-            continue;
-        }
-        const bool traverse = (at = line.find("STRAIGHT_TRAVERSE(")) != std::string::npos;
-        if (!traverse && (at = line.find("STRAIGHT_FEED(")) == std::string::npos)
-            continue;
-        const auto a = Args(line, line.find('(', at));
-        if (a.size() < 3)
-            throw std::runtime_error("unreadable canonical line: " + line);
-        r.Moves.push_back(CanonMove{!traverse, a[0], a[2], feedRate});
-    }
-    return r;
-}
 
 // The interpreter's moves must be the model's moves, in order, up to the line it stopped at.
 void ExpectSameMoves(const RunResult& r, const TToolpath& model, std::size_t stopLine)
@@ -222,11 +40,6 @@ void ExpectSameMoves(const RunResult& r, const TToolpath& model, std::size_t sto
             EXPECT_NEAR(c.FeedRate, m.Feed, kTolerance);
         }
     }
-}
-
-bool Rs274Available()
-{
-    return access(kRs274, X_OK) == 0;
 }
 
 #define REQUIRE_RS274()                                                                                      \
@@ -354,7 +167,6 @@ const RefusedCase kRefusedCases[] = {
     {"FeedPerRevolutionWithoutSpindleSpeed", [](TGCodeInputs& in) { in.FeedRateMode = 1; }, U'.',
      "Cannot feed with zero spindle speed in feed per rev mode", "G01 "},
     {"ZeroFeed", [](TGCodeInputs& in) { in.Feedrate = "0"; }, U'.', "Cannot do g1 with zero feed rate", "G01 "},
-    {"DecimalComma", [](TGCodeInputs&) {}, U',', "Bad character ',' used", "G00 "},
     {"ExponentFormOfHugeValues",
      [](TGCodeInputs& in) {
          in.StartpointX = "1e18";
@@ -399,6 +211,29 @@ TEST_P(Rs274Refused, InterpreterStopsWhereExpected)
 
 INSTANTIATE_TEST_SUITE_P(Generated, Rs274Refused, ::testing::ValuesIn(kRefusedCases),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(Rs274, ProgramReadWithADecimalCommaRuns)
+{
+    // The inputs as a user with a comma locale types them: the program's numbers still have ".".
+    REQUIRE_RS274();
+    TGCodeInputs in;
+    in.StartpointX = "50,5";
+    in.EndpointX = "48,25";
+    in.EndpointZ = "-30,5";
+    in.Feedrate = "0,2";
+    in.FeedRateMode = 1;
+    in.Header = {"s800 m3"};
+    in.Footer = {"m5", "m30"};
+    TStringListSink sink;
+    GenerateGCode(in, sink, U',');
+    EXPECT_EQ(sink.Lines[0], "(Start Point X50.5000 Z0.0000)");
+    for (const auto& line : sink.Lines)
+        EXPECT_FALSE(HasDecimalComma(line)) << line;
+    const RunResult r = RunRs274(sink.Lines);
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Errors, std::vector<std::string>{});
+    ExpectSameMoves(r, ReadToolpath(sink.Lines, U','), sink.Lines.size());
+}
 
 TEST(Rs274, LargeProgramMatches)
 {

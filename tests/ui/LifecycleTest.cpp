@@ -289,7 +289,8 @@ TEST_F(LifecycleTest, LocaleChangeRereadsTheDecimalSeparator)
     QCoreApplication::sendEvent(&f, &change);
     EXPECT_EQ(f.Separator(), U',');
     f.StartpointX->setText(QStringLiteral("50,5"));
-    EXPECT_NE(MemoText().find("(Start Point X50,5000 Z0,0000)"), std::string::npos);
+    // The comma reads the input; the program's numbers keep ".".
+    EXPECT_NE(MemoText().find("(Start Point X50.5000 Z0.0000)"), std::string::npos);
 }
 
 TEST(DecimalSeparator, IsTheLocaleSymbolWhenItIsOneCharacter)

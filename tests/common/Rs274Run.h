@@ -115,81 +115,106 @@ inline const char kIni[] = "# A small two-axis lathe for the standalone interpre
                     "[EMCIO]\nTOOL_TABLE = lathe.tbl\n";
 inline const char kToolTable[] = "T1 P1 X0 Z0 D0.4 I0 J0 Q3 ;turning tool\n";
 
+// One run of the interpreter on a program text as it stands, line ends included: started by the
+// constructor, so that several runs can go side by side, and collected by Finish.
+class Rs274Job {
+public:
+    explicit Rs274Job(const std::string& text)
+    {
+        const rs274fs::path ini = Dir("lathe.ini"), tbl = Dir("lathe.tbl"), var = Dir("lathe.var"),
+                            ngc = Dir("program.ngc"), err = Dir("stderr.txt");
+        WriteFile(ini, kIni);
+        WriteFile(tbl, kToolTable);
+        WriteFile(var, "");
+        WriteFile(ngc, text);
+
+        const std::string args[] = {"timeout", "-k", "5", kRunSeconds, kRs274, "-g", "-i", ini.string(), "-t",
+                                    tbl.string(), "-v", var.string(), ngc.string(), Dir("canon.txt").string()};
+        std::vector<char*> argv;
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+
+        // The interpreter keeps its tool data in a memory-mapped $HOME/.tool.mmap, which it truncates at start:
+        // two runs sharing one HOME crash each other (SIGBUS). Each run gets its own HOME, the temporary
+        // folder, which also keeps the file out of the user's home.
+        std::vector<std::string> envText;
+        for (char** e = environ; *e; ++e)
+            if (!std::string_view(*e).starts_with("HOME="))
+                envText.emplace_back(*e);
+        envText.push_back("HOME=" + dir_.Path().string());
+        std::vector<char*> envp;
+        for (auto& e : envText)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int rc = posix_spawnp(&pid_, "timeout", &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0)
+            throw std::runtime_error("cannot start timeout/rs274");
+    }
+    Rs274Job(const Rs274Job&) = delete;
+    Rs274Job& operator=(const Rs274Job&) = delete;
+    ~Rs274Job()
+    {
+        if (pid_ > 0)
+            waitpid(pid_, nullptr, 0);
+    }
+
+    RunResult Finish()
+    {
+        RunResult r;
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = 0;
+        r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+
+        std::istringstream errs(ReadFile(Dir("stderr.txt")));
+        for (std::string line; std::getline(errs, line);) {
+            if (line.starts_with("executing"))
+                line.erase(0, 9);
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (!line.empty())
+                r.Errors.push_back(line);
+        }
+        std::istringstream out(ReadFile(Dir("canon.txt")));
+        double feedRate = 0;
+        for (std::string line; std::getline(out, line);) {
+            std::size_t at;
+            if ((at = line.find("SET_FEED_RATE(")) != std::string::npos) {
+                const auto a = Args(line, line.find('(', at));
+                if (!a.empty())
+                    feedRate = a[0];
+                continue;
+            }
+            const bool traverse = (at = line.find("STRAIGHT_TRAVERSE(")) != std::string::npos;
+            if (!traverse && (at = line.find("STRAIGHT_FEED(")) == std::string::npos)
+                continue;
+            const auto a = Args(line, line.find('(', at));
+            if (a.size() < 3)
+                throw std::runtime_error("unreadable canonical line: " + line);
+            r.Moves.push_back(CanonMove{!traverse, a[0], a[2], feedRate});
+        }
+        return r;
+    }
+
+private:
+    rs274fs::path Dir(const char* name) const { return dir_.Path() / name; }
+
+    Rs274Dir dir_;
+    pid_t pid_ = 0;
+};
+
 // Runs the program text as it stands, line ends included.
 inline RunResult RunRs274Text(const std::string& text)
 {
-    Rs274Dir dir;
-    const rs274fs::path ini = dir.Path() / "lathe.ini", tbl = dir.Path() / "lathe.tbl", var = dir.Path() / "lathe.var",
-                   ngc = dir.Path() / "program.ngc", canon = dir.Path() / "canon.txt",
-                   err = dir.Path() / "stderr.txt";
-    WriteFile(ini, kIni);
-    WriteFile(tbl, kToolTable);
-    WriteFile(var, "");
-    WriteFile(ngc, text);
-
-    const std::string args[] = {"timeout", "-k", "5", kRunSeconds, kRs274, "-g", "-i", ini.string(), "-t",
-                                tbl.string(), "-v", var.string(), ngc.string(), canon.string()};
-    std::vector<char*> argv;
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-
-    // The interpreter keeps its tool data in a memory-mapped $HOME/.tool.mmap, which it truncates at start:
-    // two runs sharing one HOME crash each other (SIGBUS). Each run gets its own HOME, the temporary folder,
-    // which also keeps the file out of the user's home.
-    std::vector<std::string> envText;
-    for (char** e = environ; *e; ++e)
-        if (!std::string_view(*e).starts_with("HOME="))
-            envText.emplace_back(*e);
-    envText.push_back("HOME=" + dir.Path().string());
-    std::vector<char*> envp;
-    for (auto& e : envText)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, "timeout", &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    RunResult r;
-    if (rc != 0)
-        throw std::runtime_error("cannot start timeout/rs274");
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-
-    std::istringstream errs(ReadFile(err));
-    for (std::string line; std::getline(errs, line);) {
-        if (line.starts_with("executing"))
-            line.erase(0, 9);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (!line.empty())
-            r.Errors.push_back(line);
-    }
-    std::istringstream out(ReadFile(canon));
-    double feedRate = 0;
-    for (std::string line; std::getline(out, line);) {
-        std::size_t at;
-        if ((at = line.find("SET_FEED_RATE(")) != std::string::npos) {
-            const auto a = Args(line, line.find('(', at));
-            if (!a.empty())
-                feedRate = a[0];
-            continue;
-        }
-        const bool traverse = (at = line.find("STRAIGHT_TRAVERSE(")) != std::string::npos;
-        if (!traverse && (at = line.find("STRAIGHT_FEED(")) == std::string::npos)
-            continue;
-        const auto a = Args(line, line.find('(', at));
-        if (a.size() < 3)
-            throw std::runtime_error("unreadable canonical line: " + line);
-        r.Moves.push_back(CanonMove{!traverse, a[0], a[2], feedRate});
-    }
-    return r;
+    return Rs274Job(text).Finish();
 }
 
 // Runs the program's lines, each followed by CR LF as File > Save As writes them.

@@ -1,0 +1,125 @@
+// The controller check's rules, each on a small program; the agreement with the interpreter itself is proven
+// by test-toolpath-controller.
+#include "ControllerCheck.h"
+
+#include "GCode.h"
+#include "WorkedExample.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace cylgen {
+namespace {
+
+using Kind = TControllerFindingKind;
+
+struct Case {
+    const char* Name;
+    std::string Program;
+    int Line;             // the line (from 1) of the first finding
+    Kind FirstKind;
+    const char* Message;  // a part of its text
+};
+
+const std::string Start = "G90 G21 G7 G94\nS800 M3\n";
+
+const Case kCases[] = {
+    {"NoProgramEnd", Start + "G0 X10 Z1\n", 3, Kind::Refused, "no end (M2 or M30), which a controller refuses; add M30 to the footer"},
+    {"NegativeBlockNumber", "N2147483647 G0 X1 Z1\nN-2 M30\n", 2, Kind::Refused, "block numbers ran past 2147483647"},
+    {"ZeroFeed", Start + "F0\nG0 X10 Z1\nG1 Z-5\nM30\n", 5, Kind::Refused, "feed 0"},
+    {"NoFeedAtAll", Start + "G0 X10 Z1\nG1 Z-5\nM30\n", 4, Kind::Refused, "no feed given before it"},
+    {"NegativeFeed", Start + "F-2\nM30\n", 3, Kind::Refused, "negative feed \"F-2\""},
+    {"FeedModeSetsTheFeedBack", Start + "F100\nG0 X10 Z1\nG95\nG1 Z-5\nM30\n", 6, Kind::Refused, "feed 0"},
+    {"PerRevolutionWithoutSpeed", "G95 F0.1\nG0 X10 Z1\nG1 Z-5\nM30\n", 3, Kind::Refused, "add e.g. S800 M3 to the header"},
+    {"PerRevolutionWithSpeed", "G95 S800 M3 F0.1\nG0 X10 Z1\nG1 Z-5\nM30\n", -1, Kind::Refused, ""},
+    {"DecimalComma", Start + "G0 X12,5 Z1\nM30\n", 3, Kind::Refused, "decimal comma in \"X12,5\": a controller reads only \".\" as the decimal point; write \"X12.5\""},
+    {"ExponentForm", Start + "G0 X1E18 Z1\nM30\n", 3, Kind::Refused, "number in exponent form \"X1E18\""},
+    {"OutsideAscii", Start + "\xC3\x9C" "BER\nM30\n", 3, Kind::Refused, "character \"\xC3\x9C\" outside a comment"},
+    {"OutsideAsciiInAComment", Start + "(\xC3\x9C" "BER)\nM30\n", -1, Kind::Refused, ""},
+    {"ControlCharacter", Start + "M8 \x01\nM30\n", 3, Kind::Refused, "control character (code 1)"},
+    {"TabAndFormFeedAreBlanks", Start + "M8\t\f\nM30\n", -1, Kind::Refused, ""},
+    {"LineTooLong", Start + "(" + std::string(251, 'x') + ")\nM30\n", 3, Kind::Refused, "254 bytes"},
+    {"LongestLine", Start + "(" + std::string(250, 'x') + ")\nM30\n", -1, Kind::Refused, ""},
+    {"BlockNumberAfterAWord", Start + "N10 N5 G54\nM30\n", 3, Kind::Refused, "takes N only at the start of a line"},
+    {"UnknownGCode", Start + "G12\nM30\n", 3, Kind::Refused, "\"G12\" is no G code"},
+    {"TwoCodesOfOneGroup", Start + "G0 G1 X1\nM30\n", 3, Kind::Refused, "G0 and G1 in one block"},
+    {"AxisWithoutMotion", Start + "X10 Z5\nM30\n", 3, Kind::Refused, "put G0 or G1 before them"},
+    {"UnclosedComment", Start + "(tool 1\nM30\n", 3, Kind::Refused, "add \")\""},
+    {"PercentPair", "%\n" + Start + "G0 X1 Z1\n%\n", -1, Kind::Refused, ""},
+    {"PercentWithoutItsPair", "%\n" + Start + "G0 X1 Z1\n", 4, Kind::Refused, "no closing \"%\" line"},
+    {"PercentInsideTheProgram", Start + "%\nM30\n", 3, Kind::Refused, "\"%\" stands only on a line of its own"},
+    {"Empty", "", 1, Kind::Refused, "empty"},
+    {"SpindleNotStarted", "G90 G21 G7 G94 F100\nG0 X10 Z1\nG1 Z-5\nM30\n", 3, Kind::Warning, "spindle not started"},
+    {"LinesAfterTheEnd", Start + "M30\nG0 X1\n", 4, Kind::Warning, "ends with M30 on line 3"},
+    {"ExpressionsAreNotChecked", Start + "G0 X[1+1] Z1\nM30\n", 3, Kind::Warning, "not checked here"},
+};
+
+class ControllerCheckRule : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ControllerCheckRule, FindsWhatTheControllerRefuses)
+{
+    const Case& c = GetParam();
+    const TControllerReport r = CheckForController(c.Program);
+    if (c.Line < 0) {
+        EXPECT_FALSE(r.Refused());
+        EXPECT_TRUE(r.Findings.empty()) << DescribeControllerFinding(r.Findings.front());
+        return;
+    }
+    ASSERT_FALSE(r.Findings.empty());
+    const TControllerFinding& f = r.Findings.front();
+    EXPECT_EQ(f.Line + 1, c.Line) << f.Text;
+    EXPECT_EQ(f.Kind, c.FirstKind) << f.Text;
+    EXPECT_NE(f.Text.find(c.Message), std::string::npos) << f.Text;
+    EXPECT_EQ(r.Refused(), c.FirstKind == Kind::Refused);
+    if (r.Refused()) {
+        EXPECT_EQ(r.FirstRefusedLine + 1, c.Line);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, ControllerCheckRule, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(ControllerCheck, SavedLinesCountTheirCarriageReturn)
+{
+    // 252 bytes and LF fit; with CR LF, as the window saves the program, the same line does not.
+    const std::string program = "G0 X1\n(" + std::string(250, 'x') + ")\nM30\n";
+    EXPECT_FALSE(CheckForController(program).Refused());
+    EXPECT_EQ(CheckForController(program, TLineEnds::CrLf).FirstRefusedLine, 1);
+}
+
+TEST(ControllerCheck, TheWorkedExampleNeedsOnlyAnEnd)
+{
+    std::string text;
+    for (const auto& line : test::WorkedExampleLines)
+        text += line + "\r\n";
+    const TControllerReport bare = CheckForController(text);
+    ASSERT_EQ(bare.Findings.size(), 2u);
+    EXPECT_EQ(DescribeControllerFinding(bare.Findings[0]),
+              "line 12: warning: feed move with the spindle not started (no M3 or M4 before it); add e.g. S800 M3 "
+              "to the header");
+    EXPECT_EQ(DescribeControllerFinding(bare.Findings[1]),
+              "line 39: the program has no end (M2 or M30), which a controller refuses; add M30 to the footer");
+
+    TGCodeInputs in = test::WorkedExample();
+    in.Header = {"t1 m6", "s800 m3"};
+    in.Footer = {"m5", "m30"};
+    text.clear();
+    for (const auto& line : test::ProgramLines(in, U'.'))
+        text += line + "\r\n";
+    EXPECT_TRUE(CheckForController(text).Findings.empty());
+}
+
+TEST(ControllerCheck, ListsEveryLineButKeepsItsListBounded)
+{
+    std::string program;
+    for (int k = 0; k < 3000; ++k)
+        program += "G12\n";
+    const TControllerReport r = CheckForController(program);
+    EXPECT_EQ(r.FirstRefusedLine, 0);
+    EXPECT_EQ(r.Findings.size(), MaxControllerFindings);
+    EXPECT_EQ(r.Dropped, 3001 - MaxControllerFindings);  // and the missing end
+}
+
+} // namespace
+} // namespace cylgen

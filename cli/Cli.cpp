@@ -1,11 +1,16 @@
 #include "Cli.h"
 
+#include "ControllerCheck.h"
 #include "FileIO.h"
 #include "GCode.h"
 #include "Settings.h"
+#include "Toolpath.h"
 #include "Utf8.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <istream>
+#include <iterator>
 #include <ostream>
 #include <string_view>
 
@@ -54,6 +59,12 @@ it, every line followed by CR LF.
                          half-section of the stock with every move, the safety check's findings and the
                          figures, as the window's toolpath preview shows them; not written when the
                          program cannot be generated
+  --check                also check the program: the safety check's findings (moves through the stock
+                         of the inputs) and what a controller will refuse or run in a way to look at,
+                         one per line on standard error, "cylgen-cli: line 12: ..." (warnings with
+                         "warning:")
+  --check-file PROGRAM   check an existing program (e.g. one edited by hand; - reads standard input)
+                         against the stock of the inputs, as --check does, and generate nothing
   --help                 show this help
   --version              show the version
 
@@ -63,7 +74,8 @@ RoughingDOC, FinishDOC, NumberofHeaderLines, HeaderLine0, HeaderLine1, ..., Numb
 FooterLine0, FooterLine1, ...  (letter case does not matter)
 
 Exit status: 0 done; 1 the program could not be generated or a file could not be written;
-2 the command line could not be used.
+2 the command line could not be used; 3 (--check, --check-file) the safety check flags a move or a
+controller would refuse the program (warnings alone leave 0).
 )";
 }
 
@@ -88,12 +100,24 @@ void CheckSet(const std::string& set)
         throw EUsageError("--set: \"" + key + "\" is not a settings key");
 }
 
+int SaveSettingsFile(const std::string& path, const TGCodeInputs& inputs, std::ostream& err)
+{
+    try {
+        SaveSettings(path, inputs);
+    } catch (const Exception& e) {
+        err << ErrorBoxText(e.what()) << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 std::string CliUsage()
 {
     return "Usage: cylgen-cli [--settings FILE] [--set KEY=VALUE]... [--decimal-separator C] [--output FILE] "
-           "[--write-settings FILE] [--svg FILE]\n"
+           "[--write-settings FILE] [--svg FILE] [--check]\n"
+           "       cylgen-cli [--settings FILE] [--set KEY=VALUE]... [--decimal-separator C] --check-file PROGRAM\n"
            "       cylgen-cli --help | --version\n";
 }
 
@@ -110,6 +134,10 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& args)
             options.Version = true;
             return options;
         }
+        if (arg == "--check") {
+            options.Check = true;
+            continue;
+        }
         // Options with a value: "--name VALUE" or "--name=VALUE".
         std::string name = arg;
         std::optional<std::string> value;
@@ -121,9 +149,10 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& args)
             }
         }
         const bool known = name == "--settings" || name == "--set" || name == "--decimal-separator" ||
-                           name == "--output" || name == "--write-settings" || name == "--svg";
+                           name == "--output" || name == "--write-settings" || name == "--svg" ||
+                           name == "--check-file";
         if (!known) {
-            if (arg == "--help" || arg == "--version" || name == "--help" || name == "--version")
+            if (name == "--help" || name == "--version" || name == "--check")
                 throw EUsageError(name + " takes no value");
             if (!arg.empty() && arg[0] == '-')
                 throw EUsageError("unknown option \"" + arg + "\"");
@@ -149,6 +178,8 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& args)
             once(options.WriteSettingsFile);
         } else if (name == "--svg") {
             once(options.SvgFile);
+        } else if (name == "--check-file") {
+            once(options.CheckFile);
         } else if (name == "--set") {
             CheckSet(*value);
             options.Sets.push_back(*value);
@@ -158,7 +189,34 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& args)
             options.Separator = SeparatorOption(*value);
         }
     }
+    if (options.CheckFile && (options.OutputFile || options.SvgFile))
+        throw EUsageError("--check-file generates no program: it cannot be given with --output or --svg");
     return options;
+}
+
+int PrintChecks(std::string_view program, const TGCodeInputs& inputs, DecimalSeparator sep, std::ostream& err)
+{
+    const TToolpath path = BuildToolpath(program, inputs, sep);
+    const TControllerReport controller = CheckForController(program);
+    struct Row {
+        std::int32_t Line;
+        std::string Text;
+    };
+    std::vector<Row> rows;
+    for (const TFinding& f : path.Findings) {
+        std::string text = "line " + std::to_string(static_cast<std::int64_t>(f.Line) + 1) + ": " + FindingWhat(f.Kind);
+        if (f.Block != NoBlockNumber)
+            text += " (N" + std::to_string(f.Block) + ")";
+        rows.push_back({f.Line, std::move(text)});
+    }
+    for (const TControllerFinding& f : controller.Findings)
+        rows.push_back({f.Line, DescribeControllerFinding(f)});
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.Line < b.Line; });
+    for (const Row& row : rows)
+        err << ProgramName << ": " << row.Text << "\n";
+    if (controller.Dropped > 0)
+        err << ProgramName << ": ... and " << controller.Dropped << " more\n";
+    return !path.Findings.empty() || controller.Refused() ? 3 : 0;
 }
 
 namespace {
@@ -201,6 +259,31 @@ std::optional<TGCodeInputs> ReadInputs(const TCliOptions& options, const TCliCon
         }
     }
     return InputsAsBoxesHoldThem(ReadSettingsText(settingsText, options.Sets));
+}
+
+// --check-file: the checks of an existing program, nothing generated; returns the exit status.
+int CheckProgramFile(const TCliOptions& options, const TCliContext& context, const TGCodeInputs& inputs,
+                     DecimalSeparator sep, std::ostream& err)
+{
+    int status = 0;
+    if (options.WriteSettingsFile)
+        status = SaveSettingsFile(*options.WriteSettingsFile, inputs, err);
+    std::string text;
+    if (*options.CheckFile == "-") {
+        if (context.In)
+            text.assign(std::istreambuf_iterator<char>(*context.In), std::istreambuf_iterator<char>());
+    } else {
+        try {
+            text = ReadFileText(*options.CheckFile);
+        } catch (const EFileError& e) {
+            err << ProgramName << ": cannot read the program \"" << *options.CheckFile << "\": " << e.what() << "\n"
+                << CliUsage() << std::flush;
+            return 2;
+        }
+    }
+    const int found = PrintChecks(text, inputs, sep, err);
+    err.flush();
+    return status != 0 ? status : found;
 }
 
 // Writing: the program (to its file or standard output), its picture, the settings. A failure is reported
@@ -252,14 +335,11 @@ int WriteOutputs(const TCliOptions& options, const TCliContext& context, const T
         }
     }
 
-    if (options.WriteSettingsFile) {
-        try {
-            SaveSettings(*options.WriteSettingsFile, inputs);
-        } catch (const Exception& e) {
-            err << ErrorBoxText(e.what()) << "\n";
-            status = 1;
-        }
-    }
+    if (options.WriteSettingsFile && SaveSettingsFile(*options.WriteSettingsFile, inputs, err) != 0)
+        status = 1;
+    // The checks of a failed generation would judge a partial program.
+    if (options.Check && !generationError && PrintChecks(program.Text, inputs, sep, err) != 0 && status == 0)
+        status = 3;
     err.flush();
     return status;
 }
@@ -281,6 +361,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (!inputs)
         return 2;
     const DecimalSeparator sep = options.Separator ? *options.Separator : LocaleDecimalSeparator(context.Env);
+    if (options.CheckFile)
+        return CheckProgramFile(options, context, *inputs, sep, err);
     return WriteOutputs(options, context, *inputs, sep, out, err);
 }
 

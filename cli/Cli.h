@@ -26,6 +26,8 @@ struct TCliOptions {
     std::optional<std::string> OutputFile;
     std::optional<std::string> WriteSettingsFile;
     std::optional<std::string> SvgFile;
+    bool Check = false;                    // --check: the program's findings on standard error
+    std::optional<std::string> CheckFile;  // --check-file: check this program ("-": standard input) instead
     bool Help = false;
     bool Version = false;
 };
@@ -45,11 +47,18 @@ struct TCliContext {
     EnvLookup Env;
     std::string ExecutablePath;  // the settings default to Data.ini beside it
     SvgWriter WriteSvg;          // empty: --svg cannot be used in this build
+    std::istream* In = nullptr;  // standard input, for --check-file -
 };
 
 std::string CliUsage();
 
-// Runs the whole command; returns the exit code (0 done, 1 generation or write failed, 2 bad command line).
+// Prints the findings of the safety check (against the stock of the inputs) and of the controller check of a
+// program, one per line in line order, "cylgen-cli: line 12: ..." ("... warning: ..." for a warning).
+// Returns 3 when the safety check flags a move or the controller would refuse the program, else 0.
+int PrintChecks(std::string_view program, const TGCodeInputs& inputs, DecimalSeparator sep, std::ostream& err);
+
+// Runs the whole command; returns the exit code (0 done, 1 generation or write failed, 2 bad command line,
+// 3 a check found the program unsafe or refused).
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const TCliContext& context);
 
 } // namespace cylgen

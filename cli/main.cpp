@@ -13,7 +13,7 @@ int main(int argc, char** argv)
         std::vector<std::string> args(argv + 1, argv + argc);
         const std::string exe = cylgen::RunningExecutablePath();
         cylgen::TCliContext context{[](const char* name) { return std::getenv(name); }, exe,
-                                    cylgen::PictureModuleWriter(exe)};
+                                    cylgen::PictureModuleWriter(exe), &std::cin};
         return cylgen::RunCli(args, std::cout, std::cerr, context);
     } catch (const std::exception& e) {
         std::cerr << e.what() << std::endl;

@@ -134,6 +134,8 @@ private:
 
     TLineEnds ends_;
     TControllerReport report_;
+    TControllerFindingKind lastKind_ = TControllerFindingKind::Refused;
+    std::string lastText_;
     std::string compressed_;
 
     // Modal state.
@@ -153,6 +155,11 @@ void Checker::Add(TControllerFindingKind kind, std::int32_t line, std::string te
 {
     if (kind == TControllerFindingKind::Refused && report_.FirstRefusedLine < 0)
         report_.FirstRefusedLine = line;
+    // The same finding on the lines that follow (every pass under a missing feed) is told once.
+    if (kind == lastKind_ && text == lastText_)
+        return;
+    lastKind_ = kind;
+    lastText_ = text;
     if (report_.Findings.size() >= MaxControllerFindings) {
         ++report_.Dropped;
         return;

@@ -44,7 +44,8 @@ struct TControllerFinding {
 };
 
 struct TControllerReport {
-    std::vector<TControllerFinding> Findings;  // in line order; at most MaxControllerFindings
+    // In line order; a finding that only repeats the one before it is left out. At most MaxControllerFindings.
+    std::vector<TControllerFinding> Findings;
     std::size_t Dropped = 0;                   // findings beyond that
     std::int32_t FirstRefusedLine = -1;        // where the controller stops; -1: it runs the program
 

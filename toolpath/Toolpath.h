@@ -200,6 +200,7 @@ TToolpath BuildToolpath(std::string_view text, const TGCodeInputs& inputs, Decim
 
 // Texts for people. Line numbers in them count from 1.
 std::string DescribeFinding(const TFinding& finding);  // "N130 (line 13): rapid move through material"
+std::string FindingWhat(TFindingKind kind);            // "rapid move through material"
 std::string DescribeNote(const TNote& note);           // "line 7: X given twice in one block"
 // "Roughing passes: 5", "Feed length: 151.8000 mm", "Rapid length: ...", "Cutting time: ... min",
 // and the safety summary.

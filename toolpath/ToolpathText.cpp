@@ -38,20 +38,24 @@ std::string Number(double v, FloatPattern pattern, DecimalSeparator sep)
 
 } // namespace
 
+std::string FindingWhat(TFindingKind kind)
+{
+    switch (kind) {
+    case TFindingKind::RapidThroughMaterial:
+        return "rapid move through material";
+    case TFindingKind::FeedBeyondFinishedSurface:
+        return "feed move beyond the finished surface";
+    case TFindingKind::FeedPastEndZ:
+        return "feed move past the end Z";
+    case TFindingKind::CheckStopped:
+        return "safety check stopped here: the program is too complex to check further";
+    }
+    return {};
+}
+
 std::string DescribeFinding(const TFinding& f)
 {
-    std::string s = Where(f.Line, f.Block) + ": ";
-    switch (f.Kind) {
-    case TFindingKind::RapidThroughMaterial:
-        return s + "rapid move through material";
-    case TFindingKind::FeedBeyondFinishedSurface:
-        return s + "feed move beyond the finished surface";
-    case TFindingKind::FeedPastEndZ:
-        return s + "feed move past the end Z";
-    case TFindingKind::CheckStopped:
-        return s + "safety check stopped here: the program is too complex to check further";
-    }
-    return s;
+    return Where(f.Line, f.Block) + ": " + FindingWhat(f.Kind);
 }
 
 std::string DescribeNote(const TNote& n)

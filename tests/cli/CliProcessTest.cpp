@@ -53,6 +53,7 @@ struct Invocation {
     Env env;                 // the whole environment of the process, beside PATH
     std::string cwd;         // empty: the test's own
     std::string stdoutPath;  // empty: captured
+    std::string stdinPath;   // empty: the test's own
     std::string exe = CliPath();
 };
 
@@ -93,6 +94,12 @@ Result Execute(const Invocation& run)
             ::dup2(outPipe[1], 1);
         }
         ::dup2(errPipe[1], 2);
+        if (!run.stdinPath.empty()) {
+            const int fd = ::open(run.stdinPath.c_str(), O_RDONLY);
+            if (fd < 0)
+                ::_exit(126);
+            ::dup2(fd, 0);
+        }
         ::close(outPipe[0]);
         ::close(outPipe[1]);
         ::close(errPipe[0]);
@@ -540,6 +547,110 @@ TEST(CliSvg, WithoutItsModuleThePictureIsAFailureAndTheProgramStillWritten)
 }
 
 #endif
+
+// --check and --check-file: the findings of both checks on standard error, in line order, and exit 3 when
+// a move is flagged or a controller would refuse the program.
+struct CheckCase {
+    const char* Name;
+    std::vector<std::string> Args;  // after the worked example's inputs
+    int Exit;
+    std::string Err;
+};
+
+TEST(CliCheck, PrintsTheFindingsOfBothChecksAndExitsWithThree)
+{
+    const std::string runnable = "--set=NumberofHeaderLines=1";
+    const CheckCase cases[] = {
+        {"the worked example has no program end", {"--check"}, 3,
+         "cylgen-cli: line 12: warning: feed move with the spindle not started (no M3 or M4 before it); add e.g. "
+         "S800 M3 to the header\n"
+         "cylgen-cli: line 39: the program has no end (M2 or M30), which a controller refuses; add M30 to the "
+         "footer\n"},
+        {"a warning alone leaves 0", {"--check", "--set", "NumberofFooterLines=1", "--set", "FooterLine0=m30"}, 0,
+         "cylgen-cli: line 12: warning: feed move with the spindle not started (no M3 or M4 before it); add e.g. "
+         "S800 M3 to the header\n"},
+        {"a runnable program", {"--check", runnable, "--set", "HeaderLine0=s800 m3", "--set", "NumberofFooterLines=1",
+                                "--set", "FooterLine0=m30"}, 0, ""},
+        {"a flagged move", {"--check", runnable, "--set", "HeaderLine0=g0 x0 z-10", "--set",
+                            "NumberofFooterLines=1", "--set", "FooterLine0=m30"}, 3,
+         "cylgen-cli: line 6: rapid move through material (N60)\n"
+         "cylgen-cli: line 10: rapid move through material (N100)\n"
+         "cylgen-cli: line 14: warning: feed move with the spindle not started (no M3 or M4 before it); add e.g. "
+         "S800 M3 to the header\n"},
+        {"feed per revolution without a spindle speed", {"--check", "--set", "FeedRateMode=1", "--set",
+                                                         "NumberofFooterLines=1", "--set", "FooterLine0=m30"}, 3,
+         "cylgen-cli: line 12: feed per revolution (G95) with no spindle speed, which a controller refuses; add "
+         "e.g. S800 M3 to the header\n"},
+        {"a failed generation is not checked", {"--check", "--set", "RoughingDOC=0"}, 1,
+         "Floating point division by zero.\n"},
+    };
+    for (const auto& c : cases) {
+        const Result r = Cli(With(WorkedExampleArgs, c.Args));
+        EXPECT_EQ(r.exit, c.Exit) << c.Name;
+        EXPECT_EQ(r.err, c.Err) << c.Name;
+        if (c.Exit != 1) {
+            EXPECT_EQ(r.out.substr(0, 36), "N10 (Start Point X50.0000 Z0.0000)\r\n") << c.Name;
+        }
+    }
+}
+
+TEST(CliCheck, ChecksAProgramFileOrStandardInputWithoutGenerating)
+{
+    TempDir dir;
+    std::string program = Cli(With(WorkedExampleArgs, {"--set", "NumberofFooterLines=1", "--set",
+                                                       "FooterLine0=m30"})).out;
+    // Edited by hand: the feed is now 0, and a comma has crept into a number.
+    program.replace(program.find("N90 F1\r\n"), 8, "N90 F0\r\n");
+    program.replace(program.find("X49.5000"), 8, "X49,5000");
+    const std::string nc = dir / "edited.nc";
+    WriteBytes(nc, program);
+    const std::string expected =
+        "cylgen-cli: line 12: feed move with feed 0, which a controller refuses; enter a feed above 0\n"
+        "cylgen-cli: line 16: decimal comma in \"X49,5000\": a controller reads only \".\" as the decimal point; "
+        "write \"X49.5000\"\n"
+        "cylgen-cli: line 17: feed move with feed 0, which a controller refuses; enter a feed above 0\n";
+
+    const Result file = Cli(With(WorkedExampleArgs, {"--check-file", nc}));
+    EXPECT_EQ(file.exit, 3);
+    EXPECT_EQ(file.out, "");
+    // The same refusal on the lines that follow is told once.
+    EXPECT_EQ(file.err, expected);
+
+    Invocation piped;
+    piped.args = With(WorkedExampleArgs, {"--check-file", "-"});
+    piped.stdinPath = nc;
+    const Result in = Execute(piped);
+    EXPECT_EQ(in.exit, 3);
+    EXPECT_EQ(in.err, file.err);
+
+    // The stock comes from the inputs: a hand-written rapid into it is flagged, with no block number.
+    WriteBytes(nc, "G7 G0 X60 Z1\r\nG0 X40 Z-10\r\nM30\r\n");
+    const Result flagged = Cli(With(WorkedExampleArgs, {"--check-file", nc}));
+    EXPECT_EQ(flagged.exit, 3);
+    EXPECT_EQ(flagged.err, "cylgen-cli: line 2: rapid move through material\n");
+
+    WriteBytes(nc, "G7 G0 X60 Z1\r\nM3 S800\r\nG1 X49 Z-10 F100\r\nM30\r\n");
+    const Result clean = Cli(With(WorkedExampleArgs, {"--check-file", nc}));
+    EXPECT_EQ(clean.exit, 0);
+    EXPECT_EQ(clean.err, "");
+}
+
+TEST(CliCheck, AProgramFileThatCannotBeUsedIsABadCommandLine)
+{
+    TempDir dir;
+    const std::vector<std::string> bad[] = {
+        {"--check-file", dir / "missing.nc"},
+        {"--check-file", dir.path().string()},
+        {"--check-file", dir / "a.nc", "--output", dir / "b.nc"},
+        {"--check=yes"},
+    };
+    for (const auto& args : bad) {
+        const Result r = Cli(args);
+        EXPECT_EQ(r.exit, 2) << args.front();
+        EXPECT_EQ(r.err.rfind("cylgen-cli: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(Usage), std::string::npos) << r.err;
+    }
+}
 
 TEST(CliProcess, AFullStandardOutputIsAFailure)
 {

@@ -73,14 +73,18 @@ TEST(CommandLine, ReadsEveryOption)
 {
     const TCliOptions o = ParseCommandLine({"--settings", "in.ini", "--set", "StartpointX=5", "--set=HeaderLine0=a=b",
                                             "--decimal-separator", ",", "--output=out.nc", "--write-settings",
-                                            "new.ini", "--set", " startpointx =6", "--svg", "p.svg"});
+                                            "new.ini", "--set", " startpointx =6", "--svg", "p.svg", "--check"});
     EXPECT_EQ(o.SettingsFile, "in.ini");
     EXPECT_EQ(o.Sets, (std::vector<std::string>{"StartpointX=5", "HeaderLine0=a=b", " startpointx =6"}));
     EXPECT_EQ(o.Separator, U',');
     EXPECT_EQ(o.OutputFile, "out.nc");
     EXPECT_EQ(o.WriteSettingsFile, "new.ini");
     EXPECT_EQ(o.SvgFile, "p.svg");
+    EXPECT_TRUE(o.Check);
+    EXPECT_FALSE(o.CheckFile);
     EXPECT_FALSE(o.Help);
+    EXPECT_EQ(ParseCommandLine({"--check-file", "-"}).CheckFile, "-");
+    EXPECT_FALSE(ParseCommandLine({"--check-file=-"}).Check);
     EXPECT_EQ(ParseCommandLine({"--decimal-separator", "\xD9\xAB"}).Separator, char32_t(0x66B));
     EXPECT_TRUE(ParseCommandLine({}).Sets.empty());
 }

@@ -110,11 +110,21 @@ TEST(ControllerCheck, TheWorkedExampleNeedsOnlyAnEnd)
     EXPECT_TRUE(CheckForController(text).Findings.empty());
 }
 
+TEST(ControllerCheck, TellsARepeatedFindingOnce)
+{
+    const TControllerReport r = CheckForController("G0 X10 Z1\nG1 Z-1\nG1 Z-2\nF0\nG1 Z-3\nF-1\nG1 Z-4\nM30\n");
+    std::vector<std::int32_t> lines;
+    for (const auto& f : r.Findings)
+        lines.push_back(f.Line);
+    // No feed given on lines 2 and 3 alike; feed 0 on line 5; F-1 refused on line 6, so feed 0 on line 7.
+    EXPECT_EQ(lines, (std::vector<std::int32_t>{1, 4, 5, 6}));
+}
+
 TEST(ControllerCheck, ListsEveryLineButKeepsItsListBounded)
 {
     std::string program;
     for (int k = 0; k < 3000; ++k)
-        program += "G12\n";
+        program += k % 2 == 0 ? "G12\n" : "G13\n";
     const TControllerReport r = CheckForController(program);
     EXPECT_EQ(r.FirstRefusedLine, 0);
     EXPECT_EQ(r.Findings.size(), MaxControllerFindings);

@@ -28,6 +28,18 @@ inline TGCodeInputs WorkedExample()
     return in;
 }
 
+// The worked example made runnable on a controller, as the README lists it: feed per revolution, the tool and
+// the spindle in the header, spindle stop and program end in the footer.
+inline TGCodeInputs RunnableExample()
+{
+    TGCodeInputs in = WorkedExample();
+    in.FeedRateMode = 1;
+    in.Feedrate = "0.15";
+    in.Header = {"T1 M6", "S800 M3"};
+    in.Footer = {"M5", "M30"};
+    return in;
+}
+
 // The program of the worked example, line for line, written out by hand rather than by the generator.
 inline const std::vector<std::string> WorkedExampleLines = {
     "N10 (Start Point X50.0000 Z0.0000)",

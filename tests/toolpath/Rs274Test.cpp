@@ -4,10 +4,12 @@
 // How rs274 is run: tests/common/Rs274Run.h.
 #include "Toolpath.h"
 
+#include "ControllerCheck.h"
 #include "GCode.h"
 #include "ListSink.h"
 #include "Printers.h"
 #include "Rs274Run.h"
+#include "WorkedExample.h"
 
 #include <gtest/gtest.h>
 
@@ -233,6 +235,21 @@ TEST(Rs274, ProgramReadWithADecimalCommaRuns)
     EXPECT_EQ(r.Status, 0);
     EXPECT_EQ(r.Errors, std::vector<std::string>{});
     ExpectSameMoves(r, ReadToolpath(sink.Lines, U','), sink.Lines.size());
+}
+
+TEST(Rs274, TheReadmeListingRunsWithoutFindings)
+{
+    REQUIRE_RS274();
+    const std::vector<std::string> lines = ProgramLines(RunnableExample());
+    std::string text;
+    for (const auto& line : lines)
+        text += line + "\r\n";
+    const TControllerReport report = CheckForController(text);
+    EXPECT_TRUE(report.Findings.empty()) << DescribeControllerFinding(report.Findings.front());
+    const RunResult r = RunRs274(lines);
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Errors, std::vector<std::string>{});
+    ExpectSameMoves(r, ReadToolpath(lines, U'.'), lines.size());
 }
 
 TEST(Rs274, LargeProgramMatches)

@@ -42,6 +42,7 @@ const QColor kFlagged(220, 0, 0);         // flagged moves, and findings in the 
 const QColor kMarker(0, 0, 0);
 const QColor kNoteText(90, 90, 90);
 const QColor kFineText(20, 120, 40);
+const QColor kWarningText(180, 100, 0);
 
 bool HaveFonts() { return qGuiApp != nullptr; }
 
@@ -301,7 +302,10 @@ void PaintLists(QPainter& p, const TPreviewLayout& l, const TToolpath& path, con
 QColor ListRowColour(TListRowKind kind)
 {
     switch (kind) {
+    // What makes the job unsafe or refused in red, what deserves a look in amber.
     case TListRowKind::Finding: return kFlagged;
+    case TListRowKind::Refused: return kFlagged;
+    case TListRowKind::Warning: return kWarningText;
     case TListRowKind::Fine: return kFineText;
     default: return kNoteText;
     }

@@ -549,7 +549,7 @@ TControllerReport Checker::Run(std::string_view program)
         std::string_view content = program.substr(start, end - start);
         std::size_t bytes = content.size() + (lf == std::string_view::npos ? 0 : 1);
         if (ends_ == TLineEnds::CrLf)
-            bytes = content.size() + 2;
+            bytes = content.size() - (content.ends_with('\r') ? 1 : 0) + 2;
         const std::size_t nul = content.find('\0');
         if (nul != std::string_view::npos)
             content = content.substr(0, nul);

@@ -55,7 +55,7 @@ struct TControllerReport {
 inline constexpr std::size_t MaxControllerFindings = 1000;
 
 // How the program's lines will end on the controller: as they stand in the text, or each followed by CR LF, as
-// the window saves them (the line-length limit counts the CR).
+// the window saves them (the line-length limit counts the CR, whether the text has it or not).
 enum class TLineEnds : std::uint8_t { AsGiven, CrLf };
 
 TControllerReport CheckForController(std::string_view program, TLineEnds ends = TLineEnds::AsGiven);

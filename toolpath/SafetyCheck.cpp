@@ -335,6 +335,8 @@ TToolpath BuildToolpath(std::string_view text, const TGCodeInputs& inputs, Decim
 {
     TToolpath path = ReadToolpath(text, sep);
     CheckToolpath(path, StockFromInputs(inputs, sep));
+    path.Controller = CheckForController(text, TLineEnds::CrLf);
+    path.ControllerChecked = true;
     return path;
 }
 

@@ -62,6 +62,7 @@
 //     at that move with the finding CheckStopped, so no hand-edited program can make it hang.
 #pragma once
 
+#include "ControllerCheck.h"
 #include "GCode.h"
 #include "NumberText.h"
 
@@ -174,6 +175,10 @@ struct TToolpath {
     std::vector<TFinding> Findings; // in the order of the moves
     bool CheckComplete = false;
 
+    // Set by BuildToolpath: what a controller refuses or runs in a way to look at.
+    TControllerReport Controller;
+    bool ControllerChecked = false;
+
     std::size_t FlaggedMoves() const;
 };
 
@@ -195,7 +200,8 @@ inline constexpr std::size_t DefaultCheckWork = 50'000'000;
 // finding bits of every move. Any earlier check's results are replaced.
 void CheckToolpath(TToolpath& path, const TStock& stock, std::size_t workBudget = DefaultCheckWork);
 
-// ReadToolpath + StockFromInputs + CheckToolpath: what the preview does after every change.
+// ReadToolpath + StockFromInputs + CheckToolpath + CheckForController (of the program as it is saved, every
+// line followed by CR LF): what the preview does after every change.
 TToolpath BuildToolpath(std::string_view text, const TGCodeInputs& inputs, DecimalSeparator sep);
 
 // Texts for people. Line numbers in them count from 1.
@@ -207,15 +213,23 @@ std::string DescribeNote(const TNote& note);           // "line 7: X given twice
 std::vector<std::string> FigureLines(const TToolpath& path);
 
 // One row of the findings list that stands beside the drawing.
-enum class TListRowKind { Fine, Note, Finding };
+enum class TListRowKind {
+    Fine,
+    Note,
+    Finding,  // of the safety check
+    Refused,  // of the controller check: the controller refuses the program here
+    Warning,  // of the controller check: it runs, but look
+};
 struct TListRow {
     TListRowKind Kind;
     std::string Text;
 };
 // The list in at most maxRows rows (at least one): a status row when there is nothing to check against or
-// nothing to report ("Safety check not run: no stock given", "No findings"), then the findings, then the
-// notes; when they do not all fit, the last row counts the rest ("... and 12 more"). Only the rows shown are
-// described, so a program with a flagged move on every pass costs no more than its first rows.
+// nothing to report ("Safety check not run: no stock given", "No findings"), then the safety check's findings,
+// then the controller check's, then the notes (without those the controller check tells better: exponent
+// form, decimal comma, negative block number, feed move without feed); when they do not all fit, the last row
+// counts the rest ("... and 12 more"). Only the rows shown are described, so a program with a flagged move on
+// every pass costs no more than its first rows.
 std::vector<TListRow> FindingRows(const TToolpath& path, std::size_t maxRows);
 
 } // namespace cylgen

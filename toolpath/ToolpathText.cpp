@@ -115,9 +115,18 @@ std::vector<std::string> FigureLines(const TToolpath& path)
 std::vector<TListRow> FindingRows(const TToolpath& path, std::size_t maxRows)
 {
     maxRows = std::max<std::size_t>(maxRows, 1);
-    const std::size_t findings = path.Findings.size(), notes = path.Notes.size();
-    const bool status = !path.Stock || findings + notes + path.NotesDropped == 0;
-    const std::size_t total = (status ? 1 : 0) + findings + notes + path.NotesDropped;
+    // The reader's notes that the controller check tells with what to change.
+    const auto covered = [&](const TNote& n) {
+        return path.ControllerChecked &&
+               (n.Kind == TNoteKind::ExponentNumber || n.Kind == TNoteKind::DecimalComma ||
+                n.Kind == TNoteKind::NegativeBlockNumber || n.Kind == TNoteKind::FeedMoveWithoutFeed);
+    };
+    const std::size_t findings = path.Findings.size(), controller = path.Controller.Findings.size();
+    const std::size_t notes = static_cast<std::size_t>(
+        std::count_if(path.Notes.begin(), path.Notes.end(), [&](const TNote& n) { return !covered(n); }));
+    const std::size_t rest = findings + controller + path.Controller.Dropped + notes + path.NotesDropped;
+    const bool status = !path.Stock || rest == 0;
+    const std::size_t total = (status ? 1 : 0) + rest;
     const std::size_t shown = total <= maxRows ? total : maxRows - 1;
 
     std::vector<TListRow> rows;
@@ -127,8 +136,14 @@ std::vector<TListRow> FindingRows(const TToolpath& path, std::size_t maxRows)
                                   : TListRow{TListRowKind::Note, "Safety check not run: no stock given"});
     for (std::size_t k = 0; rows.size() < shown && k < findings; ++k)
         rows.push_back({TListRowKind::Finding, DescribeFinding(path.Findings[k])});
-    for (std::size_t k = 0; rows.size() < shown && k < notes; ++k)
-        rows.push_back({TListRowKind::Note, DescribeNote(path.Notes[k])});
+    for (std::size_t k = 0; rows.size() < shown && k < controller; ++k) {
+        const TControllerFinding& f = path.Controller.Findings[k];
+        rows.push_back({f.Kind == TControllerFindingKind::Refused ? TListRowKind::Refused : TListRowKind::Warning,
+                        DescribeControllerFinding(f)});
+    }
+    for (std::size_t k = 0; rows.size() < shown && k < path.Notes.size(); ++k)
+        if (!covered(path.Notes[k]))
+            rows.push_back({TListRowKind::Note, DescribeNote(path.Notes[k])});
     if (rows.size() < total)
         rows.push_back({TListRowKind::Note, "... and " + std::to_string(total - rows.size()) + " more"});
     return rows;

@@ -487,7 +487,8 @@ TEST(CliSvg, WritesThePictureOfTheProgramBesideIt)
     EXPECT_TRUE(QSvgRenderer(QByteArray::fromStdString(picture)).isValid());
     EXPECT_TRUE(Contains(picture, "viewBox=\"0 0 1200 800\""));
     EXPECT_TRUE(Contains(picture, "Roughing passes: 5"));
-    EXPECT_TRUE(Contains(picture, "No findings"));
+    // Safe to cut; the controller check's finding stands in the list: the worked example has no program end.
+    EXPECT_TRUE(Contains(picture, "add M30 to the footer"));
     EXPECT_FALSE(Contains(picture, "rapid move through material"));
 
     // The stock comes from the final inputs: a header line that rapids into it is flagged.

@@ -86,6 +86,11 @@ TEST(ControllerCheck, SavedLinesCountTheirCarriageReturn)
     const std::string program = "G0 X1\n(" + std::string(250, 'x') + ")\nM30\n";
     EXPECT_FALSE(CheckForController(program).Refused());
     EXPECT_EQ(CheckForController(program, TLineEnds::CrLf).FirstRefusedLine, 1);
+    std::string saved = program;
+    for (std::size_t at = saved.find('\n'); at != std::string::npos; at = saved.find('\n', at + 2))
+        saved.insert(at, "\r");
+    EXPECT_EQ(CheckForController(saved).FirstRefusedLine, 1);
+    EXPECT_EQ(CheckForController(saved, TLineEnds::CrLf).FirstRefusedLine, 1);
 }
 
 TEST(ControllerCheck, TheWorkedExampleNeedsOnlyAnEnd)

@@ -2,6 +2,7 @@
 #include "Toolpath.h"
 
 #include "Printers.h"
+#include "WorkedExample.h"
 
 #include <gtest/gtest.h>
 
@@ -262,6 +263,26 @@ TEST(ToolpathReader, FindingRowsCountWhatDoesNotFit)
         }
         EXPECT_EQ(texts, c.rows) << "findings " << c.findings << ", notes " << c.notes << ", max " << c.maxRows;
     }
+}
+
+// The controller check's findings stand after the safety check's, their kinds told apart; the reader's notes
+// that they tell better are left out.
+TEST(ToolpathReader, FindingRowsHoldTheControllerFindings)
+{
+    TToolpath p = BuildToolpath("G7 G0 X60 Z1\nG0 X40 Z-10 (through the stock)\nS12,5 F0\nM8 (\n",
+                                test::WorkedExample(), U',');
+    std::vector<std::pair<TListRowKind, std::string>> rows;
+    for (const TListRow& row : FindingRows(p, 10))
+        rows.emplace_back(row.Kind, row.Text);
+    const std::vector<std::pair<TListRowKind, std::string>> expected = {
+        {TListRowKind::Finding, "line 2: rapid move through material"},
+        {TListRowKind::Refused, "line 3: decimal comma in \"S12,5\": a controller reads only \".\" as the decimal "
+                                "point; write \"S12.5\""},
+        {TListRowKind::Refused, "line 4: comment without its closing \")\", which a controller refuses; add \")\""},
+        {TListRowKind::Refused, "line 4: the program has no end (M2 or M30), which a controller refuses; add M30 to "
+                                "the footer"},
+    };
+    EXPECT_EQ(rows, expected);
 }
 
 } // namespace

@@ -127,7 +127,16 @@ TEST_F(PreviewTest, DrawsTheProgramAndFollowsEveryRegeneration)
     TPreviewWindow& preview = OpenPreview();
     ExpectSamePath(preview.Toolpath(), Expected());
     EXPECT_GT(preview.Toolpath().Figures.RoughingPasses, 0);
-    EXPECT_EQ(ListRows(preview), std::vector<QString>{QStringLiteral("No findings")});
+    // Safe to cut, but a controller refuses it: the worked example's footer has no program end.
+    EXPECT_TRUE(preview.Toolpath().Findings.empty());
+    EXPECT_EQ(ListRows(preview),
+              (std::vector<QString>{QStringLiteral("line 12: warning: feed move with the spindle not started (no M3 "
+                                                   "or M4 before it); add e.g. S800 M3 to the header"),
+                                    QStringLiteral("line 39: the program has no end (M2 or M30), which a controller "
+                                                   "refuses; add M30 to the footer")}));
+    EXPECT_NE(preview.Findings->item(0)->foreground().color(), preview.Findings->item(1)->foreground().color())
+        << "a warning and a refusal are told apart";
+    EXPECT_EQ(preview.Findings->item(1)->foreground().color(), QColor(220, 0, 0));
     EXPECT_TRUE(preview.Figures->text().contains(QStringLiteral("Roughing passes")));
 
     preview.resize(720, 480);

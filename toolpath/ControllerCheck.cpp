@@ -36,14 +36,6 @@ bool IsPercentLine(std::string_view s)
     return percents == 1;
 }
 
-std::string GName(int tenfold)
-{
-    std::string s = "G" + std::to_string(tenfold / 10);
-    if (tenfold % 10 != 0)
-        s += "." + std::to_string(tenfold % 10);
-    return s;
-}
-
 // Modal group of a G code the controller knows (its number times ten), or -1.
 int GGroup(int g)
 {
@@ -312,7 +304,7 @@ std::optional<Verdict> Checker::Read(const std::string& c, Block& b)
             const int g = static_cast<int>(code);
             for (int other : b.G)
                 if (GGroup(other) == GGroup(g))
-                    return Refuse(GName(other) + " and " + GName(g) +
+                    return Refuse(GCodeName(other) + " and " + GCodeName(g) +
                                   " in one block, which a controller refuses: they exclude each other; keep one");
             b.G.push_back(g);
             continue;
@@ -413,7 +405,7 @@ std::optional<Verdict> Checker::Execute(const Block& b)
     if (b.HasG(100) && !b.Has('l'))
         return Refuse("G10 without L, which a controller refuses");
     if ((b.HasG(520) || b.HasG(920)) && !b.Axis)
-        return Refuse(GName(b.HasG(520) ? 520 : 920) + " without axis words, which a controller refuses");
+        return Refuse(GCodeName(b.HasG(520) ? 520 : 920) + " without axis words, which a controller refuses");
     if (b.HasG(530) && motionToBe != 0 && motionToBe != 10)
         return Refuse("G53 without G0 or G1, which a controller refuses");
     if (b.HasG(960) && !b.Has('s'))
@@ -424,29 +416,29 @@ std::optional<Verdict> Checker::Execute(const Block& b)
         return Refuse("M98 without P, which a controller refuses");
     for (int g : {700, 710, 711, 712, 720, 721, 722})
         if (b.HasG(g) && !b.Has('q'))
-            return Refuse(GName(g) + " without Q, which a controller refuses");
+            return Refuse(GCodeName(g) + " without Q, which a controller refuses");
     if (axisCode >= 0 && motionCode >= 0 && b.Axis)
-        return Refuse(GName(axisCode) + " and " + GName(motionCode) +
+        return Refuse(GCodeName(axisCode) + " and " + GCodeName(motionCode) +
                       " in one block both take the axis words, which a controller refuses; put them on two lines");
     if (motionCode >= 0 && IsOtherMotion(motionCode)) {
         if ((motionCode == 20 || motionCode == 30) && !b.Has('r') && !b.Has('i') && !b.Has('j') && !b.Has('k'))
-            return Refuse(GName(motionCode) + " arc without R, I, J or K, which a controller refuses");
+            return Refuse(GCodeName(motionCode) + " arc without R, I, J or K, which a controller refuses");
         if (motionCode != 20 && motionCode != 30 && motionCode < 700 && !b.Axis)
-            return Refuse(GName(motionCode) + " without axis words, which a controller refuses");
+            return Refuse(GCodeName(motionCode) + " without axis words, which a controller refuses");
         if ((motionCode == 50 || motionCode == 51) && b.Has('z'))
-            return Refuse(GName(motionCode) + " spline with a Z word, which a controller refuses: splines stay in "
+            return Refuse(GCodeName(motionCode) + " spline with a Z word, which a controller refuses: splines stay in "
                                               "the XY plane");
     }
     // Codes whose rules are not followed here: the block's settings still take effect.
     std::optional<Verdict> warning;
     for (int g : b.G)
         if (!warning && (g == 100 || g == 411 || g == 421 || g == 432 || (GGroup(g) == 1 && IsOtherMotion(g))))
-            warning = NotChecked(GName(g));
+            warning = NotChecked(GCodeName(g));
     for (int m : b.M)
         if (!warning && ((m >= 62 && m <= 73) || m == 98))
             warning = NotChecked("M" + std::to_string(m));
     if (!warning && b.Axis && axisCode < 0 && motionCode < 0 && motion_ == Motion::Other)
-        warning = NotChecked(GName(motionCode_) + " motion");
+        warning = NotChecked(GCodeName(motionCode_) + " motion");
 
     // The feed mode, feed and speed of the block.
     int feedMode = feedMode_;
@@ -607,6 +599,14 @@ TControllerReport Checker::Run(std::string_view program)
 }
 
 } // namespace
+
+std::string GCodeName(std::int32_t tenfold)
+{
+    std::string s = "G" + std::to_string(tenfold / 10);
+    if (tenfold % 10 != 0)
+        s += "." + std::to_string(tenfold % 10);
+    return s;
+}
 
 TControllerReport CheckForController(std::string_view program, TLineEnds ends)
 {

@@ -60,6 +60,9 @@ enum class TLineEnds : std::uint8_t { AsGiven, CrLf };
 
 TControllerReport CheckForController(std::string_view program, TLineEnds ends = TLineEnds::AsGiven);
 
+// A G code from its number times ten: "G2", "G38.2".
+std::string GCodeName(std::int32_t tenfold);
+
 // "line 12: ..." for a refusal, "line 12: warning: ..." for a warning; lines count from 1.
 std::string DescribeControllerFinding(const TControllerFinding& finding);
 

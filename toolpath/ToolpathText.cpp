@@ -23,14 +23,6 @@ std::string Where(std::int32_t line, std::int64_t block)
     return s;
 }
 
-std::string GCodeName(std::int32_t tenfold)
-{
-    std::string s = "G" + std::to_string(tenfold / 10);
-    if (tenfold % 10 != 0)
-        s += "." + std::to_string(tenfold % 10);
-    return s;
-}
-
 std::string Number(double v, FloatPattern pattern, DecimalSeparator sep)
 {
     return FormatFloat(pattern, static_cast<long double>(v), sep);

@@ -619,6 +619,23 @@ TEST(CliSvg, WritesThePictureOfTheProgramBesideIt)
     EXPECT_TRUE(Contains(red, "rapid move through material"));
 }
 
+TEST(CliSvg, DrawsHeadlessWhateverPlatformTheEnvironmentNames)
+{
+    TempDir dir;
+    // Platforms that cannot start here (no display) or do not exist: the picture is drawn all the same, and
+    // the settings after it are written.
+    for (const char* platform : {"xcb", "wayland", "nosuchplatform", "offscreen"}) {
+        const std::string svg = dir / (std::string(platform) + ".svg");
+        const std::string ini = dir / (std::string(platform) + ".ini");
+        const Result r = Cli(With(WorkedExampleArgs, {"--output", dir / "q.nc", "--svg", svg, "--write-settings", ini}),
+                             {{"QT_QPA_PLATFORM", platform}, {"WAYLAND_DISPLAY", "wayland-nowhere"}});
+        EXPECT_EQ(r.exit, 0) << platform;
+        EXPECT_EQ(r.err, "") << platform;
+        EXPECT_TRUE(QSvgRenderer(QByteArray::fromStdString(ReadBytes(svg))).isValid()) << platform;
+        EXPECT_EQ(LoadSettings(ini).StartpointX, "50") << platform;
+    }
+}
+
 TEST(CliSvg, AFailureLeavesNoPicture)
 {
     TempDir dir;

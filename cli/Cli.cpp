@@ -131,30 +131,36 @@ constexpr option LongOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-std::string OptionName(int code)
+const option* LongOption(int code)
 {
     for (const option& o : LongOptions)
         if (o.name != nullptr && o.val == code)
-            return std::string("--") + o.name;
-    return std::string("-") + static_cast<char>(code);
+            return &o;
+    return nullptr;
+}
+
+std::string OptionName(int code)
+{
+    const option* o = LongOption(code);
+    return o ? std::string("--") + o->name : std::string("-") + static_cast<char>(code);
 }
 
 // The message for an argument that getopt_long did not take ('?').
 std::string RefusedOption(std::string_view arg, int code)
 {
-    if (code == 'h' || code == 'V')
+    // A known option refused: one that takes no value was given one ("--help=yes").
+    if (const option* o = LongOption(code); o != nullptr && o->has_arg == no_argument)
         return OptionName(code) + " takes no value";
     if (code != 0)
         return "unknown option \"-" + std::string(1, static_cast<char>(code)) + "\"";
     // A long option that is unknown or could stand for several.
-    const std::string_view name = arg.substr(2, arg.find('=') == std::string_view::npos ? arg.npos : arg.find('=') - 2);
+    std::string_view name = arg.substr(std::min<std::size_t>(2, arg.size()));
+    name = name.substr(0, name.find('='));
     std::string candidates;
     int matches = 0;
-    for (const option& o : LongOptions) {
-        if (o.name != nullptr && std::string_view(o.name).substr(0, name.size()) == name) {
+    for (const option& o : LongOptions)
+        if (o.name != nullptr && std::string_view(o.name).substr(0, name.size()) == name)
             candidates += std::string(matches++ ? ", --" : "--") + o.name;
-        }
-    }
     if (matches > 1)
         return "option \"" + std::string(arg) + "\" is ambiguous: " + candidates;
     return "unknown option \"" + std::string(arg) + "\"";
@@ -188,11 +194,11 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& args)
         const int code = ::getopt_long(argc, argv.data(), ":hV", LongOptions, nullptr);
         if (code == -1)
             break;
-        const std::string name = OptionName(code == '?' || code == ':' ? optopt : code);
         if (code == '?')
             throw EUsageError(RefusedOption(argv[optind - 1], optopt));
         if (code == ':')
             throw EUsageError(OptionName(optopt) + " needs a value");
+        const std::string name = OptionName(code);
         if (code == 'h') {
             options.Help = true;
             return options;

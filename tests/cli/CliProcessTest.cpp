@@ -30,40 +30,26 @@ namespace {
 
 using Env = std::map<std::string, std::string>;
 
-// The executable under test: a copy of the built one in a folder of its own, with its picture module beside it,
-// so that a Data.ini that `make run` or the window left beside the built executable plays no part in any test.
+// The executable under test: a copy of the built one (or of the one CYLGEN_CLI names) in a folder of its own,
+// with its picture module beside it, so that a Data.ini that `make run` or the window left beside the built
+// executable plays no part in any test.
 std::string CliPath()
 {
-    const char* env = std::getenv("CYLGEN_CLI");
-    if (env && *env)
-        return env;
     static const TempDir folder;
     static const std::string copy = [] {
-        std::filesystem::copy_file(CYLGEN_CLI_PATH, folder / "cylgen-cli");
+        const char* env = std::getenv("CYLGEN_CLI");
+        const std::filesystem::path built = env && *env ? env : CYLGEN_CLI_PATH;
+        std::filesystem::copy_file(built, folder / "cylgen-cli");
+        std::filesystem::path module = built.parent_path() / "cylgen-cli-svg.so";
 #ifdef CYLGEN_CLI_SVG_MODULE
-        std::filesystem::copy_file(CYLGEN_CLI_SVG_MODULE,
-                                   folder / std::filesystem::path(CYLGEN_CLI_SVG_MODULE).filename().string());
+        if (!std::filesystem::exists(module))
+            module = CYLGEN_CLI_SVG_MODULE;
 #endif
+        if (std::filesystem::exists(module))
+            std::filesystem::copy_file(module, folder / module.filename().string());
         return folder / "cylgen-cli";
     }();
     return copy;
-}
-
-// The executable the tests run: a copy of the built one (with its picture module) in a folder of its own, so
-// that no Data.ini lying beside the built one (left by `make run` or by closing the window) is read.
-const std::string& PrivateCli()
-{
-    static const TempDir folder;
-    static const std::string exe = [] {
-        const std::filesystem::path built = CliPath();
-        const std::string copy = folder / "cylgen-cli";
-        std::filesystem::copy_file(built, copy);
-        const std::filesystem::path module = built.parent_path() / "cylgen-cli-svg.so";
-        if (std::filesystem::exists(module))
-            std::filesystem::copy_file(module, folder / "cylgen-cli-svg.so");
-        return copy;
-    }();
-    return exe;
 }
 
 struct Invocation {
@@ -73,7 +59,7 @@ struct Invocation {
     std::string stdoutPath;  // empty: captured
     std::string stdinPath;   // empty: /dev/null
     bool terminal = false;   // standard output is a terminal (a pseudo-terminal in raw mode), captured
-    std::string exe = PrivateCli();
+    std::string exe = CliPath();
 };
 
 struct Result {

@@ -9,10 +9,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <istream>
 #include <iterator>
 #include <ostream>
 #include <string_view>
+#include <system_error>
+
+#include <getopt.h>
+#include <sys/stat.h>
 
 #ifndef CYLGEN_VERSION
 #define CYLGEN_VERSION "1.0.0"
@@ -37,57 +42,80 @@ public:
     void CaretToTop() override {}
 };
 
+// The keys that --set takes, wrapped to the width of the help text.
+std::string KeysParagraph()
+{
+    std::vector<std::string> words{"Keys:"};
+    for (std::string_view key : SettingsKeyNames)
+        words.emplace_back(std::string(key) + ",");
+    for (const char* more : {"HeaderLine0,", "HeaderLine1,", "...,", "FooterLine0,", "FooterLine1,", "...",
+                             "(letter", "case", "does", "not", "matter)"})
+        words.emplace_back(more);
+    std::string text, line;
+    for (const std::string& word : words) {
+        if (!line.empty() && line.size() + 1 + word.size() > 100) {
+            text += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    return text + line + "\n";
+}
+
 std::string HelpText()
 {
     return CliUsage() + R"(
 Writes the G-code program for roughing and finishing a straight cylinder, exactly as the window shows
 it, every line followed by CR LF.
 
-  --settings FILE        read the inputs from FILE; without it, from Data.ini beside this executable,
-                         and every input takes its fallback when that file is missing
-                         (--settings /dev/null starts from the fallbacks)
-  --set KEY=VALUE        one input, read as if the line KEY=VALUE stood at the end of the settings
-                         section; may be repeated, and a later one wins
-  --decimal-separator C  the decimal separator with which the inputs' numbers are read (default: the
-                         one of the locale named by LC_ALL, LC_NUMERIC or LANG when it is one character,
-                         else "."); with "," a "." is no decimal point, so scripts that must not depend
-                         on the user's locale pass --decimal-separator . ; the program's numbers are
-                         always written with "."
-  --output FILE          write the program to FILE, replaced in one step, instead of standard output
-  --write-settings FILE  also save the final inputs as a settings file
-  --svg FILE             also draw the program as a picture in FILE (SVG, replaced in one step): the
-                         half-section of the stock with every move, the safety check's findings and the
-                         figures, as the window's toolpath preview shows them; not written when the
-                         program cannot be generated
-  --check                also check the program: the safety check's findings (moves through the stock
-                         of the inputs) and what a controller will refuse or run in a way to look at,
-                         one per line on standard error, "cylgen-cli: line 12: ..." (warnings with
-                         "warning:")
-  --check-file PROGRAM   check an existing program (e.g. one edited by hand; - reads standard input)
-                         against the stock of the inputs, as --check does, and generate nothing
-  --help                 show this help
-  --version              show the version
+      --settings FILE        read the inputs from FILE ("-": standard input); without it, from Data.ini
+                             beside this executable, and every input takes its fallback when that file
+                             is missing (--settings /dev/null starts from the fallbacks)
+      --set KEY=VALUE        one input, read as if the line KEY=VALUE stood at the end of the settings
+                             section; may be repeated, and a later one wins
+      --decimal-separator C  the decimal separator with which the inputs' numbers are read: "." or ","
+                             (default: the one of the locale named by LC_ALL, LC_NUMERIC or LANG when it
+                             is one character, else "."); with "," a "." is no decimal point, so scripts
+                             that must not depend on the user's locale pass --decimal-separator . ; the
+                             program's numbers are always written with "."
+      --output FILE          write the program to FILE, replaced in one step, instead of standard output
+                             ("-": standard output)
+      --write-settings FILE  also save the final inputs as a settings file (it may be the --settings file)
+      --svg FILE             also draw the program as a picture in FILE (SVG, replaced in one step): the
+                             half-section of the stock with every move, the safety check's findings and
+                             the figures, as the window's toolpath preview shows them; not written when
+                             the program cannot be generated
+      --check                also check the program: the safety check's findings (moves through the
+                             stock of the inputs) and what a controller will refuse or run in a way to
+                             look at, one per line on standard error, "cylgen-cli: line 12: ..."
+                             (warnings with "warning:")
+      --check-file PROGRAM   check an existing program (e.g. one edited by hand; "-": standard input)
+                             against the stock of the inputs, as --check does, and generate nothing
+  -h, --help                 show this help
+  -V, --version              show the version
 
-Keys: NumberLines, LineNumberIncrement, Units, MeasurementMode, FeedRateMode, Waypoint, WaypointX,
-WaypointZ, StartpointX, StartpointZ, EndpointX, EndpointZ, ClearanceX, ClearanceZ, Feedrate,
-RoughingDOC, FinishDOC, NumberofHeaderLines, HeaderLine0, HeaderLine1, ..., NumberofFooterLines,
-FooterLine0, FooterLine1, ...  (letter case does not matter)
+Long options may be abbreviated while the abbreviation is unambiguous (--sett for --settings); "--"
+ends the options. No two of --settings, --output, --write-settings and --svg may name the same file,
+except --settings and --write-settings.
 
+When standard output is a terminal, control characters in the program's lines are shown in caret
+notation (^[ for ESC, ^@ for NUL, ^? for DEL, M-^[ for U+009B) instead of being sent to the terminal;
+files and pipes get the lines exactly as they are.
+
+)" + KeysParagraph() + R"(
 Exit status: 0 done; 1 the program could not be generated or a file could not be written;
 2 the command line could not be used; 3 (--check, --check-file) the safety check flags a move or a
 controller would refuse the program (warnings alone leave 0).
 )";
 }
 
-// The separator given on the command line: exactly one character that can stand in a line of text.
+// The separator given on the command line: "." or ",", the characters that can be no part of a number or
+// of a G-code word.
 DecimalSeparator SeparatorOption(std::string_view text)
 {
-    const long c = SingleUtf8Character(text);
-    if (c < 0)
-        throw EUsageError("--decimal-separator needs exactly one character, not \"" + std::string(text) + "\"");
-    if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029)
-        throw EUsageError("--decimal-separator cannot be a control character or a line break");
-    return static_cast<DecimalSeparator>(c);
+    if (text != "." && text != ",")
+        throw EUsageError("--decimal-separator must be \".\" or \",\", not \"" + std::string(text) + "\"");
+    return static_cast<DecimalSeparator>(text[0]);
 }
 
 void CheckSet(const std::string& set)
@@ -105,10 +133,62 @@ int SaveSettingsFile(const std::string& path, const TGCodeInputs& inputs, std::o
     try {
         SaveSettings(path, inputs);
     } catch (const Exception& e) {
-        err << ErrorBoxText(e.what()) << "\n";
+        err << ProgramName << ": " << ErrorBoxText(e.what()) << "\n";
         return 1;
     }
     return 0;
+}
+
+// getopt_long's codes of the options that have no short form.
+enum : int { OptSettings = 0x100, OptSet, OptSeparator, OptOutput, OptWriteSettings, OptSvg, OptCheck, OptCheckFile };
+
+constexpr option LongOptions[] = {
+    {"settings", required_argument, nullptr, OptSettings},
+    {"set", required_argument, nullptr, OptSet},
+    {"decimal-separator", required_argument, nullptr, OptSeparator},
+    {"output", required_argument, nullptr, OptOutput},
+    {"write-settings", required_argument, nullptr, OptWriteSettings},
+    {"svg", required_argument, nullptr, OptSvg},
+    {"check", no_argument, nullptr, OptCheck},
+    {"check-file", required_argument, nullptr, OptCheckFile},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+
+const option* LongOption(int code)
+{
+    for (const option& o : LongOptions)
+        if (o.name != nullptr && o.val == code)
+            return &o;
+    return nullptr;
+}
+
+std::string OptionName(int code)
+{
+    const option* o = LongOption(code);
+    return o ? std::string("--") + o->name : std::string("-") + static_cast<char>(code);
+}
+
+// The message for an argument that getopt_long did not take ('?').
+std::string RefusedOption(std::string_view arg, int code)
+{
+    // A known option refused: one that takes no value was given one ("--help=yes").
+    if (const option* o = LongOption(code); o != nullptr && o->has_arg == no_argument)
+        return OptionName(code) + " takes no value";
+    if (code != 0)
+        return "unknown option \"-" + std::string(1, static_cast<char>(code)) + "\"";
+    // A long option that is unknown or could stand for several.
+    std::string_view name = arg.substr(std::min<std::size_t>(2, arg.size()));
+    name = name.substr(0, name.find('='));
+    std::string candidates;
+    int matches = 0;
+    for (const option& o : LongOptions)
+        if (o.name != nullptr && std::string_view(o.name).substr(0, name.size()) == name)
+            candidates += std::string(matches++ ? ", --" : "--") + o.name;
+    if (matches > 1)
+        return "option \"" + std::string(arg) + "\" is ambiguous: " + candidates;
+    return "unknown option \"" + std::string(arg) + "\"";
 }
 
 } // namespace
@@ -123,72 +203,66 @@ std::string CliUsage()
 
 TCliOptions ParseCommandLine(const std::vector<std::string>& args)
 {
+    // getopt_long permutes its argument vector and keeps its place in globals: it gets a copy, and a fresh
+    // start (optind 0) on every call. opterr 0: the messages are ours.
+    std::vector<std::string> copies{std::string(ProgramName)};
+    copies.insert(copies.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : copies)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(copies.size());
+    optind = 0;
+    opterr = 0;
+
     TCliOptions options;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--help") {
+    for (;;) {
+        const int code = ::getopt_long(argc, argv.data(), ":hV", LongOptions, nullptr);
+        if (code == -1)
+            break;
+        if (code == '?')
+            throw EUsageError(RefusedOption(argv[optind - 1], optopt));
+        if (code == ':')
+            throw EUsageError(OptionName(optopt) + " needs a value");
+        const std::string name = OptionName(code);
+        if (code == 'h') {
             options.Help = true;
             return options;
         }
-        if (arg == "--version") {
+        if (code == 'V') {
             options.Version = true;
             return options;
         }
-        if (arg == "--check") {
+        if (code == OptCheck) {
             options.Check = true;
             continue;
         }
-        // Options with a value: "--name VALUE" or "--name=VALUE".
-        std::string name = arg;
-        std::optional<std::string> value;
-        if (arg.rfind("--", 0) == 0) {
-            const std::size_t eq = arg.find('=');
-            if (eq != std::string::npos) {
-                name = arg.substr(0, eq);
-                value = arg.substr(eq + 1);
-            }
-        }
-        const bool known = name == "--settings" || name == "--set" || name == "--decimal-separator" ||
-                           name == "--output" || name == "--write-settings" || name == "--svg" ||
-                           name == "--check-file";
-        if (!known) {
-            if (name == "--help" || name == "--version" || name == "--check")
-                throw EUsageError(name + " takes no value");
-            if (!arg.empty() && arg[0] == '-')
-                throw EUsageError("unknown option \"" + arg + "\"");
-            throw EUsageError("unexpected argument \"" + arg + "\"");
-        }
-        if (!value) {
-            if (i + 1 >= args.size())
-                throw EUsageError(name + " needs a value");
-            value = args[++i];
-        }
+        const std::string value = optarg;
         const auto once = [&](std::optional<std::string>& slot) {
             if (slot)
                 throw EUsageError(name + " is given more than once");
-            if (value->empty())
+            if (value.empty())
                 throw EUsageError(name + " needs a file name");
-            slot = *value;
+            slot = value;
         };
-        if (name == "--settings") {
-            once(options.SettingsFile);
-        } else if (name == "--output") {
-            once(options.OutputFile);
-        } else if (name == "--write-settings") {
-            once(options.WriteSettingsFile);
-        } else if (name == "--svg") {
-            once(options.SvgFile);
-        } else if (name == "--check-file") {
-            once(options.CheckFile);
-        } else if (name == "--set") {
-            CheckSet(*value);
-            options.Sets.push_back(*value);
-        } else {
+        switch (code) {
+        case OptSettings: once(options.SettingsFile); break;
+        case OptOutput: once(options.OutputFile); break;
+        case OptWriteSettings: once(options.WriteSettingsFile); break;
+        case OptSvg: once(options.SvgFile); break;
+        case OptCheckFile: once(options.CheckFile); break;
+        case OptSet:
+            CheckSet(value);
+            options.Sets.push_back(value);
+            break;
+        default:
             if (options.Separator)
                 throw EUsageError(name + " is given more than once");
-            options.Separator = SeparatorOption(*value);
+            options.Separator = SeparatorOption(value);
         }
     }
+    if (optind < argc)
+        throw EUsageError("unexpected argument \"" + std::string(argv[optind]) + "\"");
     if (options.CheckFile && (options.OutputFile || options.SvgFile))
         throw EUsageError("--check-file generates no program: it cannot be given with --output or --svg");
     return options;
@@ -221,6 +295,108 @@ int PrintChecks(std::string_view program, const TGCodeInputs& inputs, DecimalSep
 
 namespace {
 
+// What makes two names one file: the device and inode of a file that is there, else the path it would be
+// created at, symbolic links and "." and ".." resolved. Empty for a file that is there but is not a regular
+// file (a device such as /dev/null, a pipe, a terminal): writing one twice destroys nothing.
+std::string FileIdentity(const std::string& name)
+{
+    namespace fs = std::filesystem;
+    struct stat st {};
+    if (::stat(name.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode))
+            return {};
+        return "inode " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+    }
+    std::error_code ec;
+    fs::path p = fs::absolute(name, ec);
+    // A dangling symbolic link: the file would be created where it points.
+    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(p, ec)); ++hops) {
+        const fs::path target = fs::read_symlink(p, ec);
+        if (ec)
+            break;
+        p = target.is_absolute() ? target : p.parent_path() / target;
+    }
+    const fs::path resolved = fs::weakly_canonical(p, ec);
+    return "path " + (ec ? p.lexically_normal() : resolved).string();
+}
+
+} // namespace
+
+void CheckDistinctFiles(const TCliOptions& options)
+{
+    struct Named {
+        const char* option;
+        const std::optional<std::string>& file;
+        bool stream;  // "-" names a standard stream here, no file
+    };
+    const Named named[] = {
+        {"--settings", options.SettingsFile, true},
+        {"--output", options.OutputFile, true},
+        {"--write-settings", options.WriteSettingsFile, false},
+        {"--svg", options.SvgFile, false},
+        {"--check-file", options.CheckFile, true},
+    };
+    if (options.SettingsFile && options.CheckFile && *options.SettingsFile == StandardStream &&
+        *options.CheckFile == StandardStream)
+        throw EUsageError("--settings and --check-file cannot both read standard input");
+    std::string identity[std::size(named)];
+    for (std::size_t i = 0; i < std::size(named); ++i)
+        if (named[i].file && !(named[i].stream && *named[i].file == StandardStream))
+            identity[i] = FileIdentity(*named[i].file);
+    for (std::size_t i = 0; i < std::size(named); ++i) {
+        for (std::size_t j = i + 1; j < std::size(named); ++j) {
+            if (identity[i].empty() || identity[i] != identity[j])
+                continue;
+            // Reading the settings from a file and saving them back to it is an update of that file.
+            if (std::string_view(named[i].option) == "--settings" && std::string_view(named[j].option) == "--write-settings")
+                continue;
+            throw EUsageError(std::string(named[i].option) + " \"" + *named[i].file + "\" and " + named[j].option +
+                              " \"" + *named[j].file + "\" are the same file");
+        }
+    }
+}
+
+std::string ShownOnTerminal(std::string_view text)
+{
+    std::string shown;
+    shown.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\t' || c == '\r' || c == '\n') {
+            shown += static_cast<char>(c);
+        } else if (c < 0x20) {
+            shown += '^';
+            shown += static_cast<char>(c + 0x40);
+        } else if (c == 0x7F) {
+            shown += "^?";
+        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            // U+0080..U+009F, the C1 controls (U+009B starts a terminal command like ESC [).
+            shown += "M-^";
+            shown += static_cast<char>(static_cast<unsigned char>(text[++i]) - 0x80 + 0x40);
+        } else {
+            shown += static_cast<char>(c);
+        }
+    }
+    return shown;
+}
+
+namespace {
+
+// A usage error: the message, and where to read how the command is used.
+int UsageError(std::string_view message, std::ostream& err)
+{
+    err << ProgramName << ": " << message << "\n"
+        << "Try '" << ProgramName << " --help' for more information.\n" << std::flush;
+    return 2;
+}
+
+// A failure at run time, after the command line was taken: one line, with the program's name.
+void Failure(std::ostream& err, std::string_view message)
+{
+    err << ProgramName << ": " << message << "\n";
+}
+
 // --help or --version: the text on standard output.
 int ShowHelpOrVersion(const TCliOptions& options, std::ostream& out, std::ostream& err)
 {
@@ -230,10 +406,29 @@ int ShowHelpOrVersion(const TCliOptions& options, std::ostream& out, std::ostrea
         out << ProgramName << " " << CYLGEN_VERSION << "\n";
     out.flush();
     if (!out) {
-        err << "Unable to write to standard output.\n" << std::flush;
+        Failure(err, "Unable to write to standard output.");
+        err.flush();
         return 1;
     }
     return 0;
+}
+
+// Standard input, up to the settings file's read limit.
+std::string ReadStandardInput(std::istream* in)
+{
+    if (in == nullptr)
+        throw EFileError(EBADF, "standard input cannot be read");
+    std::string text;
+    char buffer[65536];
+    while (text.size() < MaxReadBytes) {
+        in->read(buffer, static_cast<std::streamsize>(std::min(sizeof buffer, MaxReadBytes - text.size())));
+        text.append(buffer, static_cast<std::size_t>(in->gcount()));
+        if (!*in)
+            break;
+    }
+    if (in->bad())
+        throw EFileError(EIO, "standard input cannot be read");
+    return text;
 }
 
 // Reading: the inputs of the settings file, then the --set lines after it, as the window's boxes would hold
@@ -243,12 +438,12 @@ std::optional<TGCodeInputs> ReadInputs(const TCliOptions& options, const TCliCon
     std::string settingsText;
     if (options.SettingsFile) {
         try {
-            settingsText = ReadFileText(*options.SettingsFile);
+            settingsText = *options.SettingsFile == StandardStream ? ReadStandardInput(context.In)
+                                                                    : ReadFileText(*options.SettingsFile);
         } catch (const EFileError& e) {
             // A file named on the command line must exist: a mistyped name must not silently give a program
             // made of fallbacks.
-            err << ProgramName << ": cannot read the settings file \"" << *options.SettingsFile << "\": "
-                << e.what() << "\n" << CliUsage() << std::flush;
+            UsageError("cannot read the settings file \"" + *options.SettingsFile + "\": " + e.what(), err);
             return std::nullopt;
         }
     } else {
@@ -269,17 +464,10 @@ int CheckProgramFile(const TCliOptions& options, const TCliContext& context, con
     if (options.WriteSettingsFile)
         status = SaveSettingsFile(*options.WriteSettingsFile, inputs, err);
     std::string text;
-    if (*options.CheckFile == "-") {
-        if (context.In)
-            text.assign(std::istreambuf_iterator<char>(*context.In), std::istreambuf_iterator<char>());
-    } else {
-        try {
-            text = ReadFileText(*options.CheckFile);
-        } catch (const EFileError& e) {
-            err << ProgramName << ": cannot read the program \"" << *options.CheckFile << "\": " << e.what() << "\n"
-                << CliUsage() << std::flush;
-            return 2;
-        }
+    try {
+        text = *options.CheckFile == StandardStream ? ReadStandardInput(context.In) : ReadFileText(*options.CheckFile);
+    } catch (const EFileError& e) {
+        return UsageError("cannot read the program \"" + *options.CheckFile + "\": " + e.what(), err);
     }
     const int found = PrintChecks(text, inputs, sep, err);
     err.flush();
@@ -300,26 +488,29 @@ int WriteOutputs(const TCliOptions& options, const TCliContext& context, const T
         generationError = ErrorBoxText(e.what());
     }
 
-    if (options.OutputFile) {
+    if (options.OutputFile && *options.OutputFile != StandardStream) {
         // A failed generation writes no file at all: a partial program must never reach the machine.
         if (!generationError) {
             try {
                 ReplaceFileAtomically(*options.OutputFile, program.Text);
             } catch (const EFileError& e) {
-                err << ErrorBoxText(CannotCreateFileMessage(*options.OutputFile, e.what())) << "\n";
+                Failure(err, ErrorBoxText(CannotCreateFileMessage(*options.OutputFile, e.what())));
                 status = 1;
             }
         }
     } else {
-        out.write(program.Text.data(), static_cast<std::streamsize>(program.Text.size()));
+        // A terminal is shown the lines, not driven by them: an ESC in a header line must not clear the screen.
+        const std::string shown = context.OutIsTerminal ? ShownOnTerminal(program.Text) : std::string();
+        const std::string& text = context.OutIsTerminal ? shown : program.Text;
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
         out.flush();
         if (!out) {
-            err << "Unable to write to standard output.\n";
+            Failure(err, "Unable to write to standard output.");
             status = 1;
         }
     }
     if (generationError) {
-        err << *generationError << "\n";
+        Failure(err, *generationError);
         status = 1;
     }
 
@@ -330,7 +521,7 @@ int WriteOutputs(const TCliOptions& options, const TCliContext& context, const T
                 throw Exception("--svg cannot be used: this cylgen-cli was built without pictures");
             context.WriteSvg(*options.SvgFile, program.Text, inputs, sep);
         } catch (const Exception& e) {
-            err << ErrorBoxText(e.what()) << "\n";
+            Failure(err, ErrorBoxText(e.what()));
             status = 1;
         }
     }
@@ -351,9 +542,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     TCliOptions options;
     try {
         options = ParseCommandLine(args);
+        if (!options.Help && !options.Version)
+            CheckDistinctFiles(options);
     } catch (const EUsageError& e) {
-        err << ProgramName << ": " << e.what() << "\n" << CliUsage() << std::flush;
-        return 2;
+        return UsageError(e.what(), err);
     }
     if (options.Help || options.Version)
         return ShowHelpOrVersion(options, out, err);

@@ -10,6 +10,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cylgen {
@@ -32,10 +33,24 @@ struct TCliOptions {
     bool Version = false;
 };
 
-// Reads the arguments (without the program name). Throws EUsageError for an unknown option, a missing or
-// empty value, a --set without "=" or with a key the settings do not have, a separator that is not one
-// printable character, or an option other than --set given twice. --help and --version end the reading.
+// Reads the arguments (without the program name) as GNU tools do, through getopt_long: "--name VALUE" or
+// "--name=VALUE", a long name abbreviated while it is unambiguous, -h and -V, and "--" ending the options.
+// Throws EUsageError for an unknown or ambiguous option, a missing or empty value, a --set without "=" or with
+// a key the settings do not have, a separator other than "." and ",", an option other than --set given twice,
+// or an argument that is not an option. --help and --version end the reading.
 TCliOptions ParseCommandLine(const std::vector<std::string>& args);
+
+// The file name that stands for standard input (--settings) and standard output (--output).
+inline constexpr std::string_view StandardStream = "-";
+
+// Throws EUsageError when two of the files named by --settings, --output, --write-settings and --svg are one
+// file (the same device and inode, or for a file not there yet the same resolved path), whatever the spelling.
+// --settings and --write-settings may name one file: that updates the settings file.
+void CheckDistinctFiles(const TCliOptions& options);
+
+// The program text as a terminal shows it: control characters inside the lines in caret notation, as cat -v
+// shows them (^[ for ESC, ^@ for NUL, ^? for DEL, M-^[ for U+009B); tabs and the CR LF line ends are kept.
+std::string ShownOnTerminal(std::string_view text);
 
 // Writes the picture of a generated program (its text, every line followed by CR LF) against the stock of
 // the inputs to an SVG file, replacing the file in one step. Throws Exception with the message to print.
@@ -45,9 +60,10 @@ using SvgWriter = std::function<void(const std::string& path, std::string_view p
 // What the CLI takes from its surroundings.
 struct TCliContext {
     EnvLookup Env;
-    std::string ExecutablePath;  // the settings default to Data.ini beside it
-    SvgWriter WriteSvg;          // empty: --svg cannot be used in this build
-    std::istream* In = nullptr;  // standard input, for --check-file -
+    std::string ExecutablePath;     // the settings default to Data.ini beside it
+    SvgWriter WriteSvg;             // empty: --svg cannot be used in this build
+    std::istream* In = nullptr;     // standard input, for --settings - and --check-file -; none: "-" cannot be read
+    bool OutIsTerminal = false;     // standard output is a terminal: control characters are shown escaped
 };
 
 std::string CliUsage();

@@ -22,8 +22,9 @@ void QtMessages(QtMsgType type, const QMessageLogContext&, const QString& messag
         std::fprintf(stderr, "cylgen-cli: %s\n", message.toLocal8Bit().constData());
 }
 
-// The texts of the picture need a QGuiApplication; without a display Qt's offscreen platform draws them.
-// A platform the user has chosen is left alone.
+// The texts of the picture need a QGuiApplication, which always runs on Qt's offscreen platform: the picture
+// is drawn into a file, and a platform named in QT_QPA_PLATFORM (for the user's windows) may need a display
+// that is not there, where Qt would abort the whole command. "-platform" overrides the environment.
 void WriteSvg(const cylgen::TCliPicture& picture)
 {
     const QtMessageHandler previous = qInstallMessageHandler(QtMessages);
@@ -31,12 +32,12 @@ void WriteSvg(const cylgen::TCliPicture& picture)
         QtMessageHandler handler;
         ~Restore() { qInstallMessageHandler(handler); }
     } restore{previous};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     // Qt keeps references to both for the application's life.
     static char name[] = "cylgen-cli";
-    static char* argv[] = {name, nullptr};
-    static int argc = 1;
+    static char platformOption[] = "-platform";
+    static char platform[] = "offscreen";
+    static char* argv[] = {name, platformOption, platform, nullptr};
+    static int argc = 3;
     std::unique_ptr<QGuiApplication> app;
     if (!qGuiApp)
         app = std::make_unique<QGuiApplication>(argc, argv);

@@ -2,6 +2,7 @@
 
 #include "Errors.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace cylgen {
@@ -66,6 +67,14 @@ void PlanPasses(TCutPlan& p)
         ++p.PassCount;
         p.ExtraPass = false;
     }
+    if (PassesWritten(p) > MaxPassesWritten)
+        throw ETooManyPasses();
+}
+
+std::int64_t PassesWritten(const TCutPlan& p)
+{
+    const std::int64_t regular = std::max<std::int64_t>(std::int64_t(p.PassCount) + 1, 0);
+    return regular + (p.ExtraPass ? 1 : 0);
 }
 
 long double PassQuotient(const TCutPlan& p)

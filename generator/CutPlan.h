@@ -32,17 +32,24 @@ struct TCutPlan {
 
 // Passes beyond this many are refused (ETooManyPasses): the truncated quotient may be at most this.
 inline constexpr std::int64_t MaxPassIndex = 99999;
+// At most this many roughing passes are written, regular and extra together (ETooManyPasses beyond).
+inline constexpr std::int64_t MaxPassesWritten = 100000;
 
 // Boring rule (start X < end X) then tailstock rule (start Z < end Z). Never fails.
 void ApplyDirectionRules(TCutPlan& plan);
 
 // Pass planning. Throws EZeroDivide / EInvalidOp for a zero roughing depth, EOverflow when a stored result
-// leaves the double range, ETooManyPasses above MaxPassIndex.
+// leaves the double range, ETooManyPasses above MaxPassIndex or when more than MaxPassesWritten passes
+// would be written.
 void PlanPasses(TCutPlan& plan);
 
 // The distance to be roughed over the roughing depth, extended: (StartX - FinishTargetX) / RoughDepth. The
 // pass count is its whole part. Needs FinishTargetX and a roughing depth other than zero.
 long double PassQuotient(const TCutPlan& plan);
+
+// The roughing passes the program holds: the regular ones 0..PassCount (none when PassCount is negative)
+// and the extra one.
+std::int64_t PassesWritten(const TCutPlan& plan);
 
 // Extended X of regular pass i: StartX - i * RoughDepth.
 long double PassX(const TCutPlan& plan, std::int32_t i);

@@ -21,13 +21,7 @@ namespace {
 constexpr std::string_view Bom = "\xEF\xBB\xBF";
 constexpr std::string_view Crlf = "\r\n";
 
-// The nineteen keys of the section, in the order in which they are written.
-constexpr std::array<std::string_view, 19> KeyNames = {
-    "NumberLines", "LineNumberIncrement", "Units", "MeasurementMode", "FeedRateMode", "Waypoint",
-    "WaypointX", "WaypointZ", "StartpointX", "StartpointZ", "EndpointX", "EndpointZ",
-    "ClearanceX", "ClearanceZ", "Feedrate", "RoughingDOC", "FinishDOC",
-    "NumberofHeaderLines", "NumberofFooterLines",
-};
+constexpr const auto& KeyNames = SettingsKeyNames;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 

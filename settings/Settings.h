@@ -4,6 +4,7 @@
 #include "GCode.h"
 #include "Errors.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -34,6 +35,14 @@ void SaveSettings(const std::string& path, const TGCodeInputs& inputs);
 
 // The section that holds the inputs.
 inline constexpr std::string_view SettingsSection = "Quorvel";
+// The nineteen keys of the section, in the order in which they are written; the header and footer lines
+// follow as HeaderLine0, HeaderLine1, ... and FooterLine0, FooterLine1, ...
+inline constexpr std::array<std::string_view, 19> SettingsKeyNames = {
+    "NumberLines", "LineNumberIncrement", "Units", "MeasurementMode", "FeedRateMode", "Waypoint",
+    "WaypointX", "WaypointZ", "StartpointX", "StartpointZ", "EndpointX", "EndpointZ",
+    "ClearanceX", "ClearanceZ", "Feedrate", "RoughingDOC", "FinishDOC",
+    "NumberofHeaderLines", "NumberofFooterLines",
+};
 // A value is read up to this many characters.
 inline constexpr std::size_t MaxValueChars = 2047;
 // A line count read from the file is capped here, so that a hand-edited count cannot exhaust memory.

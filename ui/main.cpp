@@ -5,10 +5,62 @@
 
 #include <QIcon>
 
+#include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <getopt.h>
+
+#ifndef CYLGEN_VERSION
+#define CYLGEN_VERSION "1.0.0"
+#endif
+
+namespace {
+
+constexpr const char* HelpText =
+    "Usage: cylgen [--help | --version]\n"
+    "Opens the window of cylgen: type the start and end point of a straight cylindrical cut, the clearances,\n"
+    "the feed, the roughing depth of cut and the finishing allowance, and the G-code program for a two-axis\n"
+    "lathe is rebuilt on every change; File > Save As saves it as a .nc file. Every input is kept in the\n"
+    "settings file Data.ini and restored at the next start.\n"
+    "\n"
+    "  -h, --help     show this help and exit\n"
+    "  -V, --version  show the version and exit\n"
+    "\n"
+    "Other arguments are not read. cylgen-cli writes the same program without the window.\n";
+
+// --help and --version (or -h, -V, or an unambiguous abbreviation) print their text and end the process
+// before the window, or Qt, starts: they need no display. Returns the exit status then; nothing for a start
+// of the window, whose command line is otherwise not read.
+std::optional<int> InfoOption(int argc, char** argv)
+{
+    static const option longOptions[] = {
+        {"help", no_argument, nullptr, 'h'}, {"version", no_argument, nullptr, 'V'}, {nullptr, 0, nullptr, 0}};
+    // getopt_long reorders the vector it reads: it gets a copy. opterr 0: other arguments pass unremarked.
+    std::vector<char*> args(argv, argv + argc);
+    args.push_back(nullptr);
+    optind = 0;
+    opterr = 0;
+    for (int c; (c = ::getopt_long(argc, args.data(), "hV", longOptions, nullptr)) != -1;) {
+        if (c != 'h' && c != 'V')
+            continue;
+        if (c == 'h')
+            std::fputs(HelpText, stdout);
+        else
+            std::fputs("cylgen " CYLGEN_VERSION "\n", stdout);
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    if (const std::optional<int> status = InfoOption(argc, argv))
+        return *status;
     // Qt is handed only the program name: the command line is not read.
     int qtArgc = argc > 0 ? 1 : 0;
     try {

@@ -18,9 +18,11 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 using namespace cylgen;
@@ -29,20 +31,23 @@ namespace {
 
 using Env = std::map<std::string, std::string>;
 
-// The executable under test: a copy of the built one in a folder of its own, with its picture module beside it,
-// so that a Data.ini that `make run` or the window left beside the built executable plays no part in any test.
+// The executable under test: a copy of the built one (or of the one CYLGEN_CLI names) in a folder of its own,
+// with its picture module beside it, so that a Data.ini that `make run` or the window left beside the built
+// executable plays no part in any test.
 std::string CliPath()
 {
-    const char* env = std::getenv("CYLGEN_CLI");
-    if (env && *env)
-        return env;
     static const TempDir folder;
     static const std::string copy = [] {
-        std::filesystem::copy_file(CYLGEN_CLI_PATH, folder / "cylgen-cli");
+        const char* env = std::getenv("CYLGEN_CLI");
+        const std::filesystem::path built = env && *env ? env : CYLGEN_CLI_PATH;
+        std::filesystem::copy_file(built, folder / "cylgen-cli");
+        std::filesystem::path module = built.parent_path() / "cylgen-cli-svg.so";
 #ifdef CYLGEN_CLI_SVG_MODULE
-        std::filesystem::copy_file(CYLGEN_CLI_SVG_MODULE,
-                                   folder / std::filesystem::path(CYLGEN_CLI_SVG_MODULE).filename().string());
+        if (!std::filesystem::exists(module))
+            module = CYLGEN_CLI_SVG_MODULE;
 #endif
+        if (std::filesystem::exists(module))
+            std::filesystem::copy_file(module, folder / module.filename().string());
         return folder / "cylgen-cli";
     }();
     return copy;
@@ -53,7 +58,8 @@ struct Invocation {
     Env env;                 // the whole environment of the process, beside PATH
     std::string cwd;         // empty: the test's own
     std::string stdoutPath;  // empty: captured
-    std::string stdinPath;   // empty: the test's own
+    std::string stdinPath;   // empty: /dev/null
+    bool terminal = false;   // standard output is a terminal (a pseudo-terminal in raw mode), captured
     std::string exe = CliPath();
 };
 
@@ -81,25 +87,39 @@ Result Execute(const Invocation& run)
         envp.push_back(s.data());
     envp.push_back(nullptr);
 
+    int terminal = -1, terminalSide = -1;
+    if (run.terminal) {
+        terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0)
+            throw std::runtime_error("no pseudo-terminal");
+        terminalSide = ::open(::ptsname(terminal), O_RDWR | O_NOCTTY);
+        termios raw {};
+        ::tcgetattr(terminalSide, &raw);
+        ::cfmakeraw(&raw);
+        ::tcsetattr(terminalSide, TCSANOW, &raw);
+    }
+
     const pid_t pid = ::fork();
     if (pid == 0) {
         if (!run.cwd.empty() && ::chdir(run.cwd.c_str()) != 0)
             ::_exit(126);
+        const int in = ::open(run.stdinPath.empty() ? "/dev/null" : run.stdinPath.c_str(), O_RDONLY);
+        if (in < 0)
+            ::_exit(126);
+        ::dup2(in, 0);
         if (!run.stdoutPath.empty()) {
             const int fd = ::open(run.stdoutPath.c_str(), O_WRONLY);
             if (fd < 0)
                 ::_exit(126);
             ::dup2(fd, 1);
+        } else if (run.terminal) {
+            ::dup2(terminalSide, 1);
+            ::close(terminalSide);
+            ::close(terminal);
         } else {
             ::dup2(outPipe[1], 1);
         }
         ::dup2(errPipe[1], 2);
-        if (!run.stdinPath.empty()) {
-            const int fd = ::open(run.stdinPath.c_str(), O_RDONLY);
-            if (fd < 0)
-                ::_exit(126);
-            ::dup2(fd, 0);
-        }
         ::close(outPipe[0]);
         ::close(outPipe[1]);
         ::close(errPipe[0]);
@@ -109,6 +129,12 @@ Result Execute(const Invocation& run)
     }
     ::close(outPipe[1]);
     ::close(errPipe[1]);
+    if (run.terminal) {
+        // The terminal's output is read in place of the pipe's; the pipe ends at once.
+        ::close(terminalSide);
+        ::close(outPipe[0]);
+        outPipe[0] = terminal;
+    }
     Result result;
     pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
     std::string* sinks[2] = {&result.out, &result.err};
@@ -192,6 +218,7 @@ std::vector<std::string> With(std::vector<std::string> args, const std::vector<s
 }
 
 const std::string Usage = "Usage: cylgen-cli [--settings FILE]";
+const std::string TryHelp = "Try 'cylgen-cli --help' for more information.\n";
 
 TEST(CliProcess, WithoutArgumentsPrintsTheProgramOfTheSettingsBesideTheExecutable)
 {
@@ -270,8 +297,7 @@ TEST(CliProcess, DecimalSeparatorFromTheOptionOrTheLocale)
     // A locale that is not there gives ".".
     EXPECT_EQ(firstLine(Cli(args, {{"LANG", "xx_NOWHERE.UTF-8"}})), "(Start Point X50.0000 Z-2.0000)");
     // The option wins over the locale.
-    EXPECT_EQ(firstLine(Cli({"--set", "StartpointX=50\xD9\xAB" "5", "--decimal-separator", "\xD9\xAB"},
-                            {{"LC_ALL", "C.UTF-8"}})),
+    EXPECT_EQ(firstLine(Cli({"--set", "StartpointX=50,5", "--decimal-separator", ","}, {{"LC_ALL", "C.UTF-8"}})),
               "(Start Point X50.5000 Z0.0000)");
 }
 
@@ -344,12 +370,12 @@ TEST(CliProcess, AFailedGenerationPrintsTheLinesBeforeItAndTheErrorBoxText)
     EXPECT_EQ(zero.out, CrLf({"N10 (Start Point X50.0000 Z0.0000)", "N20 (End Point X48.0000 Z-30.0000)",
                               "N30 (Clearances X1.00 Z1.00)",
                               "N40 (Depth of Cut    Roughing:0.00    Finish:0.05)"}));
-    EXPECT_EQ(zero.err, "Floating point division by zero.\n");
+    EXPECT_EQ(zero.err, "cylgen-cli: Floating point division by zero.\n");
 
     // Nothing to rough either: the other message.
     const Result nothing = Cli({"--set", "StartpointX=0.05", "--set", "RoughingDOC=0"});
     EXPECT_EQ(nothing.exit, 1);
-    EXPECT_EQ(nothing.err, "Invalid floating point operation.\n");
+    EXPECT_EQ(nothing.err, "cylgen-cli: Invalid floating point operation.\n");
 }
 
 TEST(CliProcess, OutputFileIsReplacedWholeOrNotAtAll)
@@ -369,12 +395,12 @@ TEST(CliProcess, OutputFileIsReplacedWholeOrNotAtAll)
     const Result failed = Cli(With(WorkedExampleArgs, {"--set", "RoughingDOC=0", "--output", nc}));
     EXPECT_EQ(failed.exit, 1);
     EXPECT_EQ(failed.out, "");
-    EXPECT_EQ(failed.err, "Floating point division by zero.\n");
+    EXPECT_EQ(failed.err, "cylgen-cli: Floating point division by zero.\n");
     EXPECT_EQ(ReadBytes(nc), "old program\r\n");
 
     const Result missing = Cli({"--output", dir / "missing/part.nc"});
     EXPECT_EQ(missing.exit, 1);
-    EXPECT_EQ(missing.err, "Cannot create file \"" + (dir / "missing/part.nc") + "\". No such file or directory.\n");
+    EXPECT_EQ(missing.err, "cylgen-cli: Cannot create file \"" + (dir / "missing/part.nc") + "\". No such file or directory.\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 }
 
@@ -405,17 +431,17 @@ TEST(CliProcess, AFailedSettingsWriteNamesTheFullPath)
     TempDir dir;
     const Result absolute = Cli({"--write-settings", dir / "missing/Data.ini"});
     EXPECT_EQ(absolute.exit, 1);
-    EXPECT_EQ(absolute.err, "Unable to write to " + (dir / "missing/Data.ini") + ".\n");
+    EXPECT_EQ(absolute.err, "cylgen-cli: Unable to write to " + (dir / "missing/Data.ini") + ".\n");
     EXPECT_EQ(absolute.out, Generated(TGCodeInputs{}));  // the program itself was written
 
     std::filesystem::create_directory(dir / "Data.ini");
     const Result relative = CliIn(dir.path().string(), {"--write-settings", "Data.ini"});
     EXPECT_EQ(relative.exit, 1);
-    EXPECT_EQ(relative.err, "Unable to write to " + (dir / "Data.ini") + ".\n");
+    EXPECT_EQ(relative.err, "cylgen-cli: Unable to write to " + (dir / "Data.ini") + ".\n");
     EXPECT_TRUE(std::filesystem::is_empty(dir / "Data.ini"));
 }
 
-TEST(CliProcess, BadCommandLinesExitWithTwoAndTheUsage)
+TEST(CliProcess, BadCommandLinesExitWithTwoAndAPointerToTheHelp)
 {
     TempDir dir;
     const std::vector<std::string> bad[] = {
@@ -434,9 +460,111 @@ TEST(CliProcess, BadCommandLinesExitWithTwoAndTheUsage)
         EXPECT_EQ(r.exit, 2) << args.front();
         EXPECT_EQ(r.out, "") << args.front();
         EXPECT_EQ(r.err.rfind("cylgen-cli: ", 0), 0u) << r.err;
-        EXPECT_NE(r.err.find(Usage), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.substr(r.err.find('\n') + 1), TryHelp) << r.err;
     }
     EXPECT_NE(Cli({"--settings", dir / "missing.ini"}).err.find("No such file or directory"), std::string::npos);
+}
+
+// Command lines as a script writes them, with what each gives on the two streams and the exit status.
+struct CommandLineCase {
+    std::vector<std::string> args;
+    std::string out;   // "PROGRAM": the worked example's program; "HELP": the help text; else exactly this
+    std::string err;
+    int exit;
+};
+
+TEST(CliProcess, CommandLinesAsGnuToolsTakeThem)
+{
+    TempDir dir;
+    const std::string job = dir / "job.ini";
+    std::string jobText = "[Quorvel]\r\n";
+    for (std::size_t i = 0; i + 1 < WorkedExampleArgs.size(); i += 2)
+        jobText += WorkedExampleArgs[i + 1] + "\r\n";
+    WriteBytes(job, jobText);
+    const std::string nc = dir / "job.nc";
+    const std::string refused = "cylgen-cli: ";
+    const CommandLineCase cases[] = {
+        {{"-h"}, "HELP", "", 0},
+        {{"--he"}, "HELP", "", 0},
+        {{"-V"}, "cylgen-cli 1.0.0\n", "", 0},
+        {{"--settings", job}, "PROGRAM", "", 0},
+        {{"--sett", job, "--"}, "PROGRAM", "", 0},
+        {{"--settings=" + job, "--output", "-"}, "PROGRAM", "", 0},
+        {{"--settings", job, "--decimal-separator", ".", "--out=-"}, "PROGRAM", "", 0},
+        {{"--", "--settings", job}, "", refused + "unexpected argument \"--settings\"\n" + TryHelp, 2},
+        {{"--settings", job, "-"}, "", refused + "unexpected argument \"-\"\n" + TryHelp, 2},
+        {{"--s", job}, "", refused + "option \"--s\" is ambiguous: --settings, --set, --svg\n" + TryHelp, 2},
+        {{"--bogus"}, "", refused + "unknown option \"--bogus\"\n" + TryHelp, 2},
+        {{"-o", nc}, "", refused + "unknown option \"-o\"\n" + TryHelp, 2},
+        {{"--settings"}, "", refused + "--settings needs a value\n" + TryHelp, 2},
+        {{"--version=2"}, "", refused + "--version takes no value\n" + TryHelp, 2},
+        {{"--settings", job, "--decimal-separator", "0"}, "",
+         refused + "--decimal-separator must be \".\" or \",\", not \"0\"\n" + TryHelp, 2},
+        {{"--settings", job, "--decimal-separator", "X"}, "",
+         refused + "--decimal-separator must be \".\" or \",\", not \"X\"\n" + TryHelp, 2},
+        {{"--settings", job, "--output", dir / "./job.ini"}, "",
+         refused + "--settings \"" + job + "\" and --output \"" + (dir / "./job.ini") + "\" are the same file\n" + TryHelp, 2},
+        {{"--settings", job, "--output", nc, "--svg", nc}, "",
+         refused + "--output \"" + nc + "\" and --svg \"" + nc + "\" are the same file\n" + TryHelp, 2},
+        {{"--settings", job, "--output", nc, "--write-settings", nc}, "",
+         refused + "--output \"" + nc + "\" and --write-settings \"" + nc + "\" are the same file\n" + TryHelp, 2},
+    };
+    const std::string program = CrLf(test::WorkedExampleLines);
+    const std::string help = Cli({"--help"}).out;
+    for (const auto& c : cases) {
+        std::string joined;
+        for (const auto& a : c.args)
+            joined += " " + a;
+        const Result r = Cli(c.args);
+        EXPECT_EQ(r.exit, c.exit) << joined;
+        EXPECT_EQ(r.out, c.out == "PROGRAM" ? program : c.out == "HELP" ? help : c.out) << joined;
+        EXPECT_EQ(r.err, c.err) << joined;
+    }
+    // The refused command lines touched no file.
+    EXPECT_EQ(ReadBytes(job), jobText);
+    EXPECT_FALSE(std::filesystem::exists(nc));
+}
+
+TEST(CliProcess, SettingsFromStandardInput)
+{
+    TempDir dir;
+    const std::string job = dir / "job.ini";
+    WriteBytes(job, "[Quorvel]\r\nStartpointX=50\r\nNumberLines=1\r\n");
+    Invocation run;
+    run.args = {"--settings", "-", "--set", "StartpointZ=2"};
+    run.stdinPath = job;
+    const Result r = Execute(run);
+    EXPECT_EQ(r.exit, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.substr(0, 36), "N10 (Start Point X50.0000 Z2.0000)\r\n");
+
+    // Standard input read as the settings and saved as a file.
+    run.args = {"--settings", "-", "--output", dir / "out.nc", "--write-settings", dir / "saved.ini"};
+    const Result saved = Execute(run);
+    EXPECT_EQ(saved.exit, 0);
+    EXPECT_EQ(saved.out, "");
+    EXPECT_EQ(LoadSettings(dir / "saved.ini").StartpointX, "50");
+    EXPECT_EQ(ReadBytes(dir / "out.nc").substr(0, 36), "N10 (Start Point X50.0000 Z0.0000)\r\n");
+}
+
+TEST(CliProcess, ATerminalIsShownControlCharactersEscaped)
+{
+    const std::vector<std::string> args = {"--settings", "/dev/null", "--set", "NumberofHeaderLines=1", "--set",
+                                           "HeaderLine0=c\x1b[2Jd\x0c"};
+    // A pipe or a file gets the line as it is stored.
+    const Result piped = Cli(args);
+    EXPECT_EQ(piped.exit, 0);
+    EXPECT_NE(piped.out.find("\r\nC\x1b[2JD\x0c\r\n"), std::string::npos);
+
+    Invocation run;
+    run.args = args;
+    run.terminal = true;
+    const Result shown = Execute(run);
+    EXPECT_EQ(shown.exit, 0);
+    EXPECT_EQ(shown.err, "");
+    EXPECT_NE(shown.out.find("\r\nC^[[2JD^L\r\n"), std::string::npos) << shown.out;
+    EXPECT_EQ(shown.out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(shown.out.size(), piped.out.size() + 2);  // each of the two characters became two
 }
 
 TEST(CliProcess, HelpAndVersionGoToStandardOutput)
@@ -500,6 +628,23 @@ TEST(CliSvg, WritesThePictureOfTheProgramBesideIt)
     EXPECT_TRUE(Contains(red, "rapid move through material"));
 }
 
+TEST(CliSvg, DrawsHeadlessWhateverPlatformTheEnvironmentNames)
+{
+    TempDir dir;
+    // Platforms that cannot start here (no display) or do not exist: the picture is drawn all the same, and
+    // the settings after it are written.
+    for (const char* platform : {"xcb", "wayland", "nosuchplatform", "offscreen"}) {
+        const std::string svg = dir / (std::string(platform) + ".svg");
+        const std::string ini = dir / (std::string(platform) + ".ini");
+        const Result r = Cli(With(WorkedExampleArgs, {"--output", dir / "q.nc", "--svg", svg, "--write-settings", ini}),
+                             {{"QT_QPA_PLATFORM", platform}, {"WAYLAND_DISPLAY", "wayland-nowhere"}});
+        EXPECT_EQ(r.exit, 0) << platform;
+        EXPECT_EQ(r.err, "") << platform;
+        EXPECT_TRUE(QSvgRenderer(QByteArray::fromStdString(ReadBytes(svg))).isValid()) << platform;
+        EXPECT_EQ(LoadSettings(ini).StartpointX, "50") << platform;
+    }
+}
+
 TEST(CliSvg, AFailureLeavesNoPicture)
 {
     TempDir dir;
@@ -509,12 +654,12 @@ TEST(CliSvg, AFailureLeavesNoPicture)
     // A failed generation draws nothing: the old picture stays.
     const Result zero = Cli(With(WorkedExampleArgs, {"--set", "RoughingDOC=0", "--svg", svg}));
     EXPECT_EQ(zero.exit, 1);
-    EXPECT_EQ(zero.err, "Floating point division by zero.\n");
+    EXPECT_EQ(zero.err, "cylgen-cli: Floating point division by zero.\n");
     EXPECT_EQ(ReadBytes(svg), "old picture");
 
     const Result missing = Cli({"--svg", dir / "missing/part.svg"});
     EXPECT_EQ(missing.exit, 1);
-    EXPECT_EQ(missing.err, "Cannot create file \"" + (dir / "missing/part.svg") + "\". No such file or directory.\n");
+    EXPECT_EQ(missing.err, "cylgen-cli: Cannot create file \"" + (dir / "missing/part.svg") + "\". No such file or directory.\n");
     EXPECT_EQ(missing.out, Generated(TGCodeInputs{}));
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 
@@ -522,7 +667,7 @@ TEST(CliSvg, AFailureLeavesNoPicture)
     std::filesystem::create_directory(dir / "folder.svg");
     const Result folder = Cli({"--svg", dir / "folder.svg"});
     EXPECT_EQ(folder.exit, 1);
-    EXPECT_EQ(folder.err.rfind("Cannot create file \"" + (dir / "folder.svg") + "\". ", 0), 0u) << folder.err;
+    EXPECT_EQ(folder.err.rfind("cylgen-cli: Cannot create file \"" + (dir / "folder.svg") + "\". ", 0), 0u) << folder.err;
     EXPECT_TRUE(std::filesystem::is_directory(dir / "folder.svg"));
     EXPECT_TRUE(std::filesystem::is_empty(dir / "folder.svg"));
     std::size_t entries = 0;
@@ -538,7 +683,7 @@ TEST(CliSvg, WithoutItsModuleThePictureIsAFailureAndTheProgramStillWritten)
     std::filesystem::copy_file(CliPath(), exe);
     const Result r = RunExe(exe, {"--svg", dir / "part.svg"});
     EXPECT_EQ(r.exit, 1);
-    EXPECT_EQ(r.err.rfind("--svg cannot be used: the picture module is missing (" + (dir / "cylgen-cli-svg.so") +
+    EXPECT_EQ(r.err.rfind("cylgen-cli: --svg cannot be used: the picture module is missing (" + (dir / "cylgen-cli-svg.so") +
                               ": not found; ",
                           0),
               0u)
@@ -657,7 +802,7 @@ TEST(CliProcess, AFullStandardOutputIsAFailure)
 {
     const Result r = CliToFile("/dev/full", {});
     EXPECT_EQ(r.exit, 1);
-    EXPECT_EQ(r.err, "Unable to write to standard output.\n");
+    EXPECT_EQ(r.err, "cylgen-cli: Unable to write to standard output.\n");
 }
 
 // `make run` in a build folder without Data.ini: the example job is copied beside the executable and, with no

@@ -1,9 +1,11 @@
 // The CLI's pieces in-process: the locale's decimal separator and the reading of the command line.
 #include "Cli.h"
 #include "Locale.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -85,8 +87,31 @@ TEST(CommandLine, ReadsEveryOption)
     EXPECT_FALSE(o.Help);
     EXPECT_EQ(ParseCommandLine({"--check-file", "-"}).CheckFile, "-");
     EXPECT_FALSE(ParseCommandLine({"--check-file=-"}).Check);
-    EXPECT_EQ(ParseCommandLine({"--decimal-separator", "\xD9\xAB"}).Separator, char32_t(0x66B));
+    EXPECT_EQ(ParseCommandLine({"--decimal-separator", "."}).Separator, U'.');
     EXPECT_TRUE(ParseCommandLine({}).Sets.empty());
+}
+
+TEST(CommandLine, AbbreviationsShortOptionsAndTheEndOfTheOptions)
+{
+    const TCliOptions o = ParseCommandLine({"--sett", "in.ini", "--set=Units=1", "--dec", ",", "--out", "-",
+                                            "--w=new.ini", "--sv", "p.svg", "--"});
+    EXPECT_EQ(o.SettingsFile, "in.ini");
+    EXPECT_EQ(o.Sets, (std::vector<std::string>{"Units=1"}));  // "--set" is exact, not short for --settings
+    EXPECT_EQ(o.Separator, U',');
+    EXPECT_EQ(o.OutputFile, "-");
+    EXPECT_EQ(o.WriteSettingsFile, "new.ini");
+    EXPECT_EQ(o.SvgFile, "p.svg");
+    // A value is taken whole, even when it looks like an option.
+    EXPECT_EQ(ParseCommandLine({"--output", "--help"}).OutputFile, "--help");
+    EXPECT_EQ(ParseCommandLine({"--output", "-"}).OutputFile, "-");
+    EXPECT_TRUE(ParseCommandLine({"-h"}).Help);
+    EXPECT_TRUE(ParseCommandLine({"--he"}).Help);
+    EXPECT_TRUE(ParseCommandLine({"-V"}).Version);
+    EXPECT_TRUE(ParseCommandLine({"--set", "Units=1", "-V", "--bogus"}).Version);
+    // Every call starts afresh, whatever the one before it left behind.
+    EXPECT_THROW(ParseCommandLine({"--set", "Units=1", "--bogus"}), EUsageError);
+    EXPECT_EQ(ParseCommandLine({"--output", "a.nc"}).OutputFile, "a.nc");
+    EXPECT_FALSE(ParseCommandLine({"--output", "a.nc"}).Help);
 }
 
 TEST(CommandLine, HelpAndVersionEndTheReading)
@@ -118,12 +143,20 @@ TEST(CommandLine, RefusesWhatItCannotUse)
         {{"--settings", "a", "--settings=b"}, "--settings is given more than once"},
         {{"--write-settings", "a", "--write-settings", "a"}, "--write-settings is given more than once"},
         {{"--decimal-separator", ",", "--decimal-separator", ","}, "--decimal-separator is given more than once"},
-        {{"--decimal-separator", ""}, "--decimal-separator needs exactly one character, not \"\""},
-        {{"--decimal-separator", ",,"}, "--decimal-separator needs exactly one character, not \",,\""},
-        {{"--decimal-separator", "\xFF"}, "--decimal-separator needs exactly one character"},
-        {{"--decimal-separator", "\n"}, "--decimal-separator cannot be a control character or a line break"},
-        {{"--decimal-separator", "\t"}, "--decimal-separator cannot be a control character or a line break"},
+        {{"--decimal-separator", ""}, "--decimal-separator must be \".\" or \",\", not \"\""},
+        {{"--decimal-separator", ",,"}, "--decimal-separator must be \".\" or \",\", not \",,\""},
+        {{"--decimal-separator", "\n"}, "--decimal-separator must be \".\" or \",\""},
+        {{"--decimal-separator", "\xD9\xAB"}, "--decimal-separator must be \".\" or \",\""},
         {{"--help=yes"}, "--help takes no value"},
+        {{"--vers=1"}, "--version takes no value"},
+        {{"--s", "x"}, "option \"--s\" is ambiguous: --settings, --set, --svg"},
+        {{"--settings=a", "--s=b"}, "option \"--s=b\" is ambiguous: --settings, --set, --svg"},
+        {{"--sett"}, "--settings needs a value"},
+        {{"-x"}, "unknown option \"-x\""},
+        {{"-hx"}, nullptr},  // -h first: the help
+        {{"--", "--help"}, "unexpected argument \"--help\""},
+        {{"-"}, "unexpected argument \"-\""},
+        {{"--output", "a", "extra"}, "unexpected argument \"extra\""},
         {{"--svg"}, "--svg needs a value"},
         {{"--svg="}, "--svg needs a file name"},
         {{"--svg", "a.svg", "--svg=b.svg"}, "--svg is given more than once"},
@@ -132,6 +165,10 @@ TEST(CommandLine, RefusesWhatItCannotUse)
         std::string joined;
         for (const auto& a : c.args)
             joined += "[" + a + "]";
+        if (c.message == nullptr) {
+            EXPECT_NO_THROW(ParseCommandLine(c.args)) << joined;
+            continue;
+        }
         try {
             ParseCommandLine(c.args);
             ADD_FAILURE() << "accepted " << joined;
@@ -139,6 +176,81 @@ TEST(CommandLine, RefusesWhatItCannotUse)
             EXPECT_EQ(std::string(e.what()).substr(0, std::string(c.message).size()), c.message) << joined;
         }
     }
+}
+
+TEST(CommandLine, SeparatorIsADotOrAComma)
+{
+    EXPECT_EQ(ParseCommandLine({"--decimal-separator", "."}).Separator, U'.');
+    EXPECT_EQ(ParseCommandLine({"--decimal-separator=,"}).Separator, U',');
+    // Anything else could be read as part of a number or a word of the program.
+    for (const char* refused : {"0", "9", "X", "N", "e", "E", "+", "-", "(", ")", ";", "%", " ", "\xC2\xB7", "'"})
+        EXPECT_THROW(ParseCommandLine({"--decimal-separator", refused}), EUsageError) << refused;
+}
+
+// Two options that name one file, in a folder of real files.
+TEST(CommandLine, TheSameFileForTwoOptionsIsRefused)
+{
+    TempDir dir;
+    WriteBytes(dir / "job.ini", "[Quorvel]\r\n");
+    WriteBytes(dir / "other.ini", "[Quorvel]\r\n");
+    std::filesystem::create_directory(dir / "sub");
+    std::filesystem::create_hard_link(dir / "job.ini", dir / "hard.ini");
+    std::filesystem::create_symlink(dir / "job.ini", dir / "link.ini");
+    std::filesystem::create_symlink(dir / "new.nc", dir / "dangling.nc");
+    const std::string job = dir / "job.ini";
+    const std::string same = dir / "sub/../job.ini";
+    struct Case {
+        std::vector<std::string> args;  // two options with their files
+        bool refused;
+    };
+    const Case cases[] = {
+        {{"--settings", job, "--output", same}, true},
+        {{"--settings", job, "--svg", dir / "hard.ini"}, true},
+        {{"--settings", dir / "link.ini", "--output", job}, true},
+        {{"--output", dir / "new.nc", "--write-settings", dir / "sub/../new.nc"}, true},
+        {{"--output", dir / "new.nc", "--svg", dir / "dangling.nc"}, true},
+        {{"--write-settings", dir / "p.svg", "--svg", dir / "./p.svg"}, true},
+        // Updating the settings file is what --settings with --write-settings is for.
+        {{"--settings", job, "--write-settings", dir / "hard.ini"}, false},
+        {{"--settings", job, "--output", dir / "other.ini"}, false},
+        {{"--output", dir / "a.nc", "--svg", dir / "sub/a.nc"}, false},
+        // "-" is a standard stream, not a file; a device is no file that one output could destroy for another.
+        {{"--settings", "-", "--output", "-"}, false},
+        {{"--output", "/dev/null", "--svg", "/dev/null"}, false},
+    };
+    for (const auto& c : cases) {
+        const std::string joined = c.args[0] + " " + c.args[1] + " " + c.args[2] + " " + c.args[3];
+        const TCliOptions options = ParseCommandLine(c.args);
+        if (!c.refused) {
+            EXPECT_NO_THROW(CheckDistinctFiles(options)) << joined;
+            continue;
+        }
+        try {
+            CheckDistinctFiles(options);
+            ADD_FAILURE() << "accepted " << joined;
+        } catch (const EUsageError& e) {
+            // Both options are named, each with its file as it was given.
+            EXPECT_EQ(std::string(e.what()), c.args[0] + " \"" + c.args[1] + "\" and " + c.args[2] + " \"" +
+                                                 c.args[3] + "\" are the same file");
+        }
+    }
+}
+
+TEST(Terminal, ControlCharactersAreShownInCaretNotation)
+{
+    const struct {
+        std::string text, shown;
+    } cases[] = {
+        {"G54\r\n", "G54\r\n"},
+        {"c\x1b[2Jd\r\n", "c^[[2Jd\r\n"},
+        {std::string("a\0b", 3), "a^@b"},
+        {"\x0c\x0b\x7f\x01\x1f", "^L^K^?^A^_"},
+        {"tab\tstays", "tab\tstays"},
+        {"\xC2\x9B" "2J \xC2\x85", "M-^[2J M-^E"},
+        {"\xC3\x9C" "BER \xC2\xA0 \xD8\xB5", "\xC3\x9C" "BER \xC2\xA0 \xD8\xB5"},  // letters and NBSP stay
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ShownOnTerminal(c.text), c.shown) << c.text;
 }
 
 // What RunCli hands to the picture writer, recorded instead of drawn.
@@ -191,7 +303,7 @@ TEST(SvgOption, NoPictureOfAFailedGeneration)
 {
     const CliRun run = RunWithPictures({"--set", "StartpointX=50", "--set", "RoughingDOC=0", "--svg", "p.svg"});
     EXPECT_EQ(run.Exit, 1);
-    EXPECT_EQ(run.Err, "Floating point division by zero.\n");
+    EXPECT_EQ(run.Err, "cylgen-cli: Floating point division by zero.\n");
     EXPECT_TRUE(run.Pictures.empty());
 }
 
@@ -199,7 +311,7 @@ TEST(SvgOption, AFailedPictureIsExitOneWithItsMessage)
 {
     const CliRun run = RunWithPictures({"--svg", "p.svg"}, "Cannot create file \"/x/p.svg\". No such file or directory");
     EXPECT_EQ(run.Exit, 1);
-    EXPECT_EQ(run.Err, "Cannot create file \"/x/p.svg\". No such file or directory.\n");
+    EXPECT_EQ(run.Err, "cylgen-cli: Cannot create file \"/x/p.svg\". No such file or directory.\n");
     EXPECT_FALSE(run.Out.empty());  // the program itself was written
 
     TCliContext without;
@@ -207,7 +319,7 @@ TEST(SvgOption, AFailedPictureIsExitOneWithItsMessage)
     without.ExecutablePath = "/nonexistent/cylgen-cli";
     std::ostringstream out, err;
     EXPECT_EQ(RunCli({"--svg", "p.svg"}, out, err, without), 1);
-    EXPECT_EQ(err.str(), "--svg cannot be used: this cylgen-cli was built without pictures.\n");
+    EXPECT_EQ(err.str(), "cylgen-cli: --svg cannot be used: this cylgen-cli was built without pictures.\n");
 }
 
 } // namespace

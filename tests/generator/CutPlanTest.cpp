@@ -220,12 +220,24 @@ TEST(CutPlan, ZeroDepth)
 
 TEST(CutPlan, PassLimit)
 {
-    // A truncated quotient of exactly 99999 is allowed; 100000 is not.
-    EXPECT_EQ(Plan(99999.5, 0, 0, -1, 1, 1, 1, 0).PassCount, 99999);
+    // At most 100000 passes are written, regular and extra together: 99999 gives passes 0..99999.
+    const TCutPlan largest = Plan(99999, 0, 0, -1, 1, 1, 1, 0);
+    EXPECT_EQ(largest.PassCount, 99999);
+    EXPECT_FALSE(largest.ExtraPass);
+    EXPECT_EQ(PassesWritten(largest), 100000);
+    // 99999.5 would need the same 100000 regular passes and an extra one.
+    EXPECT_THROW(Plan(99999.5, 0, 0, -1, 1, 1, 1, 0), ETooManyPasses);
+    EXPECT_THROW(Plan(100000, 0, 0, -1, 1, 1, 1, 0), ETooManyPasses);
     EXPECT_THROW(Plan(100000.5, 0, 0, -1, 1, 1, 1, 0), ETooManyPasses);
+    // 99998.5: 99999 regular passes and the extra one.
+    const TCutPlan withExtra = Plan(99998.5, 0, 0, -1, 1, 1, 1, 0);
+    EXPECT_TRUE(withExtra.ExtraPass);
+    EXPECT_EQ(PassesWritten(withExtra), 100000);
     EXPECT_THROW(Plan(1e300, 0, 0, -1, 1, 1, 1e-300, 0), ETooManyPasses);
     // Far below the 32-bit range the count saturates.
-    EXPECT_EQ(Plan(0, -1, 0, -1, 1, 1, 1e-300, 1e300).PassCount, std::numeric_limits<std::int32_t>::min());
+    const TCutPlan saturated = Plan(0, -1, 0, -1, 1, 1, 1e-300, 1e300);
+    EXPECT_EQ(saturated.PassCount, std::numeric_limits<std::int32_t>::min());
+    EXPECT_EQ(PassesWritten(saturated), 1);  // no regular pass, the extra one
 }
 
 TEST(CutPlan, StoredResultBeyondTheDoubleRangeOverflows)

@@ -298,6 +298,9 @@ TEST(GenerateGCode, FailuresKeepTheLinesWrittenBefore)
         {"1000", "0", "0.000001", "0", "0", "-30",
          "Too many roughing passes (more than 100000); increase the roughing depth of cut", 4,
          "N40 (Depth of Cut    Roughing:0.00    Finish:0.00)"},
+        {"99999.5", "0", "1", "0", "0", "-30",
+         "Too many roughing passes (more than 100000); increase the roughing depth of cut", 4,
+         "N40 (Depth of Cut    Roughing:1.00    Finish:0.00)"},
         {"1e308", "-1.7e308", "1", "0", "0", "-30", "Too many roughing passes (more than 100000); increase the "
                                                     "roughing depth of cut", 4,
          "N40 (Depth of Cut    Roughing:1.00    Finish:0.00)"},
@@ -343,16 +346,20 @@ TEST(GenerateGCode, ErrorClasses)
 TEST(GenerateGCode, LargestAllowedPassCountIsWrittenInFull)
 {
     TGCodeInputs in;
-    in.StartpointX = "100000";  // quotient 99999.9: 100000 regular passes plus the extra one
-    in.EndpointX = "0.05";
+    in.StartpointX = "100000";  // quotient 99999.8: 100000 regular passes, no room for the extra one
+    in.EndpointX = "0.1";
     in.RoughingDOC = "1";
-    in.FinishDOC = "0.05";
+    in.FinishDOC = "0.1";
     in.StartpointZ = "0";
     in.EndpointZ = "-1";
+    EXPECT_THROW(Generate(in), ETooManyPasses);
+
+    in.EndpointX = "1";  // quotient 99999: passes 1..100000, the last one on the allowance
+    in.FinishDOC = "0";
     const auto lines = Generate(in);
-    EXPECT_EQ(lines.size(), 9u + 5u * 100001u + 5u);
-    EXPECT_EQ(lines[lines.size() - 10], "(Roughing Loop 100001 )");
-    EXPECT_EQ(lines[lines.size() - 9], "G00 X0.1000 Z1.0000");
+    EXPECT_EQ(lines.size(), 9u + 5u * 100000u + 5u);
+    EXPECT_EQ(lines[lines.size() - 10], "(Roughing Loop 100000 )");
+    EXPECT_EQ(lines[lines.size() - 9], "G00 X1.0000 Z1.0000");
 }
 
 TEST(GenerateGCode, HugeNegativeQuotientWritesNoRegularPass)

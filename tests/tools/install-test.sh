@@ -21,6 +21,15 @@ for f in "${programs[@]}"; do
   fi
 done
 
+# The manual pages and the bash completion come with the programs.
+pages=("$prefix/share/man/man1/cylgen-cli.1")
+[ -e "$build/cylgen" ] && pages+=("$prefix/share/man/man1/cylgen.1")
+for f in "${pages[@]}" "$prefix/share/bash-completion/completions/cylgen-cli"; do
+  [ -f "$f" ] || fail "$f not installed"
+done
+LC_ALL=C MANPATH="$prefix/share/man" man cylgen-cli 2>/dev/null | grep -q -- '--write-settings' \
+  || fail "man cylgen-cli does not find the installed page"
+
 job=(--set StartpointX=50 --set EndpointX=48 --set EndpointZ=-30)
 "$prefix/bin/cylgen-cli" "${job[@]}" --output "$work/example.nc" \
   || fail "installed cylgen-cli failed"

@@ -728,7 +728,7 @@ TEST(CliCheck, PrintsTheFindingsOfBothChecksAndExitsWithThree)
          "cylgen-cli: line 12: feed per revolution (G95) with no spindle speed, which a controller refuses; add "
          "e.g. S800 M3 to the header\n"},
         {"a failed generation is not checked", {"--check", "--set", "RoughingDOC=0"}, 1,
-         "Floating point division by zero.\n"},
+         "cylgen-cli: Floating point division by zero.\n"},
     };
     for (const auto& c : cases) {
         const Result r = Cli(With(WorkedExampleArgs, c.Args));
@@ -794,7 +794,7 @@ TEST(CliCheck, AProgramFileThatCannotBeUsedIsABadCommandLine)
         const Result r = Cli(args);
         EXPECT_EQ(r.exit, 2) << args.front();
         EXPECT_EQ(r.err.rfind("cylgen-cli: ", 0), 0u) << r.err;
-        EXPECT_NE(r.err.find(Usage), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.substr(r.err.find('\n') + 1), TryHelp) << r.err;
     }
 }
 

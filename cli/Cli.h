@@ -43,7 +43,7 @@ using SvgWriter = std::function<void(const std::string& path, std::string_view p
 // What the CLI takes from its surroundings.
 struct TCliContext {
     EnvLookup Env;
-    std::string ExecutablePath;  // the settings default to Data.ini beside it
+    std::string ExecutablePath;  // the settings default to the file SettingsFileFor names for it
     SvgWriter WriteSvg;          // empty: --svg cannot be used in this build
 };
 

@@ -35,6 +35,7 @@ public:
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int get() const { return fd_; }
+    void Release() { fd_ = -1; }
     // Closes now and reports the result (a delayed write error can surface here).
     int Close()
     {
@@ -179,24 +180,32 @@ EFileTooLarge::EFileTooLarge(std::size_t limit)
 {
 }
 
-std::string ReadFileText(const std::string& path, std::size_t maxBytes)
+namespace {
+
+// Opens a file for reading and looks at it; a folder is refused.
+int OpenForReading(const std::string& path, int flags, struct stat& st)
 {
-    const int raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
     if (raw < 0)
         Fail(errno);
     Fd fd(raw);
-    struct stat st {};
     if (::fstat(fd.get(), &st) != 0)
         Fail(errno);
     if (S_ISDIR(st.st_mode))
         Fail(EISDIR);
+    const int opened = fd.get();
+    fd.Release();
+    return opened;
+}
+
+// Reads up to `limit` bytes, to the end of the file or the limit, whichever comes first.
+std::string ReadUpTo(int fd, std::size_t limit, std::size_t expected)
+{
     std::string text;
-    if (S_ISREG(st.st_mode) && st.st_size > 0)
-        text.reserve(std::min<std::size_t>(static_cast<std::size_t>(st.st_size), maxBytes));
+    text.reserve(std::min(expected, limit));
     char buffer[65536];
-    while (text.size() < maxBytes) {
-        const std::size_t want = std::min(sizeof buffer, maxBytes - text.size());
-        const ssize_t n = ::read(fd.get(), buffer, want);
+    while (text.size() < limit) {
+        const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, limit - text.size()));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -209,37 +218,26 @@ std::string ReadFileText(const std::string& path, std::size_t maxBytes)
     return text;
 }
 
+} // namespace
+
+std::string ReadFileText(const std::string& path, std::size_t maxBytes)
+{
+    struct stat st {};
+    Fd fd(OpenForReading(path, 0, st));
+    return ReadUpTo(fd.get(), maxBytes, S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0);
+}
+
 std::string ReadRegularFileText(const std::string& path, std::size_t maxBytes)
 {
     // Opening a pipe without a writer, or a terminal, would wait; without blocking it returns at once.
-    const int raw = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (raw < 0)
-        Fail(errno);
-    Fd fd(raw);
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0)
-        Fail(errno);
-    if (S_ISDIR(st.st_mode))
-        Fail(EISDIR);
+    Fd fd(OpenForReading(path, O_NOCTTY | O_NONBLOCK, st));
     if (!S_ISREG(st.st_mode))
         throw ENotRegularFile();
     if (static_cast<unsigned long long>(st.st_size) > maxBytes)
         throw EFileTooLarge(maxBytes);
-    std::string text;
-    text.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[65536];
     // One byte beyond the limit tells a file that grew since it was looked at.
-    while (text.size() <= maxBytes) {
-        const ssize_t n = ::read(fd.get(), buffer, std::min(sizeof buffer, maxBytes + 1 - text.size()));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            Fail(errno);
-        }
-        if (n == 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
+    std::string text = ReadUpTo(fd.get(), maxBytes + 1, static_cast<std::size_t>(st.st_size));
     if (text.size() > maxBytes)
         throw EFileTooLarge(maxBytes);
     return text;

@@ -456,7 +456,7 @@ bool WritableAsTheyAre(const std::vector<std::string>& lines)
 TGCodeInputs KeepLoadedLines(TGCodeInputs boxes, const TGCodeInputs& loaded)
 {
     const auto keep = [](std::vector<std::string>& now, const std::vector<std::string>& was) {
-        if (WritableAsTheyAre(was) && now == BoxLines(was))
+        if (WritableAsTheyAre(was) && now == LinesAsABoxHoldsThem(was))
             now = was;
     };
     keep(boxes.Header, loaded.Header);

@@ -354,7 +354,7 @@ TEST_F(LifecycleTest, OpeningAndClosingLeavesAFileTheUserDidNotChangeAsItWas)
     WriteFileBytes(IniPath(), bytes);
 
     TCylinderForm& f = Open();
-    EXPECT_EQ(BoxLines(f.Header), (std::vector<std::string>{"g54", "a", "b", "m3"}));
+    EXPECT_EQ(ReadBoxLines(f.Header), (std::vector<std::string>{"g54", "a", "b", "m3"}));
     EXPECT_EQ(MemoText(), ProgramText(InputsAsBoxesHoldThem(LoadSettings(IniPath().toStdString()))));
     form.reset();
     EXPECT_EQ(ReadFileBytes(IniPath()), bytes);

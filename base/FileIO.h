@@ -19,6 +19,19 @@ public:
     bool Writing;
 };
 
+// A path that names something other than a regular file (a pipe, a terminal, a device, a socket) where only a
+// regular file will do. what() is "Not a regular file".
+class ENotRegularFile : public EFileError {
+public:
+    ENotRegularFile();
+};
+
+// A file larger than what may be read of it: "File is larger than <limit>".
+class EFileTooLarge : public EFileError {
+public:
+    explicit EFileTooLarge(std::size_t limit);
+};
+
 // A file is never read beyond this many bytes, so that a device or a runaway file cannot exhaust memory;
 // what lies beyond is treated as absent.
 inline constexpr std::size_t MaxReadBytes = std::size_t(256) << 20;
@@ -26,13 +39,29 @@ inline constexpr std::size_t MaxReadBytes = std::size_t(256) << 20;
 // The first `maxBytes` bytes of the file. Throws EFileError when it is missing, a folder, or unreadable.
 std::string ReadFileText(const std::string& path, std::size_t maxBytes = MaxReadBytes);
 
+// The whole of a regular file of at most `maxBytes` bytes, for a file every byte of which matters (the
+// settings). Nothing waits: the file is opened without blocking and looked at before it is read, so a pipe,
+// a terminal or a device throws ENotRegularFile, a larger file EFileTooLarge, a folder EISDIR, a missing or
+// unreadable file EFileError.
+std::string ReadRegularFileText(const std::string& path, std::size_t maxBytes = MaxReadBytes);
+
+// What a replacement does when the folder does not let it create the file that replaces the old one.
+enum class WhenFolderIsReadOnly {
+    Fail,          // EFileError, nothing changed
+    WriteInPlace,  // an existing file that may be written is overwritten in place instead
+};
+
 // Replaces the file's content with `content` in one step: a temporary file in the same folder is written,
 // flushed to disk and renamed over the file. A symbolic link is followed and the file it names is replaced;
 // an existing file keeps its permission bits (and owner, where allowed), a new one gets 0666 less the umask.
 // Fails without changing anything when the file exists but may not be written, when a folder stands where
 // the file should be, or when the folder is missing or not writable: throws EFileError, and the old file is
 // then exactly as it was (or still absent). Devices and pipes are written directly, not replaced.
-void ReplaceFileAtomically(const std::string& path, std::string_view content);
+// The new content is written to an anonymous file where the system has them, which gets a name
+// (".cylgen-PID-N.tmp") only for the moment before the rename, so that a process killed while writing leaves
+// nothing behind; such temporaries that processes no longer running left beside the file are removed.
+void ReplaceFileAtomically(const std::string& path, std::string_view content,
+                           WhenFolderIsReadOnly whenReadOnly = WhenFolderIsReadOnly::Fail);
 
 // The path made absolute against the working directory and lexically normalised, for messages.
 std::string FullPathForMessage(const std::string& path);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
 namespace cylgen {
@@ -77,6 +78,85 @@ long SingleUtf8Character(std::string_view text)
     std::size_t i = 0;
     const long c = NextUtf8Character(text, i);
     return i == text.size() ? c : -1;
+}
+
+std::string Windows1252ToUtf8(std::string_view bytes)
+{
+    // 0x80 to 0x9F; 0 marks the five codes the code page leaves unused.
+    static constexpr char16_t High[32] = {
+        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+        0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+    };
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (const char b : bytes) {
+        const auto byte = static_cast<std::uint8_t>(b);
+        if (byte < 0x80)
+            out += b;
+        else if (byte < 0xA0 && High[byte - 0x80] != 0)
+            AppendUtf8(out, High[byte - 0x80]);
+        else
+            AppendUtf8(out, byte);
+    }
+    return out;
+}
+
+Utf16Order Utf16ByteOrderMarkOf(std::string_view bytes)
+{
+    if (bytes.substr(0, 2) == "\xFF\xFE")
+        return Utf16Order::LittleEndian;
+    if (bytes.substr(0, 2) == "\xFE\xFF")
+        return Utf16Order::BigEndian;
+    return Utf16Order::None;
+}
+
+std::string Utf16ToUtf8(std::string_view bytes, Utf16Order order)
+{
+    const bool big = order == Utf16Order::BigEndian;
+    const std::size_t units = bytes.size() / 2;
+    const auto unit = [&](std::size_t k) {
+        const auto a = static_cast<std::uint8_t>(bytes[2 * k]), b = static_cast<std::uint8_t>(bytes[2 * k + 1]);
+        return static_cast<char16_t>(big ? (a << 8) | b : (b << 8) | a);
+    };
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t k = 0; k < units; ++k) {
+        const char16_t c = unit(k);
+        if (U16_IS_LEAD(c) && k + 1 < units && U16_IS_TRAIL(unit(k + 1))) {
+            AppendUtf8(out, U16_GET_SUPPLEMENTARY(c, unit(k + 1)));
+            ++k;
+        } else {
+            AppendUtf8(out, U16_IS_SURROGATE(c) ? char32_t{0xFFFD} : char32_t{c});
+        }
+    }
+    if (bytes.size() % 2 != 0)
+        out += Replacement;
+    return out;
+}
+
+std::string Utf8ToUtf16(std::string_view text, Utf16Order order)
+{
+    const bool big = order == Utf16Order::BigEndian;
+    std::string out;
+    out.reserve(text.size() * 2);
+    const auto put = [&](char16_t u) {
+        const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+        out += big ? hi : lo;
+        out += big ? lo : hi;
+    };
+    std::size_t i = 0;
+    while (i < text.size()) {
+        long c = NextUtf8Character(text, i);
+        if (c < 0)
+            c = 0xFFFD;
+        if (c > 0xFFFF) {
+            put(static_cast<char16_t>(U16_LEAD(c)));
+            put(static_cast<char16_t>(U16_TRAIL(c)));
+        } else {
+            put(static_cast<char16_t>(c));
+        }
+    }
+    return out;
 }
 
 } // namespace cylgen

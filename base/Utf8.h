@@ -1,4 +1,5 @@
-// UTF-8: reading and writing one character, repairing foreign bytes and counting characters.
+// UTF-8: reading and writing one character, repairing foreign bytes and counting characters; the 8-bit Windows
+// code page and UTF-16 turned into UTF-8 and back.
 #pragma once
 
 #include <cstddef>
@@ -28,5 +29,19 @@ std::size_t Utf8PrefixBytes(std::string_view text, std::size_t chars);
 
 // The one character of a well-formed UTF-8 text of exactly one character; -1 for anything else.
 long SingleUtf8Character(std::string_view text);
+
+// Bytes of the Windows code page 1252 as UTF-8: 0x80 to 0x9F as that code page maps them (its five unused
+// codes to the C1 controls of the same value), every other byte as the Latin-1 character of its value.
+std::string Windows1252ToUtf8(std::string_view bytes);
+
+// The byte order of a text that starts with the UTF-16 byte-order mark.
+enum class Utf16Order { None, LittleEndian, BigEndian };
+Utf16Order Utf16ByteOrderMarkOf(std::string_view bytes);
+
+// UTF-16 bytes in the given order (no byte-order mark) as UTF-8; an unpaired surrogate and an odd last byte
+// each become U+FFFD.
+std::string Utf16ToUtf8(std::string_view bytes, Utf16Order order);
+// A well-formed UTF-8 text as UTF-16 bytes in the given order, without byte-order mark.
+std::string Utf8ToUtf16(std::string_view text, Utf16Order order);
 
 } // namespace cylgen

@@ -62,15 +62,15 @@ std::string KeysParagraph()
     return text + line + "\n";
 }
 
-std::string HelpText()
+std::string HelpText(const std::string& settingsFile)
 {
     return CliUsage() + R"(
 Writes the G-code program for roughing and finishing a straight cylinder, exactly as the window shows
 it, every line followed by CR LF.
 
-      --settings FILE        read the inputs from FILE ("-": standard input); without it, from Data.ini
-                             beside this executable, and every input takes its fallback when that file
-                             is missing (--settings /dev/null starts from the fallbacks)
+      --settings FILE        read the inputs from FILE, a regular file ("-": standard input); without it,
+                             from the settings file named below, and every input takes its fallback when
+                             that file is missing
       --set KEY=VALUE        one input, read as if the line KEY=VALUE stood at the end of the settings
                              section; may be repeated, and a later one wins
       --decimal-separator C  the decimal separator with which the inputs' numbers are read: "." or ","
@@ -106,7 +106,18 @@ files and pipes get the lines exactly as they are.
 Exit status: 0 done; 1 the program could not be generated or a file could not be written;
 2 the command line could not be used; 3 (--check, --check-file) the safety check flags a move or a
 controller would refuse the program (warnings alone leave 0).
+
+Settings file: )" + settingsFile + R"(
+  (Data.ini beside this executable when its folder may be written, else in $XDG_CONFIG_HOME/cylgen,
+  or ~/.config/cylgen when XDG_CONFIG_HOME is not set; a first start there begins from the file beside
+  the executable)
 )";
+}
+
+// A warning on standard error: the run goes on.
+void Warn(std::ostream& err, std::string_view message)
+{
+    err << ProgramName << ": warning: " << message << "\n";
 }
 
 // The separator given on the command line: "." or ",", the characters that can be no part of a number or
@@ -398,10 +409,10 @@ void Failure(std::ostream& err, std::string_view message)
 }
 
 // --help or --version: the text on standard output.
-int ShowHelpOrVersion(const TCliOptions& options, std::ostream& out, std::ostream& err)
+int ShowHelpOrVersion(const TCliOptions& options, const TCliContext& context, std::ostream& out, std::ostream& err)
 {
     if (options.Help)
-        out << HelpText();
+        out << HelpText(SettingsFileFor(context.ExecutablePath, context.Env));
     else
         out << ProgramName << " " << CYLGEN_VERSION << "\n";
     out.flush();
@@ -432,28 +443,45 @@ std::string ReadStandardInput(std::istream* in)
 }
 
 // Reading: the inputs of the settings file, then the --set lines after it, as the window's boxes would hold
-// them. Empty, after the message, when a settings file named on the command line cannot be read.
-std::optional<TGCodeInputs> ReadInputs(const TCliOptions& options, const TCliContext& context, std::ostream& err)
+// them. Empty, after the message, when the settings file cannot be used; `status` is then the exit status:
+// 2 for a file named on the command line, 1 for the default file.
+std::optional<TGCodeInputs> ReadInputs(const TCliOptions& options, const TCliContext& context, std::ostream& err,
+                                       int& status)
 {
     std::string settingsText;
+    std::string shownPath;
     if (options.SettingsFile) {
+        shownPath = *options.SettingsFile;
         try {
             settingsText = *options.SettingsFile == StandardStream ? ReadStandardInput(context.In)
-                                                                    : ReadFileText(*options.SettingsFile);
+                                                                    : ReadSettingsFile(shownPath);
         } catch (const EFileError& e) {
             // A file named on the command line must exist: a mistyped name must not silently give a program
             // made of fallbacks.
-            UsageError("cannot read the settings file \"" + *options.SettingsFile + "\": " + e.what(), err);
+            status = UsageError("cannot read the settings file \"" + shownPath + "\": " + e.what(), err);
             return std::nullopt;
         }
     } else {
+        shownPath = SettingsFileForStart(context.ExecutablePath, context.Env);
         try {
-            settingsText = ReadFileText(SettingsPathFor(context.ExecutablePath));
-        } catch (const EFileError&) {
-            // No Data.ini beside the executable: every input takes its fallback, as in the window.
+            settingsText = ReadSettingsFile(shownPath);
+        } catch (const EFileError& e) {
+            // No settings file: every input takes its fallback, as in the window. A settings file that cannot
+            // be used (a pipe, a device, a folder, one over the read limit) is not taken for a missing one.
+            if (dynamic_cast<const ENotRegularFile*>(&e) || dynamic_cast<const EFileTooLarge*>(&e) ||
+                e.Errno == EISDIR) {
+                err << ProgramName << ": cannot read the settings file \"" << shownPath << "\": " << e.what()
+                    << "\n" << std::flush;
+                status = 1;
+                return std::nullopt;
+            }
+            shownPath.clear();
         }
     }
-    return InputsAsBoxesHoldThem(ReadSettingsText(settingsText, options.Sets));
+    TSettingsRead read = ReadSettings(settingsText, options.Sets);
+    if (!shownPath.empty() && !read.HasSection)
+        Warn(err, shownPath + " has no [" + std::string(SettingsSection) + "] section; every input takes its fallback");
+    return InputsAsBoxesHoldThem(read.Inputs);
 }
 
 // --check-file: the checks of an existing program, nothing generated; returns the exit status.
@@ -548,11 +576,14 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return UsageError(e.what(), err);
     }
     if (options.Help || options.Version)
-        return ShowHelpOrVersion(options, out, err);
-    const std::optional<TGCodeInputs> inputs = ReadInputs(options, context, err);
+        return ShowHelpOrVersion(options, context, out, err);
+    int status = 0;
+    const std::optional<TGCodeInputs> inputs = ReadInputs(options, context, err, status);
     if (!inputs)
-        return 2;
+        return status;
     const DecimalSeparator sep = options.Separator ? *options.Separator : LocaleDecimalSeparator(context.Env);
+    for (const std::string& note : InputReadingNotes(*inputs, sep))
+        Warn(err, note);
     if (options.CheckFile)
         return CheckProgramFile(options, context, *inputs, sep, err);
     return WriteOutputs(options, context, *inputs, sep, out, err);

@@ -60,7 +60,7 @@ using SvgWriter = std::function<void(const std::string& path, std::string_view p
 // What the CLI takes from its surroundings.
 struct TCliContext {
     EnvLookup Env;
-    std::string ExecutablePath;     // the settings default to Data.ini beside it
+    std::string ExecutablePath;     // the settings default to the file SettingsFileFor names for it
     SvgWriter WriteSvg;             // empty: --svg cannot be used in this build
     std::istream* In = nullptr;     // standard input, for --settings - and --check-file -; none: "-" cannot be read
     bool OutIsTerminal = false;     // standard output is a terminal: control characters are shown escaped

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <tuple>
 
 namespace cylgen {
 
@@ -83,6 +84,44 @@ void WriteFreeLines(LineWriter& w, std::string_view title, const std::vector<std
 }
 
 } // namespace
+
+std::vector<std::string> InputReadingNotes(const TGCodeInputs& in, DecimalSeparator sep)
+{
+    std::vector<std::string> notes;
+    const auto quoted = [](std::string_view name, std::string_view text) {
+        return std::string(name) + " \"" + std::string(text) + "\"";
+    };
+    const std::int32_t increment = StrToIntDef(in.LineNumberIncrement, 1);
+    if (increment != StrToIntDef(in.LineNumberIncrement, 0))
+        notes.push_back(quoted("LineNumberIncrement", in.LineNumberIncrement) + " is not a whole number; 1 is used");
+    else if (increment < 1)
+        notes.push_back(quoted("LineNumberIncrement", in.LineNumberIncrement) + " is below 1; 1 is used");
+    // The number fields in reading order, with their fallbacks.
+    const std::tuple<std::string_view, const std::string*, double> fields[] = {
+        {"WaypointX", &in.WaypointX, 0},     {"WaypointZ", &in.WaypointZ, 0},   {"StartpointX", &in.StartpointX, 0},
+        {"StartpointZ", &in.StartpointZ, 0}, {"EndpointX", &in.EndpointX, 0},   {"EndpointZ", &in.EndpointZ, 0},
+        {"ClearanceX", &in.ClearanceX, 1},   {"ClearanceZ", &in.ClearanceZ, 1}, {"Feedrate", &in.Feedrate, 1},
+        {"RoughingDOC", &in.RoughingDOC, 0.5}, {"FinishDOC", &in.FinishDOC, 0.05},
+    };
+    for (const auto& [name, text, fallback] : fields) {
+        switch (HowSafeStrToFloatReads(*text, sep)) {
+        case NumberTextReading::AsWritten:
+        case NumberTextReading::Lenient: break;
+        case NumberTextReading::SeparatorDropped:
+            notes.push_back(quoted(name, *text) + " is read as " +
+                            ShortestNumberText(SafeStrToFloat(*text, fallback, sep), sep));
+            break;
+        case NumberTextReading::Fallback:
+            // The fallback texts are written with ".", whatever the separator: "1.0" falling back to 1 is 1.
+            if (HowSafeStrToFloatReads(*text, U'.') == NumberTextReading::AsWritten &&
+                SafeStrToFloat(*text, fallback, U'.') == fallback)
+                break;
+            notes.push_back(quoted(name, *text) + " is not a number; " + ShortestNumberText(fallback, sep) + " is used");
+            break;
+        }
+    }
+    return notes;
+}
 
 void GenerateGCode(const TGCodeInputs& in, TGCodeSink& sink, DecimalSeparator sep)
 {

@@ -171,6 +171,45 @@ double SafeStrToFloat(std::string_view text, double fallback, DecimalSeparator s
     return ReadDouble(filtered, sep, value) == ReadResult::Value ? value : fallback;
 }
 
+NumberTextReading HowSafeStrToFloatReads(std::string_view text, DecimalSeparator sep)
+{
+    double value = 0;
+    if (text.empty())
+        return NumberTextReading::Fallback;
+    switch (ReadDouble(text, sep, value)) {
+    case ReadResult::Value: return NumberTextReading::AsWritten;
+    case ReadResult::BeyondDouble: return NumberTextReading::Fallback;
+    case ReadResult::Invalid: break;
+    }
+    std::string filtered;
+    bool separatorDropped = false;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t start = i;
+        const long c = NextUtf8Character(text, i);
+        if (i == start + 1 && InFilterSet(text[start]))
+            filtered += text[start];
+        else if (c == ',' || c == '.' || c == static_cast<long>(sep) || c == 0x066B /* Arabic decimal separator */)
+            separatorDropped = true;
+    }
+    if (ReadDouble(filtered, sep, value) != ReadResult::Value)
+        return NumberTextReading::Fallback;
+    return separatorDropped ? NumberTextReading::SeparatorDropped : NumberTextReading::Lenient;
+}
+
+std::string ShortestNumberText(double value, DecimalSeparator sep)
+{
+    char buffer[64];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    std::string out;
+    for (const char* p = buffer; p != end; ++p) {
+        if (*p == '.')
+            AppendUtf8(out, sep);
+        else
+            out += *p;
+    }
+    return out;
+}
+
 std::int32_t StrToIntDef(std::string_view text, std::int32_t def)
 {
     std::size_t i = 0;

@@ -20,6 +20,18 @@ long double StrToFloat(std::string_view text, DecimalSeparator sep);
 // range also gives the fallback. Never throws.
 double SafeStrToFloat(std::string_view text, double fallback, DecimalSeparator sep);
 
+// How SafeStrToFloat reads a text, so that a text it does not read as written can be pointed out.
+enum class NumberTextReading {
+    AsWritten,         // the strict reading
+    Lenient,           // the filtered text, which dropped nothing that looks like a decimal separator ("2.5mm")
+    SeparatorDropped,  // the filtered text, which dropped a "," "." or the separator itself ("1,5" with ".")
+    Fallback,          // empty, unreadable or beyond the double range: the fallback
+};
+NumberTextReading HowSafeStrToFloatReads(std::string_view text, DecimalSeparator sep);
+
+// A double as its shortest exact text, with the decimal separator.
+std::string ShortestNumberText(double value, DecimalSeparator sep);
+
 // Integer reader: leading blanks, sign, decimal or hexadecimal ("$", "x", "0x") to the end of the text,
 // 32 bits; anything else gives the default.
 std::int32_t StrToIntDef(std::string_view text, std::int32_t def);

@@ -12,7 +12,11 @@
 #include <charconv>
 #include <filesystem>
 #include <system_error>
+#include <optional>
 #include <unordered_map>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace cylgen {
 
@@ -64,16 +68,23 @@ bool IsSectionLine(std::string_view content, std::string_view& name)
 }
 
 // A value as the reading rules give it: blanks and tabs trimmed, one pair of matching quotes removed, cut to
-// MaxValueChars characters.
+// MaxValueChars characters. A value that is not UTF-8 comes from a program that writes the Windows 8-bit code
+// page; it is read as such, value by value, since one file can hold our UTF-8 section beside its 8-bit one.
 std::string ReadValue(std::string_view raw)
 {
     std::string_view v = TrimBlanks(raw);
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
         v = v.substr(1, v.size() - 2);
+    std::string decoded;
+    if (!IsValidUtf8(v)) {
+        decoded = Windows1252ToUtf8(v);
+        v = decoded;
+    }
     return std::string(v.substr(0, Utf8PrefixBytes(v, MaxValueChars)));
 }
 
-// The keys of the section as read: folded names to values, a later key replacing an earlier one.
+// The keys of the section as read: folded names to values, a later key replacing an earlier one. Only keys
+// the settings read are kept, so that the cost of a section follows what it holds of ours, whatever else.
 using SectionKeys = std::unordered_map<std::string, std::string>;
 
 void AddKeyLine(SectionKeys& keys, std::string_view line)
@@ -81,7 +92,31 @@ void AddKeyLine(SectionKeys& keys, std::string_view line)
     const std::size_t eq = line.find('=');
     if (eq == std::string_view::npos)
         return;
-    keys.insert_or_assign(FoldCase(TrimBlanks(line.substr(0, eq))), ReadValue(line.substr(eq + 1)));
+    const std::string_view name = TrimBlanks(line.substr(0, eq));
+    if (!IsSettingsKey(name))
+        return;
+    keys.insert_or_assign(FoldCase(name), ReadValue(line.substr(eq + 1)));
+}
+
+// The text of a settings file as UTF-8 lines: a file with the UTF-16 byte-order mark decoded whole, any other
+// file as its bytes are (its values decided one by one), without a UTF-8 byte-order mark.
+struct TFileText {
+    std::string Decoded;
+    std::string_view Text;
+    Utf16Order Order = Utf16Order::None;
+};
+
+TFileText DecodeFileText(std::string_view bytes)
+{
+    TFileText file;
+    file.Order = Utf16ByteOrderMarkOf(bytes);
+    if (file.Order != Utf16Order::None) {
+        file.Decoded = Utf16ToUtf8(bytes.substr(2), file.Order);
+        file.Text = file.Decoded;
+    } else {
+        file.Text = bytes;
+    }
+    return file;
 }
 
 std::string_view WithoutBom(std::string_view text)
@@ -222,6 +257,52 @@ std::string SettingsPathFor(const std::string& executablePath)
     return (folder / "Data.ini").string();
 }
 
+std::string SettingsFileFor(const std::string& executablePath, const EnvLookup& env)
+{
+    const std::string beside = SettingsPathFor(executablePath);
+    std::filesystem::path folder = std::filesystem::path(beside).parent_path();
+    if (folder.empty())
+        folder = ".";
+    if (::access(folder.c_str(), W_OK | X_OK) == 0)
+        return beside;
+    const auto absolute = [&](const char* name) {
+        const char* value = env ? env(name) : nullptr;
+        return value && value[0] == '/' ? std::optional<std::filesystem::path>(value) : std::nullopt;
+    };
+    std::optional<std::filesystem::path> config = absolute("XDG_CONFIG_HOME");
+    if (!config) {
+        const std::optional<std::filesystem::path> home = absolute("HOME");
+        if (!home)
+            return beside;  // nowhere else to go; a save will say that it cannot write
+        config = *home / ".config";
+    }
+    return (*config / "cylgen" / "Data.ini").string();
+}
+
+std::string SettingsFileForStart(const std::string& executablePath, const EnvLookup& env)
+{
+    const std::string path = SettingsFileFor(executablePath, env);
+    const std::string beside = SettingsPathFor(executablePath);
+    struct stat st {};
+    if (path == beside || ::lstat(path.c_str(), &st) == 0 || errno != ENOENT)
+        return path;
+    try {
+        const std::string start = ReadSettingsFile(beside);
+        // Created for this user alone, as configuration folders are.
+        const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+        std::vector<std::filesystem::path> missing;
+        for (std::filesystem::path f = folder; !f.empty() && !std::filesystem::exists(f); f = f.parent_path())
+            missing.push_back(f);
+        for (auto it = missing.rbegin(); it != missing.rend(); ++it)
+            if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST)
+                return path;
+        ReplaceFileAtomically(path, start);
+    } catch (const std::exception&) {
+        // No file beside the executable, or none that can be copied: the start is from the fallbacks.
+    }
+    return path;
+}
+
 std::string RunningExecutablePath()
 {
     std::error_code ec;
@@ -229,35 +310,47 @@ std::string RunningExecutablePath()
     return ec ? std::string() : exe.string();
 }
 
-TGCodeInputs ReadSettingsText(std::string_view fileText, const std::vector<std::string>& extraLines)
+TSettingsRead ReadSettings(std::string_view fileText, const std::vector<std::string>& extraLines)
 {
-    std::string repaired;
-    if (!IsValidUtf8(fileText))
-        repaired = ToValidUtf8(fileText);
-    std::string_view rest = WithoutBom(repaired.empty() ? fileText : std::string_view(repaired));
+    const TFileText file = DecodeFileText(fileText);
+    std::string_view rest = WithoutBom(file.Text);
     SectionKeys keys;
+    TSettingsRead read;
     bool inSection = false;
     while (!rest.empty()) {
         const TextLine line = TakeLine(rest, LineBreaks::File);
         std::string_view name;
-        if (IsSectionLine(line.Content, name))
+        if (IsSectionLine(line.Content, name)) {
             inSection = EqualsNoCase(name, SettingsSection);
-        else if (inSection)
+            read.HasSection = read.HasSection || inSection;
+        } else if (inSection) {
             AddKeyLine(keys, line.Content);
+        }
     }
     for (const auto& extra : extraLines)
         AddKeyLine(keys, ToValidUtf8(extra));
-    return InputsFromKeys(keys);
+    read.Inputs = InputsFromKeys(keys);
+    return read;
+}
+
+TGCodeInputs ReadSettingsText(std::string_view fileText, const std::vector<std::string>& extraLines)
+{
+    return ReadSettings(fileText, extraLines).Inputs;
+}
+
+std::string ReadSettingsFile(const std::string& path)
+{
+    return ReadRegularFileText(path, MaxReadBytes);
 }
 
 TGCodeInputs LoadSettings(const std::string& path)
 {
     std::string text;
     try {
-        text = ReadFileText(path);
+        text = ReadSettingsFile(path);
     } catch (const EFileError&) {
-        // A missing or unreadable file, or a folder: every input takes its fallback. Reading the text itself
-        // never fails; anything else (out of memory) goes to the error path like every other failure.
+        // A missing or unreadable file, a folder, a pipe, a device or a file over the read limit: every input
+        // takes its fallback. Anything else (out of memory) goes to the error path like every other failure.
         return TGCodeInputs{};
     }
     return ReadSettingsText(text);
@@ -288,16 +381,21 @@ TGCodeInputs InputsAsBoxesHoldThem(const TGCodeInputs& inputs)
     return in;
 }
 
-std::string RewriteSettingsText(std::string_view oldText, const TGCodeInputs& inputs)
+namespace {
+
+// The file's text after a save of inputs that need no change to be written (InputsAsBoxesHoldThem, or lines
+// as they were loaded): every section of our name goes, whole; everything else is copied byte for byte, in
+// the file's own encoding.
+std::string RewriteText(std::string_view oldText, const TGCodeInputs& in)
 {
+    const TFileText file = DecodeFileText(oldText);
     std::string out;
-    out.reserve(oldText.size() + 1024);
-    std::string_view rest = oldText;
+    out.reserve(file.Text.size() + 1024);
+    std::string_view rest = file.Text;
     if (rest.substr(0, Bom.size()) == Bom) {
         out += Bom;
         rest.remove_prefix(Bom.size());
     }
-    // Every section of our name goes, whole; everything else is copied byte for byte.
     bool dropping = false;
     while (!rest.empty()) {
         const TextLine line = TakeLine(rest, LineBreaks::File);
@@ -311,7 +409,6 @@ std::string RewriteSettingsText(std::string_view oldText, const TGCodeInputs& in
     if (WithoutBom(out).size() > 0 && out.back() != '\n' && out.back() != '\r')
         out += Crlf;
 
-    const TGCodeInputs in = InputsAsBoxesHoldThem(inputs);
     out += '[';
     out += SettingsSection;
     out += ']';
@@ -336,28 +433,70 @@ std::string RewriteSettingsText(std::string_view oldText, const TGCodeInputs& in
     w.Key("FinishDOC", in.FinishDOC);
     w.Lines("NumberofHeaderLines", "HeaderLine", in.Header);
     w.Lines("NumberofFooterLines", "FooterLine", in.Footer);
+    if (file.Order != Utf16Order::None)
+        return (file.Order == Utf16Order::LittleEndian ? "\xFF\xFE" : "\xFE\xFF") + Utf8ToUtf16(out, file.Order);
     return out;
 }
 
-void SaveSettings(const std::string& path, const TGCodeInputs& inputs)
+// Lines as loaded can be written as they are: no line break of the file, well-formed UTF-8.
+bool WritableAsTheyAre(const std::vector<std::string>& lines)
+{
+    return std::all_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return !HasLineBreak(line, LineBreaks::File) && IsValidUtf8(line) && line.size() <= MaxBoxLineChars;
+    });
+}
+
+// The boxes' lines, or the loaded lines where a box still shows just what they show.
+TGCodeInputs KeepLoadedLines(TGCodeInputs boxes, const TGCodeInputs& loaded)
+{
+    const auto keep = [](std::vector<std::string>& now, const std::vector<std::string>& was) {
+        if (WritableAsTheyAre(was) && now == LinesAsABoxHoldsThem(was))
+            now = was;
+    };
+    keep(boxes.Header, loaded.Header);
+    keep(boxes.Footer, loaded.Footer);
+    return boxes;
+}
+
+void Save(const std::string& path, const TGCodeInputs& in)
 {
     try {
         std::string old;
         try {
-            // Read in full: whatever is not ours must survive, so a file beyond the limit is refused.
-            old = ReadFileText(path, MaxReadBytes + 1);
-            if (old.size() > MaxReadBytes)
-                throw EFileError(EFBIG, "File too large");
+            // Read in full: whatever is not ours must survive, so a file beyond the limit is refused, and only a
+            // regular file is replaced.
+            old = ReadSettingsFile(path);
         } catch (const EFileError& e) {
             if (e.Errno != ENOENT)
                 throw;
         }
-        ReplaceFileAtomically(path, RewriteSettingsText(old, inputs));
+        ReplaceFileAtomically(path, RewriteText(old, in), WhenFolderIsReadOnly::WriteInPlace);
+    } catch (const ENotRegularFile& e) {
+        throw EIniFileException("Unable to write to " + FullPathForMessage(path) + ". " + e.what());
+    } catch (const EFileTooLarge& e) {
+        throw EIniFileException("Unable to write to " + FullPathForMessage(path) + ". " + e.what());
     } catch (const EFileError&) {
         // The file could not be read or written. Anything else (out of memory) is no fault of the file and
         // goes to the error path as it is.
         throw EIniFileException("Unable to write to " + FullPathForMessage(path));
     }
+}
+
+} // namespace
+
+std::string RewriteSettingsText(std::string_view oldText, const TGCodeInputs& inputs)
+{
+    return RewriteText(oldText, InputsAsBoxesHoldThem(inputs));
+}
+
+void SaveSettings(const std::string& path, const TGCodeInputs& inputs)
+{
+    Save(path, InputsAsBoxesHoldThem(inputs));
+}
+
+void SaveSettings(const std::string& path, const TGCodeInputs& inputs, const TGCodeInputs& loaded)
+{
+    Save(path, KeepLoadedLines(InputsAsBoxesHoldThem(inputs), loaded));
 }
 
 bool IsSettingsKey(std::string_view name)

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,18 +19,43 @@ class EIniFileException : public Exception {
     using Exception::Exception;
 };
 
-// The settings file of an executable: its folder, a path separator and "Data.ini".
+// Reads one environment variable (nullptr when unset), as getenv does.
+using EnvLookup = std::function<const char*(const char* name)>;
+
+// The file beside an executable: its folder, a path separator and "Data.ini".
 std::string SettingsPathFor(const std::string& executablePath);
 
+// Where the settings of an executable live, the one rule for the window and cylgen-cli: Data.ini beside the
+// executable whenever that folder may be written; otherwise Data.ini in the folder "cylgen" of the user's
+// configuration folder ($XDG_CONFIG_HOME when it is an absolute path, else $HOME/.config). Creates nothing.
+std::string SettingsFileFor(const std::string& executablePath, const EnvLookup& env);
+
+// The same file, made ready for a start: when it is in the configuration folder and not there yet, the file
+// beside the executable, when there is one, is copied there (folders made for the user alone) as the
+// starting point. Any failure leaves the start to the fallbacks.
+std::string SettingsFileForStart(const std::string& executablePath, const EnvLookup& env);
+
+// The whole settings file: a regular file of at most MaxReadBytes bytes. Throws EFileError otherwise
+// (ENotRegularFile, EFileTooLarge, or the system's reason).
+std::string ReadSettingsFile(const std::string& path);
+
 // Reads every input by the file's reading rules, or its fallback. A file that cannot be read gives every
-// input its fallback; only a failure that is not the file's (out of memory) leaves as an exception. Never
-// writes.
+// input its fallback (a pipe, terminal or device, or a file over the read limit, too: nothing waits); only a
+// failure that is not the file's (out of memory) leaves as an exception. Never writes.
 TGCodeInputs LoadSettings(const std::string& path);
 
-// Rewrites the section at the end of the file, everything else kept byte for byte; atomically.
-// Throws EIniFileException when the file cannot be read or written; the old file is then left exactly as it
-// was. Other failures (out of memory) leave as they are.
+// Rewrites the section at the end of the file, everything else kept byte for byte in the file's encoding
+// (UTF-16 when it starts with its byte-order mark, else UTF-8); atomically, or in place when the folder does
+// not let a new file be made but the file may be written. Throws EIniFileException when the file cannot be
+// written ("Unable to write to <full path>", followed by ". <reason>" for a file that is no regular file or
+// is over the read limit); the old file is then left exactly as it was. Other failures (out of memory) leave
+// as they are.
 void SaveSettings(const std::string& path, const TGCodeInputs& inputs);
+
+// The save of a window that loaded `loaded`: a header or footer box that still shows what the loaded lines
+// show keeps those lines byte for byte (a loaded line holding U+2028 shows as two lines), so that a session
+// that changes nothing leaves the file as it was.
+void SaveSettings(const std::string& path, const TGCodeInputs& inputs, const TGCodeInputs& loaded);
 
 // --- Building blocks of the two operations, also used by cylgen-cli and the tests ---
 
@@ -47,6 +73,13 @@ inline constexpr std::array<std::string_view, 19> SettingsKeyNames = {
 inline constexpr std::size_t MaxValueChars = 2047;
 // A line count read from the file is capped here, so that a hand-edited count cannot exhaust memory.
 inline constexpr std::int32_t MaxSettingsLines = 100000;
+
+// What a settings file's text gives: the inputs, and whether it has the section at all.
+struct TSettingsRead {
+    TGCodeInputs Inputs;
+    bool HasSection = false;
+};
+TSettingsRead ReadSettings(std::string_view fileText, const std::vector<std::string>& extraLines = {});
 
 // The inputs that a file of this text holds, followed by `extraLines` ("Key=Value") read as if they stood
 // at the end of the section: the same reading rules, and a later key wins over an earlier one.

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <utility>
 
 namespace cylgen {
@@ -359,7 +360,7 @@ std::string TCylinderForm::SettingsPath() const
 {
     if (!hooks_.SettingsPath.empty())
         return hooks_.SettingsPath;
-    return SettingsPathFor(QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString());
+    return SettingsFileFor(QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString(), std::getenv);
 }
 
 TGCodeInputs TCylinderForm::Snapshot() const
@@ -414,7 +415,13 @@ void TCylinderForm::PutInputs(const TGCodeInputs& in)
 
 void TCylinderForm::FormCreate(QObject*)
 {
-    PutInputs(LoadSettings(SettingsPath()));
+    // The first start in the user's configuration folder begins from the file beside the executable.
+    const std::string path =
+        hooks_.SettingsPath.empty()
+            ? SettingsFileForStart(QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString(), std::getenv)
+            : hooks_.SettingsPath;
+    loaded_ = LoadSettings(path);
+    PutInputs(loaded_);
 
     // A failing generation does not end start-up: the rules are still applied and the handlers attached.
     // The three generations see the same inputs, so a failure is shown once, after the last step.
@@ -437,7 +444,7 @@ void TCylinderForm::FormCreate(QObject*)
 
 void TCylinderForm::FormDestroy(QObject*)
 {
-    SaveSettings(SettingsPath(), Snapshot());
+    SaveSettings(SettingsPath(), Snapshot(), loaded_);
 }
 
 void TCylinderForm::AttachHandlers()

@@ -29,7 +29,7 @@ namespace cylgen {
 // What the window takes from its surroundings; each member left empty means the real thing. Tests fill them
 // so that no modal window opens and no file beside the test executable is touched.
 struct TFormHooks {
-    // Full path of the settings file; empty: Data.ini in the folder of the running executable.
+    // Full path of the settings file; empty: the one SettingsFileFor names for the running executable.
     std::string SettingsPath;
     // Shows the save dialog (see TSaveDialog::Executor).
     TSaveDialog::Executor ExecuteSaveDialog;
@@ -177,6 +177,8 @@ private:
     static void SetColor(QLineEdit* edit, TColor color);
 
     TFormHooks hooks_;
+    // The inputs as the settings file gave them, so that a box the user left as it was saves them unchanged.
+    TGCodeInputs loaded_;
     QWidget* client_;
     std::unique_ptr<TMemoSink> sink_;
     TProgramSession session_;

@@ -2,6 +2,7 @@
 #include "Application.h"
 #include "CylinderForm.h"
 #include "PreviewWindow.h"
+#include "SessionEnd.h"
 
 #include <QIcon>
 
@@ -73,6 +74,8 @@ int main(int argc, char** argv)
         try {
             form = cylgen::TCylinderForm::Create();
             cylgen::AddPreviewMenu(*form);
+            // A session that ends closes the window as File > Exit does, which saves the settings.
+            cylgen::CloseOnSessionEnd(*form);
             form->CentreOnScreen();
             form->show();
             app.exec();

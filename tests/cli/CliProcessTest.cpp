@@ -332,9 +332,10 @@ TEST_F(CliCommaLocale, ACommaLocaleReadsCommasAndWritesPoints)
 
     const Result lang = Cli(args, env({{"LANG", "de_DE.UTF-8"}}));
     EXPECT_EQ(lang.exit, 0);
-    EXPECT_EQ(lang.err, "");
-    // With "," as separator "2.5" is unreadable and takes the fallback 0, as in the window; the program's
-    // numbers are written with ".".
+    // With "," as separator "2.5" is unreadable and takes the fallback 0, as in the window, and is warned about;
+    // the program's numbers are written with ".".
+    EXPECT_EQ(lang.err, "cylgen-cli: warning: StartpointZ \"2.5\" is not a number; 0 is used
+");
     EXPECT_EQ(firstLine(lang), "(Start Point X50.5000 Z0.0000)");
     EXPECT_FALSE(test::HasDecimalComma(lang.out));
 
@@ -549,7 +550,9 @@ TEST(CliProcess, SettingsFromStandardInput)
 
 TEST(CliProcess, ATerminalIsShownControlCharactersEscaped)
 {
-    const std::vector<std::string> args = {"--settings", "/dev/null", "--set", "NumberofHeaderLines=1", "--set",
+    TempDir dir;
+    WriteBytes(dir / "job.ini", "[Quorvel]\r\n");
+    const std::vector<std::string> args = {"--settings", dir / "job.ini", "--set", "NumberofHeaderLines=1", "--set",
                                            "HeaderLine0=c\x1b[2Jd\x0c"};
     // A pipe or a file gets the line as it is stored.
     const Result piped = Cli(args);
@@ -826,6 +829,162 @@ TEST(CliProcess, MakeRunStartsFromTheExampleJobOnlyWhenThereIsNoDataIni)
     EXPECT_EQ(second.exit, 0);
     EXPECT_EQ(second.out.substr(0, 36), "N10 (Start Point X60.0000 Z0.0000)\r\n");
     EXPECT_EQ(ReadBytes(dir / "Data.ini"), own);
+}
+
+// Settings files the command line cannot use say so; nothing waits on a pipe or a device. Each run has a
+// time limit, so a run that hangs fails.
+TEST(CliSettingsFiles, APipeOrDeviceIsNoSettingsFileAndNothingWaitsOnIt)
+{
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo.ini").c_str(), 0644), 0);
+    WriteBytes(dir / "none.ini", "[Quorvel]\r\n");
+    const auto limited = [&](const std::string& exe, std::vector<std::string> args) {
+        Invocation run;
+        run.exe = "/usr/bin/timeout";
+        run.args = {"20", exe};
+        run.args.insert(run.args.end(), args.begin(), args.end());
+        return Execute(run);
+    };
+    const std::string notRegular = "Not a regular file";
+    for (const std::string& path : {dir / "fifo.ini", std::string("/dev/null")}) {
+        // Named with --settings: a command line that cannot be used.
+        const Result settings = limited(CliPath(), {"--settings", path});
+        EXPECT_EQ(settings.exit, 2) << path;
+        EXPECT_EQ(settings.out, "") << path;
+        EXPECT_NE(settings.err.find("\"" + path + "\": " + notRegular), std::string::npos) << settings.err;
+        // Saved onto: the program is written, the save is refused.
+        const Result save = limited(CliPath(), {"--settings", dir / "none.ini", "--write-settings", path});
+        EXPECT_EQ(save.exit, 1) << path;
+        EXPECT_EQ(save.err, "Unable to write to " + path + ". " + notRegular + ".\n");
+    }
+    EXPECT_EQ(limited(CliPath(), {"--settings", dir / "none.ini", "--write-settings", "/dev/stdout"}).exit, 1);
+    // Data.ini beside the executable: the program is not written from fallbacks the user did not choose.
+    const std::string exe = dir / "cylgen-cli";
+    std::filesystem::copy_file(CliPath(), exe);
+    ASSERT_EQ(::mkfifo((dir / "Data.ini").c_str(), 0644), 0);
+    const Result beside = limited(exe, {});
+    EXPECT_EQ(beside.exit, 1);
+    EXPECT_EQ(beside.out, "");
+    EXPECT_EQ(beside.err, "cylgen-cli: cannot read the settings file \"" + (dir / "Data.ini") + "\": " + notRegular + "\n");
+}
+
+TEST(CliSettingsFiles, AFileOverTheReadLimitIsRefusedWithItsReason)
+{
+    TempDir dir;
+    const std::string big = dir / "big.ini";
+    WriteBytes(dir / "none.ini", "[Quorvel]\r\n");
+    WriteBytes(big, "[Quorvel]\r\nStartpointX=5\r\n");
+    ASSERT_EQ(::truncate(big.c_str(), static_cast<off_t>((std::size_t(256) << 20) + 1)), 0);
+    const Result read = Cli({"--settings", big});
+    EXPECT_EQ(read.exit, 2);
+    EXPECT_EQ(read.out, "");
+    EXPECT_NE(read.err.find("\"" + big + "\": File is larger than 256 MiB"), std::string::npos) << read.err;
+    const Result save = Cli({"--settings", dir / "none.ini", "--write-settings", big});
+    EXPECT_EQ(save.exit, 1);
+    EXPECT_EQ(save.err, "Unable to write to " + big + ". File is larger than 256 MiB.\n");
+}
+
+TEST(CliSettingsFiles, AFileWithoutTheSectionIsWarnedAboutAndTheProgramStillWritten)
+{
+    TempDir dir;
+    WriteBytes(dir / "none.ini", "");
+    const std::pair<std::string, std::string> cases[] = {
+        {"misspelt.ini", "[Quorvell]\r\nStartpointX=5\r\n"},
+        {"program.nc", "G00 X5 Z1\r\nG01 Z-30\r\n"},
+        {"empty.ini", ""},
+    };
+    for (const auto& [name, text] : cases) {
+        WriteBytes(dir / name, text);
+        const Result r = Cli({"--settings", dir / name});
+        EXPECT_EQ(r.exit, 0) << name;
+        EXPECT_EQ(r.out, Generated(TGCodeInputs{})) << name;
+        EXPECT_EQ(r.err, "cylgen-cli: warning: " + (dir / name) +
+                             " has no [Quorvel] section; every input takes its fallback\n") << name;
+    }
+    WriteBytes(dir / "ok.ini", "[Other]\r\n[quorvel]\r\n");
+    EXPECT_EQ(Cli({"--settings", dir / "ok.ini"}).err, "");
+}
+
+TEST(CliSettingsFiles, EachInputThatIsNotReadAsWrittenIsWarnedAbout)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::string w = "cylgen-cli: warning: ";
+    const Case cases[] = {
+        {{"--set", "Feedrate=abc"}, w + "Feedrate \"abc\" is not a number; 1 is used\n"},
+        {{"--set", "Feedrate=2.5mm"}, ""},  // read leniently, but as the number it shows
+        {{"--set", "Feedrate= 0.2 "}, ""},
+        {{"--set", "Feedrate=1,5"}, w + "Feedrate \"1,5\" is read as 15\n"},
+        {{"--set", "StartpointX=50.5", "--decimal-separator", ","},
+         w + "StartpointX \"50.5\" is not a number; 0 is used\n"},
+        {{"--set", "StartpointX=50,5", "--decimal-separator", ","}, ""},
+        {{"--set", "FinishDOC=", "--set", "RoughingDOC=1e999"},
+         w + "RoughingDOC \"1e999\" is not a number; 0.5 is used\n" + w + "FinishDOC \"\" is not a number; 0.05 is used\n"},
+        {{"--set", "FinishDOC=", "--decimal-separator", ","}, w + "FinishDOC \"\" is not a number; 0,05 is used\n"},
+        // A text that falls back to the number it shows is read as written: the fallbacks' own "1.0" with ",".
+        {{"--set", "Feedrate=1.0", "--set", "FinishDOC=0.050", "--decimal-separator", ","}, ""},
+        {{"--set", "LineNumberIncrement=ten"}, w + "LineNumberIncrement \"ten\" is not a whole number; 1 is used\n"},
+        {{"--set", "LineNumberIncrement=0"}, w + "LineNumberIncrement \"0\" is below 1; 1 is used\n"},
+        {{"--set", "LineNumberIncrement=$A"}, ""},
+    };
+    TempDir dir;
+    WriteBytes(dir / "Data.ini", "[Quorvel]\r\n");
+    for (const auto& c : cases) {
+        const Result r = Cli(With({"--settings", dir / "Data.ini"}, c.args));
+        EXPECT_EQ(r.exit, 0) << c.args[1];
+        EXPECT_EQ(r.err, c.err) << c.args[1];
+        EXPECT_NE(r.out, "") << c.args[1];
+    }
+}
+
+// Beside the executable when its folder is writable; otherwise in the user's configuration folder, which
+// starts from the file beside the executable. The runs as root cannot be refused a folder, so they run as nobody.
+TEST(CliSettingsFiles, SettingsLiveBesideTheExecutableOrInTheUsersConfigurationFolder)
+{
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    std::filesystem::create_directory(dir / "bin");  // root's: nobody cannot write it
+    std::filesystem::create_directory(dir / "home");
+    ASSERT_EQ(::chown((dir / "home").c_str(), 65534, 65534), 0);
+    const std::string exe = dir / "bin/cylgen-cli";
+    std::filesystem::copy_file(CliPath(), exe);
+    const std::string seed = "[Other]\r\nk=v\r\n[Quorvel]\r\nStartpointX=50\r\n";
+    WriteBytes(dir / "bin/Data.ini", seed);
+    const auto asNobody = [&](std::vector<std::string> args, Env env) {
+        Invocation run;
+        run.exe = "/usr/bin/setpriv";
+        run.args = {"--reuid=nobody", "--regid=nogroup", "--clear-groups", exe};
+        run.args.insert(run.args.end(), args.begin(), args.end());
+        run.env = std::move(env);
+        return Execute(run);
+    };
+    const Env home = {{"HOME", dir / "home"}};
+    const std::string config = dir / "home/.config/cylgen/Data.ini";
+
+    EXPECT_NE(asNobody({"--help"}, home).out.find(config), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir / "home/.config"));  // naming it creates nothing
+
+    // The first start takes the file beside the executable as its starting point, whole.
+    const Result first = asNobody({}, home);
+    EXPECT_EQ(first.exit, 0) << first.err;
+    EXPECT_EQ(first.out.substr(0, 32), "(Start Point X50.0000 Z0.0000)\r\n");
+    EXPECT_EQ(ReadBytes(config), seed);
+    // From then on the user's own file is used.
+    WriteBytes(config, "[Quorvel]\r\nStartpointX=60\r\n");
+    EXPECT_EQ(asNobody({}, home).out.substr(0, 32), "(Start Point X60.0000 Z0.0000)\r\n");
+    EXPECT_EQ(ReadBytes(dir / "bin/Data.ini"), seed);
+
+    // XDG_CONFIG_HOME, when set, names the configuration folder.
+    std::filesystem::create_directory(dir / "xdg");
+    ASSERT_EQ(::chown((dir / "xdg").c_str(), 65534, 65534), 0);
+    const Result xdg = asNobody({"--help"}, {{"HOME", dir / "home"}, {"XDG_CONFIG_HOME", dir / "xdg"}});
+    EXPECT_NE(xdg.out.find(dir / "xdg/cylgen/Data.ini"), std::string::npos) << xdg.out;
+
+    // A writable folder keeps the file beside the executable, exactly as before.
+    const Result root = RunExe(exe, {"--help"});
+    EXPECT_NE(root.out.find(dir / "bin/Data.ini"), std::string::npos) << root.out;
 }
 
 } // namespace

@@ -39,6 +39,31 @@ struct RecordingSink : TGCodeSink {
 
 } // namespace
 
+TEST(InputReadingNotes, OneLinePerInputNotReadAsWrittenInReadingOrder)
+{
+    TGCodeInputs in;
+    EXPECT_TRUE(InputReadingNotes(in, U'.').empty());
+    EXPECT_TRUE(InputReadingNotes(in, U',').empty());  // the fallbacks' own texts, "1.0" with ",", are read as 1
+    in.LineNumberIncrement = "-5";
+    in.StartpointX = "50,5";
+    in.EndpointZ = "-30mm";
+    in.Feedrate = "abc";
+    in.FinishDOC = "";
+    EXPECT_EQ(InputReadingNotes(in, U'.'), (std::vector<std::string>{
+                                               "LineNumberIncrement \"-5\" is below 1; 1 is used",
+                                               "StartpointX \"50,5\" is read as 505",
+                                               "Feedrate \"abc\" is not a number; 1 is used",
+                                               "FinishDOC \"\" is not a number; 0.05 is used",
+                                           }));
+    in = TGCodeInputs{};
+    in.LineNumberIncrement = "ten";
+    in.WaypointZ = "0.5";
+    EXPECT_EQ(InputReadingNotes(in, U','), (std::vector<std::string>{
+                                               "LineNumberIncrement \"ten\" is not a whole number; 1 is used",
+                                               "WaypointZ \"0.5\" is not a number; 0 is used",
+                                           }));
+}
+
 TEST(GenerateGCode, WorkedExampleLineForLine)
 {
     EXPECT_EQ(Generate(WorkedExample()), WorkedExampleLines);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <clocale>
 #include <cstdlib>
 #include <cmath>
@@ -121,6 +123,23 @@ TEST(StrToFloat, StrictSyntax)
     } catch (const EConvertError& e) {
         EXPECT_STREQ(e.what(), "'1.2.3' is not a valid floating point value");
     }
+}
+
+TEST(HowSafeStrToFloatReads, TellsWhatTheLenientReadingDid)
+{
+    using R = NumberTextReading;
+    const std::tuple<const char*, DecimalSeparator, R> cases[] = {
+        {"1.5", U'.', R::AsWritten},     {" -2e3 ", U'.', R::AsWritten},   {"1,5", U',', R::AsWritten},
+        {"2.5mm", U'.', R::Lenient},     {"F 0.2", U'.', R::Lenient},      {"1 000", U'.', R::Lenient},
+        {"1,5", U'.', R::SeparatorDropped}, {"50,5 mm", U',', R::SeparatorDropped},
+        {"1\xD9\xAB" "5", U'.', R::SeparatorDropped},  // the Arabic decimal separator
+        {"50.5", U',', R::Fallback},     {"abc", U'.', R::Fallback},       {"", U'.', R::Fallback},
+        {"1e999", U'.', R::Fallback},    {"--1", U'.', R::Fallback},
+    };
+    for (const auto& [text, sep, reading] : cases)
+        EXPECT_EQ(HowSafeStrToFloatReads(text, sep), reading) << text;
+    EXPECT_EQ(ShortestNumberText(0.05, U','), "0,05");
+    EXPECT_EQ(ShortestNumberText(15, U'.'), "15");
 }
 
 TEST(StrToIntDef, DecimalOrHexadecimalToTheEndElseTheDefault)

@@ -107,7 +107,7 @@ TEST(ReadingRules, TextValues)
         {"StartpointX=a=b", "a=b"},  // the name ends at the first "="
         {"StartpointX=1,5 mm", "1,5 mm"},
         {"StartpointX=\xC3\xA9\xE2\x82\xAC", "\xC3\xA9\xE2\x82\xAC"},
-        {"StartpointX=\xFF" "5", "\xEF\xBF\xBD" "5"},  // a foreign byte becomes U+FFFD
+        {"StartpointX=\xFF" "5", "\xC3\xBF" "5"},  // a value that is not UTF-8 is read as Windows-1252
         {"StartpointX", "0.0"},                       // no "=": no key
         {"Start pointX=5", "0.0"},
         {"StartpointX_=5", "0.0"},

@@ -341,6 +341,39 @@ TEST_F(LifecycleTest, ClosingTheWindowSavesTheSettings)
     EXPECT_TRUE(boxes.empty());
 }
 
+TEST_F(LifecycleTest, OpeningAndClosingLeavesAFileTheUserDidNotChangeAsItWas)
+{
+    // Stored header and footer lines holding the Unicode line and paragraph separators, which the boxes show
+    // as line breaks, as the command line reads them too.
+    const std::string ls = "\xE2\x80\xA8", ps = "\xE2\x80\xA9";
+    TGCodeInputs stored;
+    stored.StartpointX = "50";
+    const std::string lines = "NumberofHeaderLines=3\r\nHeaderLine0=g54\r\nHeaderLine1=a" + ls + "b\r\nHeaderLine2=m3\r\n"
+                              "NumberofFooterLines=1\r\nFooterLine0=m30" + ps + "\r\n";
+    std::string bytes = RewriteSettingsText("[Other]\r\nk=v\r\n", stored);
+    bytes.replace(bytes.find("NumberofHeaderLines=0"), std::string::npos, lines);
+    WriteFileBytes(IniPath(), bytes);
+
+    TCylinderForm& f = Open();
+    EXPECT_EQ(ReadBoxLines(f.Header), (std::vector<std::string>{"g54", "a", "b", "m3"}));
+    EXPECT_EQ(MemoText(), ProgramText(InputsAsBoxesHoldThem(LoadSettings(IniPath().toStdString()))));
+    form.reset();
+    EXPECT_EQ(ReadFileBytes(IniPath()), bytes);
+
+    // A change to another input changes only that input's key.
+    Open().Feedrate->setText(QStringLiteral("0.2"));
+    form.reset();
+    std::string changed = bytes;
+    changed.replace(changed.find("Feedrate=1.0"), 12, "Feedrate=0.2");
+    EXPECT_EQ(ReadFileBytes(IniPath()), changed);
+
+    // A box the user edited is saved as it shows.
+    Open().Header->setPlainText(QStringLiteral("g54\nm3\n"));
+    form.reset();
+    EXPECT_EQ(LoadSettings(IniPath().toStdString()).Header, (std::vector<std::string>{"g54", "m3"}));
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(LifecycleTest, FailedSaveOfTheSettingsShowsTheErrorBox)
 {
     ASSERT_TRUE(QDir().mkpath(IniPath()));  // a folder where the file should be

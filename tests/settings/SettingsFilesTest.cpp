@@ -1,0 +1,205 @@
+// The settings file as a thing on disk: what kind of file may be read or replaced, its size, saves in a
+// folder the user cannot write, temporaries of saves that were killed, and where the file lives.
+#include "Settings.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace cylgen;
+
+namespace {
+
+constexpr uid_t Nobody = 65534;
+
+std::vector<std::string> FolderEntries(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Runs `body` in a child process (as `uid` when given) and returns its exit status; a child that has not
+// ended after `seconds` is killed and reported as -1, so that a hang fails the test instead of stalling it.
+int InChild(const std::function<int()>& body, int seconds = 20, uid_t uid = ::geteuid())
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (uid != ::geteuid() && (::setgid(uid) != 0 || ::setuid(uid) != 0))
+            ::_exit(250);
+        int code = 251;
+        try {
+            code = body();
+        } catch (...) {
+        }
+        ::_exit(code);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (WIFSIGNALED(status))
+        return 1000 + WTERMSIG(status);
+    return WEXITSTATUS(status);
+}
+
+// The message of a failed save; empty when it succeeds.
+std::string SaveMessage(const std::string& path, const TGCodeInputs& in = {})
+{
+    try {
+        SaveSettings(path, in);
+        return "";
+    } catch (const EIniFileException& e) {
+        return e.what();
+    }
+}
+
+// A process id that belonged to a process that has ended.
+pid_t DeadPid()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+TEST(SettingsFiles, OnlyARegularFileIsReadOrReplacedAndNothingWaitsOnAPipeTerminalOrDevice)
+{
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo.ini").c_str(), 0644), 0);
+    std::filesystem::create_symlink(dir / "fifo.ini", dir / "Data.ini");
+    const int pty = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(pty, 0);
+    ASSERT_EQ(::grantpt(pty), 0);
+    ASSERT_EQ(::unlockpt(pty), 0);
+    const std::string terminal = ::ptsname(pty);
+    for (const std::string& path : {dir / "fifo.ini", dir / "Data.ini", terminal, std::string("/dev/null"),
+                                    std::string("/dev/zero")}) {
+        // Each in a child with a time limit: a reader or writer that waits for the other end hangs there.
+        const int status = InChild([&] {
+            if (!(LoadSettings(path) == TGCodeInputs{}))
+                return 2;
+            const std::string message = SaveMessage(path);
+            return message == "Unable to write to " + path + ". Not a regular file" ? 0 : 3;
+        });
+        EXPECT_EQ(status, 0) << path;
+    }
+    ::close(pty);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "fifo.ini").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "Data.ini"));
+    EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"Data.ini", "fifo.ini"}));
+}
+
+TEST(SettingsFiles, AFileOverTheReadLimitIsNeitherCutNorReplacedAndTheSaveSaysWhy)
+{
+    TempDir dir;
+    const std::string path = dir / "Data.ini";
+    WriteBytes(path, "[Quorvel]\r\nStartpointX=5\r\n");
+    // Sparse: the size costs no disk space.
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>((std::size_t(256) << 20) + 1)), 0);
+    EXPECT_EQ(LoadSettings(path), TGCodeInputs{});
+    EXPECT_EQ(SaveMessage(path), "Unable to write to " + path + ". File is larger than 256 MiB");
+    EXPECT_EQ(std::filesystem::file_size(path), (std::size_t(256) << 20) + 1);
+    // At the limit itself the file is still read and saved.
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(std::size_t(256) << 20)), 0);
+    EXPECT_EQ(LoadSettings(path).StartpointX, "5");
+}
+
+TEST(SettingsFiles, AWritableFileInAFolderTheUserCannotWriteIsSavedInPlace)
+{
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);  // root's folder: nobody may not create files in it
+    const std::string path = dir / "Data.ini";
+    WriteBytes(path, "[Other]\r\nk=v\r\n[Quorvel]\r\nStartpointX=5\r\nUnknown=x\r\n");
+    ASSERT_EQ(::chown(path.c_str(), Nobody, Nobody), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+    TGCodeInputs in;
+    in.StartpointX = "42";
+    const int status = InChild([&] { return SaveMessage(path, in).empty() ? 0 : 1; }, 20, Nobody);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadBytes(path), RewriteSettingsText("[Other]\r\nk=v\r\n", in));
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(after.st_uid, Nobody);
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"Data.ini"});
+
+    // A read-only file there is still a failure that changes nothing.
+    ASSERT_EQ(::chmod(path.c_str(), 0440), 0);
+    const std::string kept = ReadBytes(path);
+    EXPECT_EQ(InChild([&] { return SaveMessage(path) == "Unable to write to " + path ? 0 : 1; }, 20, Nobody), 0);
+    EXPECT_EQ(ReadBytes(path), kept);
+}
+
+TEST(SettingsFiles, ASaveKilledWhileWritingLeavesNoTemporaryFile)
+{
+    TempDir dir;
+    const std::string path = dir / "Data.ini";
+    WriteBytes(path, "[Quorvel]\r\nStartpointX=5\r\n");
+    TGCodeInputs in;
+    in.Header.assign(50000, std::string(80, 'g'));
+    // The file-size limit kills the saving process in the middle of its write, as a SIGKILL would.
+    const int status = InChild([&] {
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit small{65536, 65536};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        SaveSettings(path, in);
+        return 0;
+    });
+    EXPECT_EQ(status, 1000 + SIGXFSZ);
+    EXPECT_EQ(ReadBytes(path), "[Quorvel]\r\nStartpointX=5\r\n");
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"Data.ini"});
+}
+
+TEST(SettingsFiles, ASaveRemovesTheTemporariesOfOurSavesWhoseProcessIsGone)
+{
+    TempDir dir;
+    const std::string dead = ".cylgen-" + std::to_string(DeadPid()) + "-0.tmp";
+    const std::string live = ".cylgen-" + std::to_string(::getppid()) + "-3.tmp";
+    const std::vector<std::string> foreign = {".cylgen-x-0.tmp", "cylgen-1-0.tmp", ".cylgen-1-0.tmp.bak",
+                                              ".cylgen--0.tmp", "other.tmp"};
+    for (const auto& name : foreign)
+        WriteBytes(dir / name, "theirs");
+    WriteBytes(dir / dead, "half a save");
+    WriteBytes(dir / live, "a save in progress");
+    std::filesystem::create_directory(dir / "sub");
+    WriteBytes(dir / ("sub/" + dead), "another folder");
+
+    SaveSettings(dir / "Data.ini", TGCodeInputs{});
+
+    std::vector<std::string> expected = foreign;
+    expected.insert(expected.end(), {"Data.ini", live, "sub"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FolderEntries(dir.path()), expected);
+    EXPECT_TRUE(std::filesystem::exists(dir / ("sub/" + dead)));
+}
+
+} // namespace

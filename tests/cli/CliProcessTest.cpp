@@ -334,8 +334,7 @@ TEST_F(CliCommaLocale, ACommaLocaleReadsCommasAndWritesPoints)
     EXPECT_EQ(lang.exit, 0);
     // With "," as separator "2.5" is unreadable and takes the fallback 0, as in the window, and is warned about;
     // the program's numbers are written with ".".
-    EXPECT_EQ(lang.err, "cylgen-cli: warning: StartpointZ \"2.5\" is not a number; 0 is used
-");
+    EXPECT_EQ(lang.err, "cylgen-cli: warning: StartpointZ \"2.5\" is not a number; 0 is used\n");
     EXPECT_EQ(firstLine(lang), "(Start Point X50.5000 Z0.0000)");
     EXPECT_FALSE(test::HasDecimalComma(lang.out));
 

@@ -854,7 +854,7 @@ TEST(CliSettingsFiles, APipeOrDeviceIsNoSettingsFileAndNothingWaitsOnIt)
         // Saved onto: the program is written, the save is refused.
         const Result save = limited(CliPath(), {"--settings", dir / "none.ini", "--write-settings", path});
         EXPECT_EQ(save.exit, 1) << path;
-        EXPECT_EQ(save.err, "Unable to write to " + path + ". " + notRegular + ".\n");
+        EXPECT_EQ(save.err, "cylgen-cli: Unable to write to " + path + ". " + notRegular + ".\n");
     }
     EXPECT_EQ(limited(CliPath(), {"--settings", dir / "none.ini", "--write-settings", "/dev/stdout"}).exit, 1);
     // Data.ini beside the executable: the program is not written from fallbacks the user did not choose.
@@ -880,7 +880,7 @@ TEST(CliSettingsFiles, AFileOverTheReadLimitIsRefusedWithItsReason)
     EXPECT_NE(read.err.find("\"" + big + "\": File is larger than 256 MiB"), std::string::npos) << read.err;
     const Result save = Cli({"--settings", dir / "none.ini", "--write-settings", big});
     EXPECT_EQ(save.exit, 1);
-    EXPECT_EQ(save.err, "Unable to write to " + big + ". File is larger than 256 MiB.\n");
+    EXPECT_EQ(save.err, "cylgen-cli: Unable to write to " + big + ". File is larger than 256 MiB.\n");
 }
 
 TEST(CliSettingsFiles, AFileWithoutTheSectionIsWarnedAboutAndTheProgramStillWritten)

@@ -33,7 +33,7 @@ if [ "$offered_keys" != "$help_keys" ]; then
 fi
 for key in $offered_keys; do
   case $key in HeaderLine | FooterLine) key+=0 ;; esac
-  "$exe" --settings /dev/null --set "$key=1" --output /dev/null 2>/dev/null || fail "cylgen-cli refuses --set $key=1"
+  "$exe" --settings - --set "$key=1" --output /dev/null </dev/null 2>/dev/null || fail "cylgen-cli refuses --set $key=1"
 done
 
 [ "$(offered cylgen-cli --set Fin)" = "FinishDOC=" ] || fail "--set Fin: $(offered cylgen-cli --set Fin)"

@@ -299,18 +299,6 @@ void PaintLists(QPainter& p, const TPreviewLayout& l, const TToolpath& path, con
 
 } // namespace
 
-QColor ListRowColour(TListRowKind kind)
-{
-    switch (kind) {
-    // What makes the job unsafe or refused in red, what deserves a look in amber.
-    case TListRowKind::Finding: return kFlagged;
-    case TListRowKind::Refused: return kFlagged;
-    case TListRowKind::Warning: return kWarningText;
-    case TListRowKind::Fine: return kFineText;
-    default: return kNoteText;
-    }
-}
-
 TPreviewLayout LayoutPreview(const QRectF& target, const TToolpath& path, const TPreviewOptions& options,
                              const QFont& font)
 {
@@ -371,6 +359,24 @@ void PaintToolpath(QPainter& painter, const QRectF& target, const TToolpath& pat
     PaintLegend(painter, l.Drawing);
     PaintLists(painter, l, path, options);
     painter.restore();
+}
+
+QColor ListRowColour(TListRowKind kind)
+{
+    switch (kind) {
+    case TListRowKind::Unsafe:
+        return kFlagged;
+    case TListRowKind::Fine:
+        return kFineText;
+    case TListRowKind::Finding:
+        return kMarker;
+    case TListRowKind::Warning:
+        return kWarningText;
+    case TListRowKind::Heading:
+    case TListRowKind::Note:
+        break;
+    }
+    return kNoteText;
 }
 
 QImage RenderToolpath(const TToolpath& path, QSize size, const TPreviewOptions& options)

@@ -60,8 +60,9 @@ QByteArray PictureSvg(const TToolpath& path, QSize size, const TPreviewOptions& 
 
 inline constexpr QSize DefaultPictureSize{1200, 800};
 
-// The colour of a row of the findings list, in the picture and in the preview window: findings red like the
-// flagged moves, notes grey, "No findings" green.
+// The colour of a row of the findings list on a white ground: red for what is unsafe or refused, like the
+// flagged moves; amber for a controller's warnings; black for the rest of the findings; grey for the reader's
+// notes; green for "No findings".
 QColor ListRowColour(TListRowKind kind);
 
 // Write the picture to a file atomically (a temporary file in the same folder, renamed over the file; an

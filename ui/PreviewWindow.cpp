@@ -269,7 +269,9 @@ void TPreviewWindow::FillLists()
     if (isVisible())
         for (const TListRow& row : FindingRows(path_, MaxListed)) {
             auto* item = new QListWidgetItem(QString::fromStdString(row.Text), Findings);
-            item->setForeground(ListRowColour(row.Kind));
+            // The usual text colour for findings that are not unsafe, so the red ones stand out.
+            if (row.Kind != TListRowKind::Finding)
+                item->setForeground(ListRowColour(row.Kind));
         }
     Findings->setUpdatesEnabled(true);
 

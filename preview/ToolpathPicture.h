@@ -40,9 +40,10 @@ struct TPreviewOptions {
 };
 
 struct TPreviewLayout {
-    QRectF Drawing;             // the half-section
-    QRectF Lists;               // below it; empty without lists
-    QTransform WorldToDevice;   // (Z, radius) to device pixels
+    QRectF Drawing;             // the legend, the axes and the half-section
+    QRectF Plot;                // the half-section, inside the axes
+    QRectF Lists;               // below the drawing; empty without lists
+    QTransform WorldToDevice;   // (Z, radius) to device pixels; Z and radius are fitted each on its own
 };
 
 // Where PaintToolpath draws what, for the same target, toolpath, options and font.

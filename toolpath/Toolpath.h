@@ -169,6 +169,7 @@ struct TToolpath {
     std::size_t LineCount = 0;
     bool Inches = false;            // the model's units
     bool UnitsStated = false;       // the program states G20 or G21
+    bool Diameter = false;          // the program gives X as a diameter: its first G7/G8 is G7
     DecimalSeparator Separator = U'.';
 
     // Set by CheckToolpath.

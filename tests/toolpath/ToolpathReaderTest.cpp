@@ -213,6 +213,18 @@ TEST(ToolpathReader, DescriptionsNameTheLine)
               "line 1: feed move past the end Z");
 }
 
+TEST(ToolpathReader, XIsADiameterWhenTheProgramsFirstModeSaysSo)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"G7 G0 X10 Z0\n", true},
+        {"G8 G0 X10 Z0\n", false},
+        {"G0 X10 Z0\n", false},           // no mode: radius, as on a controller just switched on
+        {"G8\nG7 G0 X10 Z0\n", false},    // the first mode stated counts
+    };
+    for (const auto& [program, diameter] : cases)
+        EXPECT_EQ(ReadToolpath(program, U'.').Diameter, diameter) << program;
+}
+
 TEST(ToolpathReader, FigureLinesUseTheProgramsSeparatorAndUnits)
 {
     TToolpath p = ReadToolpath("G20 G8 G94 G0 X1 Z0\nG1 F4 Z-1,5\n", U',');

@@ -294,34 +294,119 @@ TGCodeInputs InputsAsBoxesHoldThem(const TGCodeInputs& inputs)
     return in;
 }
 
-std::string RewriteSettingsText(std::string_view oldText, const TGCodeInputs& inputs)
+namespace {
+
+// The text without any section of that name, followed by the line that starts a new one of that name.
+// Everything else is copied byte for byte.
+std::string WithoutSection(std::string_view oldText, std::string_view section, std::size_t room)
 {
     std::string out;
-    out.reserve(oldText.size() + 1024);
+    out.reserve(oldText.size() + room);
     std::string_view rest = oldText;
     if (rest.substr(0, Bom.size()) == Bom) {
         out += Bom;
         rest.remove_prefix(Bom.size());
     }
-    // Every section of our name goes, whole; everything else is copied byte for byte.
+    // Every section of the name goes, whole.
     bool dropping = false;
     while (!rest.empty()) {
         const TextLine line = TakeLine(rest, LineBreaks::File);
         std::string_view name;
         if (IsSectionLine(line.Content, name))
-            dropping = EqualsNoCase(name, SettingsSection);
+            dropping = EqualsNoCase(name, section);
         if (!dropping)
             out += line.WithBreak;
     }
     // The section line must start a line of its own.
     if (WithoutBom(out).size() > 0 && out.back() != '\n' && out.back() != '\r')
         out += Crlf;
-
-    const TGCodeInputs in = InputsAsBoxesHoldThem(inputs);
     out += '[';
-    out += SettingsSection;
+    out += section;
     out += ']';
     out += Crlf;
+    return out;
+}
+
+// Replaces the file with the text that `rewrite` makes of its old text, atomically.
+template <typename Rewrite>
+void RewriteFile(const std::string& path, Rewrite&& rewrite)
+{
+    try {
+        std::string old;
+        try {
+            // Read in full: whatever is not ours must survive, so a file beyond the limit is refused.
+            old = ReadFileText(path, MaxReadBytes + 1);
+            if (old.size() > MaxReadBytes)
+                throw EFileError(EFBIG, "File too large");
+        } catch (const EFileError& e) {
+            if (e.Errno != ENOENT)
+                throw;
+        }
+        ReplaceFileAtomically(path, rewrite(old));
+    } catch (const EFileError&) {
+        // The file could not be read or written. Anything else (out of memory) is no fault of the file and
+        // goes to the error path as it is.
+        throw EIniFileException("Unable to write to " + FullPathForMessage(path));
+    }
+}
+
+} // namespace
+
+TSectionKeys ReadSectionText(std::string_view fileText, std::string_view section)
+{
+    TSectionKeys keys;
+    std::string_view rest = WithoutBom(fileText);
+    bool inSection = false;
+    while (!rest.empty()) {
+        const TextLine line = TakeLine(rest, LineBreaks::File);
+        std::string_view name;
+        if (IsSectionLine(line.Content, name)) {
+            inSection = EqualsNoCase(name, section);
+            continue;
+        }
+        const std::size_t eq = line.Content.find('=');
+        if (!inSection || eq == std::string_view::npos)
+            continue;
+        const std::string key(TrimBlanks(line.Content.substr(0, eq)));
+        std::string value = ToValidUtf8(ReadValue(line.Content.substr(eq + 1)));
+        const auto same = std::find_if(keys.begin(), keys.end(), [&](const auto& k) { return EqualsNoCase(k.first, key); });
+        if (same != keys.end())
+            same->second = std::move(value);
+        else
+            keys.emplace_back(key, std::move(value));
+    }
+    return keys;
+}
+
+std::string RewriteSectionText(std::string_view oldText, std::string_view section,
+                               const TSectionKeys& keys)
+{
+    std::string out = WithoutSection(oldText, section, 256);
+    SectionWriter w(out);
+    for (const auto& [name, value] : keys)
+        w.Key(name, value);
+    return out;
+}
+
+TSectionKeys LoadSection(const std::string& path, std::string_view section)
+{
+    try {
+        return ReadSectionText(ReadFileText(path), section);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+void SaveSection(const std::string& path, std::string_view section,
+                 const TSectionKeys& keys)
+{
+    RewriteFile(path, [&](std::string_view old) { return RewriteSectionText(old, section, keys); });
+}
+
+std::string RewriteSettingsText(std::string_view oldText, const TGCodeInputs& inputs)
+{
+    std::string out = WithoutSection(oldText, SettingsSection, 1024);
+    const TGCodeInputs in = InputsAsBoxesHoldThem(inputs);
     SectionWriter w(out);
     w.Boolean("NumberLines", in.NumberLines);
     w.Key("LineNumberIncrement", in.LineNumberIncrement);
@@ -347,23 +432,7 @@ std::string RewriteSettingsText(std::string_view oldText, const TGCodeInputs& in
 
 void SaveSettings(const std::string& path, const TGCodeInputs& inputs)
 {
-    try {
-        std::string old;
-        try {
-            // Read in full: whatever is not ours must survive, so a file beyond the limit is refused.
-            old = ReadFileText(path, MaxReadBytes + 1);
-            if (old.size() > MaxReadBytes)
-                throw EFileError(EFBIG, "File too large");
-        } catch (const EFileError& e) {
-            if (e.Errno != ENOENT)
-                throw;
-        }
-        ReplaceFileAtomically(path, RewriteSettingsText(old, inputs));
-    } catch (const EFileError&) {
-        // The file could not be read or written. Anything else (out of memory) is no fault of the file and
-        // goes to the error path as it is.
-        throw EIniFileException("Unable to write to " + FullPathForMessage(path));
-    }
+    RewriteFile(path, [&](std::string_view old) { return RewriteSettingsText(old, inputs); });
 }
 
 bool IsSettingsKey(std::string_view name)

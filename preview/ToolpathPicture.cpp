@@ -308,19 +308,19 @@ struct LegendItem {
 std::vector<LegendItem> LegendItems()
 {
     return {
-        {LegendItem::Line, MovePen(Rapid), {}, "rapid move"},
-        {LegendItem::Line, MovePen(Feed), {}, "feed move"},
+        {LegendItem::Line, MovePen(Rapid), {}, "rapid"},
+        {LegendItem::Line, MovePen(Feed), {}, "feed"},
         {LegendItem::Line, MovePen(Finish), {}, "finishing cut"},
         {LegendItem::Line, MovePen(Flagged), {}, "flagged move"},
-        {LegendItem::Line, Pen(kSurface, 2.0), {}, "finished surface and shoulder face"},
+        {LegendItem::Line, Pen(kSurface, 2.0), {}, "finished surface"},
         {LegendItem::Line, Pen(kAxis, 1.0, Qt::DashDotLine), {}, "centre line"},
-        {LegendItem::Hatched, {}, kRemoval, "stock to be removed"},
-        {LegendItem::Fill, {}, kPart, "material that stays"},
-        {LegendItem::Fill, {}, kShoulder, "shoulder beyond the end Z"},
+        {LegendItem::Hatched, {}, kRemoval, "stock to remove"},
+        {LegendItem::Fill, {}, kPart, "part"},
+        {LegendItem::Fill, {}, kShoulder, "shoulder beyond end Z"},
     };
 }
 
-constexpr double LegendSample = 22, LegendGap = 14, LegendPad = 6;
+constexpr double LegendSample = 20, LegendGap = 10, LegendPad = 4;
 
 // Where each legend item stands: left to right, in as many rows as the width needs.
 std::vector<QPointF> LegendPlaces(const QFontMetricsF& fm, const QRectF& area, double* height)
@@ -411,6 +411,16 @@ void PaintAxes(QPainter& p, const TPreviewLayout& l, const TToolpath& path)
     const QFontMetricsF fm(p.font());
     const QTransform& t = l.WorldToDevice;
 
+    // The axes' names: X's above its numbers, Z's at the right end of its numbers.
+    const QString unit = path.Inches ? QStringLiteral("in") : QStringLiteral("mm");
+    const QString xName = QStringLiteral("X (%1, %2)").arg(path.Diameter ? QStringLiteral("diameter")
+                                                                        : QStringLiteral("radius"), unit);
+    const QString zName = QStringLiteral("Z (%1)").arg(unit);
+    const double zNameLeft = l.Drawing.right() - 4 - fm.horizontalAdvance(zName);
+    p.setPen(kDimension);
+    p.drawText(QPointF(l.Drawing.left() + 4, a.top() - 6 - fm.descent()), xName);
+    p.drawText(QPointF(zNameLeft, a.bottom() + 5 + fm.ascent()), zName);
+
     const double z0 = toWorld.map(a.bottomLeft()).x(), z1 = toWorld.map(a.bottomRight()).x();
     double lastRight = -Inf;
     for (const double z : Ticks(z0, z1, NiceStep((z1 - z0) * 90 / a.width()))) {
@@ -419,7 +429,7 @@ void PaintAxes(QPainter& p, const TPreviewLayout& l, const TToolpath& path)
         p.drawLine(QLineF(x, a.bottom(), x, a.bottom() + 4));
         const QString text = Num(path, z);
         const double w = fm.horizontalAdvance(text);
-        if (x - w / 2 > lastRight + 4) {
+        if (x - w / 2 > lastRight + 4 && x + w / 2 < zNameLeft - 4) {
             p.drawText(QPointF(x - w / 2, a.bottom() + 5 + fm.ascent()), text);
             lastRight = x + w / 2;
         }
@@ -436,14 +446,6 @@ void PaintAxes(QPainter& p, const TPreviewLayout& l, const TToolpath& path)
         p.drawText(QPointF(a.left() - 6 - fm.horizontalAdvance(text), y + fm.ascent() / 2 - 1), text);
     }
 
-    const QString unit = path.Inches ? QStringLiteral("in") : QStringLiteral("mm");
-    const double labels = a.bottom() + 5 + fm.ascent() + fm.lineSpacing();
-    const QString xLabel = QStringLiteral("X (%1, %2) up").arg(path.Diameter ? QStringLiteral("diameter")
-                                                                            : QStringLiteral("radius"), unit);
-    const QString zLabel = QStringLiteral("Z (%1) across").arg(unit);
-    p.setPen(kDimension);
-    p.drawText(QPointF(l.Drawing.left() + 8, labels), xLabel);
-    p.drawText(QPointF(a.right() - fm.horizontalAdvance(zLabel), labels), zLabel);
 }
 
 void Arrowhead(QPainter& p, QPointF tip, QPointF from)
@@ -561,14 +563,14 @@ TPreviewLayout LayoutPreview(const QRectF& target, const TToolpath& path, const 
     if (listsH > 0)
         l.Lists = QRectF(target.left(), l.Drawing.bottom(), target.width(), listsH);
 
-    // Room for the legend and the length's dimension line above the plot, the X numbers left of it and the
-    // Z numbers and the axes' names below it.
+    // Room for the legend, X's name and the length's dimension line above the plot, the X numbers left of it
+    // and the Z numbers and Z's name below it.
     double top = 8, left = 8, bottom = 8;
     if (HaveFonts()) {
         LegendPlaces(fm, l.Drawing, &top);
         top += fm.height() + 6;
         left = fm.horizontalAdvance(QStringLiteral("-0000.0000")) + 10;
-        bottom = 5 + 2 * fm.lineSpacing() + 4;
+        bottom = 5 + fm.lineSpacing() + 4;
     }
     l.Plot = l.Drawing.adjusted(left, top, -12, -bottom);
     if (l.Plot.width() < 1 || l.Plot.height() < 1)
@@ -584,9 +586,9 @@ TPreviewLayout LayoutPreview(const QRectF& target, const TToolpath& path, const 
                                   0.02 * std::max(bw, bh));
     bw = std::max(bw, floor);
     bh = std::max(bh, floor);
-    // A margin of 5% on every side of what is fitted.
-    const double fitZ = std::max(1e-300, l.Plot.width() / (bw * 1.1));
-    const double fitR = std::max(1e-300, l.Plot.height() / (bh * 1.1));
+    // A margin of 4% on every side of what is fitted.
+    const double fitZ = std::max(1e-300, l.Plot.width() / (bw * 1.08));
+    const double fitR = std::max(1e-300, l.Plot.height() / (bh * 1.08));
     const double zoom = options.Zoom > 0 && std::isfinite(options.Zoom) ? options.Zoom : 1.0;
     const double sz = fitZ * zoom, sr = fitR * zoom;
     const double zc = (b.Z0 + b.Z1) / 2, rc = (b.R0 + b.R1) / 2;

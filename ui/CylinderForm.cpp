@@ -583,7 +583,7 @@ void TCylinderForm::Regenerate()
         }
     }
     regenerating_ = false;
-    session_.Generated(sink_->TakeText(), std::move(inputs));
+    session_.Generated(sink_->TakeText(), std::move(inputs), failure ? ExceptionMessage(failure) : std::string());
     emit Regenerated();
     if (failure)
         std::rethrow_exception(failure);

@@ -486,6 +486,25 @@ std::string FormatFloat(FloatPattern pattern, long double value, DecimalSeparato
 // ---------------------------------------------------------------------------------------------------------
 // Upper case
 
+namespace {
+
+constexpr UChar32 SmallFinalSigma = 0x03C2;
+
+// The capital of a character by the simple (one-to-one) case mapping, so one character stays one character.
+// A character whose capital belongs to another letter stays as it is: the micro sign's capital is the Greek
+// capital Mu ("µm" would read "MM"), the long s's is S, the dotless i's is I. That is the case exactly when
+// the capital does not lower-case back to the character. The final sigma is the one exception: it is the
+// small sigma at the end of a word, and its capital is the capital sigma.
+char32_t UpperKeepingTheLetter(UChar32 c)
+{
+    const UChar32 upper = u_toupper(c);
+    if (upper != c && u_tolower(upper) != c && c != SmallFinalSigma)
+        return static_cast<char32_t>(c);
+    return static_cast<char32_t>(upper);
+}
+
+} // namespace
+
 std::string AnsiUpperCase(std::string_view text)
 {
     std::string out;
@@ -507,8 +526,7 @@ std::string AnsiUpperCase(std::string_view text)
             i = next;
             continue;
         }
-        // Simple (one-to-one) case mapping, so one character stays one character.
-        AppendUtf8(out, static_cast<char32_t>(u_toupper(static_cast<UChar32>(cp))));
+        AppendUtf8(out, UpperKeepingTheLetter(static_cast<UChar32>(cp)));
         i = next;
     }
     return out;

@@ -50,7 +50,8 @@ std::string FormatFloat(FloatPattern pattern, long double value, DecimalSeparato
 // Integer to text as the C conversion "%i" writes it.
 void AppendInt(std::string& out, std::int32_t value);
 
-// Upper-cases every character one for one (the length in characters never changes); bytes that are not
+// Upper-cases every character one for one (the length in characters never changes); a character whose
+// capital is another letter's (the micro sign, the long s, the dotless i) stays as it is; bytes that are not
 // valid UTF-8 are copied unchanged.
 std::string AnsiUpperCase(std::string_view text);
 

@@ -43,6 +43,7 @@ const QColor kMarker(0, 0, 0);
 const QColor kNoteText(90, 90, 90);
 const QColor kFineText(20, 120, 40);
 const QColor kWarningText(180, 100, 0);
+const QColor kDimension(40, 40, 40);       // axes, ticks, dimension lines and their texts
 
 bool HaveFonts() { return qGuiApp != nullptr; }
 
@@ -87,23 +88,33 @@ StockShape ShapeOf(const TStock& s)
     return g;
 }
 
+// What the view fits: with a stock, the stock being removed and every move of the cut itself (the approach,
+// the passes and the finishing cut, which reach the clearances), and any flagged move, wherever it goes; the
+// centre line, a way point or a far-off move of free lines may fall outside. Without a stock, every move and
+// the centre line.
 Bounds WorldBounds(const TToolpath& p)
 {
     Bounds b;
+    if (p.Stock) {
+        const TStock& s = *p.Stock;
+        b.Add(s.StartZ, s.StartR);
+        b.Add(s.EndZ, s.EndR);
+        for (const TMove& m : p.Moves) {
+            const bool cut = m.Section == TMoveSection::Approach || m.Section == TMoveSection::Roughing ||
+                             m.Section == TMoveSection::Finishing;
+            if (m.Flagged())
+                b.Add(m.From.Z, m.From.X);
+            if (cut || m.Flagged())
+                b.Add(m.To.Z, m.To.X);
+        }
+        return b;
+    }
     for (const TMove& m : p.Moves) {
         b.Add(m.From.Z, m.From.X);
         b.Add(m.To.Z, m.To.X);
     }
-    if (p.Stock) {
-        const TStock& s = *p.Stock;
-        const StockShape g = ShapeOf(s);
-        b.Add(g.Zlo, 0);
-        b.Add(g.Zhi, 0);
-        b.Add(g.StubFrom, s.Boring ? g.Outer : s.StartR);
-        b.Add(g.StubTo, s.EndR);
-    } else if (!b.Empty()) {
+    if (!b.Empty())
         b.Add(b.Z0, 0);  // the centre line stays in view
-    }
     return b;
 }
 
@@ -167,7 +178,7 @@ void WorldLine(QPainter& p, const QTransform& t, const QRectF& clip, double z0, 
 void PaintStock(QPainter& p, const TPreviewLayout& l, const TStock& s)
 {
     const QTransform& t = l.WorldToDevice;
-    const QRectF& clip = l.Drawing;
+    const QRectF& clip = l.Plot;
     const StockShape g = ShapeOf(s);
     const double lowR = std::min(s.StartR, s.EndR), highR = std::max(s.StartR, s.EndR);
     if (!s.Boring) {
@@ -205,7 +216,7 @@ QPen MovePen(int style)
 void PaintMoves(QPainter& p, const TPreviewLayout& l, const TToolpath& path)
 {
     const QTransform& t = l.WorldToDevice;
-    const QRectF clip = l.Drawing.adjusted(-2, -2, 2, 2);
+    const QRectF clip = l.Plot.adjusted(-2, -2, 2, 2);
     const double sx = t.m11(), sy = t.m22(), dx = t.dx(), dy = t.dy();
     TLineSet sets[Styles];
     // Few of the moves survive as distinct lines; the sets grow when they need to.
@@ -236,34 +247,273 @@ void PaintMoves(QPainter& p, const TPreviewLayout& l, const TToolpath& path)
     p.setRenderHint(QPainter::Antialiasing, true);
 }
 
-void Marker(QPainter& p, const TPreviewLayout& l, double z, double r, const QString& label)
+// ---------------------------------------------------------------------------------------------------------
+// Legend, axes, dimensions and points
+
+// X as the program gives it: the model's radius, doubled for a program in diameter mode.
+double ShownX(const TToolpath& path, double r)
+{
+    return path.Diameter ? 2 * r : r;
+}
+
+QString Num(const TToolpath& path, double v)
+{
+    return QString::fromStdString(FormatFloat(FloatPattern::Upto4, static_cast<long double>(v), path.Separator));
+}
+
+QString PointText(const TToolpath& path, double z, double r)
+{
+    return QStringLiteral("X") + Num(path, ShownX(path, r)) + QStringLiteral(" Z") + Num(path, z);
+}
+
+// A text on a white ground, so that it reads over the drawing. `at` is the text's top-left corner.
+void Caption(QPainter& p, QPointF at, const QString& text, const QColor& colour = kDimension)
+{
+    const QFontMetricsF fm(p.font());
+    const QRectF box(at, QSizeF(fm.horizontalAdvance(text) + 4, fm.height()));
+    p.fillRect(box, QColor(255, 255, 255, 215));
+    p.setPen(colour);
+    p.drawText(box.translated(2, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+}
+
+void Marker(QPainter& p, const TPreviewLayout& l, double z, double r, const QString& label, bool below)
 {
     const QPointF c = l.WorldToDevice.map(QPointF(z, r));
-    if (!l.Drawing.contains(c))
+    if (!l.Plot.contains(c))
         return;
     p.setPen(Pen(kMarker, 1.5));
     p.setBrush(Qt::white);
     p.drawEllipse(c, 4.0, 4.0);
     p.setBrush(Qt::NoBrush);
-    if (HaveFonts())
-        p.drawText(c + QPointF(6, -6), label);
+    if (!HaveFonts())
+        return;
+    const QFontMetricsF fm(p.font());
+    QPointF at = c + QPointF(6, below ? 4 : -4 - fm.height());
+    // Kept inside the plot, on the other side of the point when it would stand out on the right.
+    const double width = fm.horizontalAdvance(label) + 4;
+    if (at.x() + width > l.Plot.right())
+        at.setX(c.x() - 6 - width);
+    at.setY(std::clamp(at.y(), l.Plot.top(), std::max(l.Plot.top(), l.Plot.bottom() - fm.height())));
+    Caption(p, at, label, kMarker);
 }
 
-void PaintLegend(QPainter& p, const QRectF& area)
+// The legend explains every line style and fill of the drawing.
+struct LegendItem {
+    enum Sample { Line, Fill, Hatched } Kind;
+    QPen Stroke;
+    QColor Colour;
+    const char* Text;
+};
+
+std::vector<LegendItem> LegendItems()
+{
+    return {
+        {LegendItem::Line, MovePen(Rapid), {}, "rapid"},
+        {LegendItem::Line, MovePen(Feed), {}, "feed"},
+        {LegendItem::Line, MovePen(Finish), {}, "finishing cut"},
+        {LegendItem::Line, MovePen(Flagged), {}, "flagged move"},
+        {LegendItem::Line, Pen(kSurface, 2.0), {}, "finished surface"},
+        {LegendItem::Line, Pen(kAxis, 1.0, Qt::DashDotLine), {}, "centre line"},
+        {LegendItem::Hatched, {}, kRemoval, "stock to remove"},
+        {LegendItem::Fill, {}, kPart, "part"},
+        {LegendItem::Fill, {}, kShoulder, "shoulder beyond end Z"},
+    };
+}
+
+constexpr double LegendSample = 20, LegendGap = 10, LegendPad = 4;
+
+// Where each legend item stands: left to right, in as many rows as the width needs.
+std::vector<QPointF> LegendPlaces(const QFontMetricsF& fm, const QRectF& area, double* height)
+{
+    std::vector<QPointF> places;
+    double x = area.left() + 8, y = area.top() + LegendPad;
+    for (const LegendItem& item : LegendItems()) {
+        const double w = LegendSample + 4 + fm.horizontalAdvance(QString::fromUtf8(item.Text));
+        if (x + w > area.right() - 8 && x > area.left() + 8) {
+            x = area.left() + 8;
+            y += fm.lineSpacing() + 2;
+        }
+        places.emplace_back(x, y);
+        x += w + LegendGap;
+    }
+    if (height)
+        *height = y + fm.lineSpacing() + LegendPad - area.top();
+    return places;
+}
+
+void PaintLegend(QPainter& p, const TPreviewLayout& l)
 {
     if (!HaveFonts())
         return;
     const QFontMetricsF fm(p.font());
-    const char* const names[Styles] = {"rapid", "feed", "finishing cut", "flagged"};
-    double x = area.left() + 8;
-    const double y = area.top() + 6 + fm.ascent() / 2;
-    for (int s = 0; s < Styles; ++s) {
-        const QString name = QString::fromUtf8(names[s]);
-        p.setPen(MovePen(s));
-        p.drawLine(QLineF(x, y, x + 22, y));
+    const std::vector<LegendItem> items = LegendItems();
+    const std::vector<QPointF> places = LegendPlaces(fm, l.Drawing, nullptr);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const LegendItem& it = items[i];
+        const QPointF at = places[i];
+        const double mid = at.y() + fm.height() / 2;
+        if (it.Kind == LegendItem::Line) {
+            p.setPen(it.Stroke);
+            p.drawLine(QLineF(at.x(), mid, at.x() + LegendSample, mid));
+        } else {
+            const QRectF sample(at.x(), mid - 5, LegendSample, 10);
+            p.fillRect(sample, it.Colour);
+            if (it.Kind == LegendItem::Hatched) {
+                p.setPen(Pen(kRemovalHatch, 0.8));
+                for (double k = 0; k < LegendSample + 10; k += 8) {
+                    double x0 = sample.left() + k - 10, y0 = sample.bottom(), x1 = x0 + 10, y1 = sample.top();
+                    if (ClipToRect(sample, x0, y0, x1, y1))
+                        p.drawLine(QLineF(x0, y0, x1, y1));
+                }
+            }
+        }
         p.setPen(kMarker);
-        p.drawText(QPointF(x + 26, y + fm.ascent() / 2 - 1), name);
-        x += 26 + fm.horizontalAdvance(name) + 14;
+        p.drawText(QPointF(at.x() + LegendSample + 4, at.y() + fm.ascent()), QString::fromUtf8(it.Text));
+    }
+}
+
+// A round step for about `raw` units between ticks: 1, 2 or 5 times a power of ten; 0 when there is none.
+double NiceStep(double raw)
+{
+    if (!(raw > 0) || !std::isfinite(raw))
+        return 0;
+    const double unit = std::pow(10.0, std::floor(std::log10(raw)));
+    const double f = raw / unit;
+    const double step = (f <= 1 ? 1 : f <= 2 ? 2 : f <= 5 ? 5 : 10) * unit;
+    return std::isfinite(step) && step > 0 ? step : 0;
+}
+
+// The multiples of `step` from a to b (a < b); none when there would be too many to draw.
+std::vector<double> Ticks(double a, double b, double step)
+{
+    std::vector<double> ticks;
+    if (!(step > 0) || !std::isfinite(a) || !std::isfinite(b) || !((b - a) / step < 500))
+        return ticks;
+    for (double k = std::ceil(a / step); k * step <= b; ++k) {
+        const double v = k * step;
+        ticks.push_back(std::fabs(v) < step * 1e-6 ? 0.0 : v);
+    }
+    return ticks;
+}
+
+// Z along the bottom of the plot and X up its left side, with ticks and numbers in the program's units, X as
+// the program gives it (diameter or radius, said in its label).
+void PaintAxes(QPainter& p, const TPreviewLayout& l, const TToolpath& path)
+{
+    const QRectF& a = l.Plot;
+    p.setPen(Pen(kDimension, 1.0));
+    p.drawLine(QLineF(a.bottomLeft(), a.bottomRight()));
+    p.drawLine(QLineF(a.bottomLeft(), a.topLeft()));
+    bool invertible = false;
+    const QTransform toWorld = l.WorldToDevice.inverted(&invertible);
+    if (!HaveFonts() || !invertible || a.width() < 1 || a.height() < 1)
+        return;
+    const QFontMetricsF fm(p.font());
+    const QTransform& t = l.WorldToDevice;
+
+    // The axes' names: X's above its numbers, Z's at the right end of its numbers.
+    const QString unit = path.Inches ? QStringLiteral("in") : QStringLiteral("mm");
+    const QString xName = QStringLiteral("X (%1, %2)").arg(path.Diameter ? QStringLiteral("diameter")
+                                                                        : QStringLiteral("radius"), unit);
+    const QString zName = QStringLiteral("Z (%1)").arg(unit);
+    const double zNameLeft = l.Drawing.right() - 4 - fm.horizontalAdvance(zName);
+    p.setPen(kDimension);
+    p.drawText(QPointF(l.Drawing.left() + 4, a.top() - 6 - fm.descent()), xName);
+    p.drawText(QPointF(zNameLeft, a.bottom() + 5 + fm.ascent()), zName);
+
+    const double z0 = toWorld.map(a.bottomLeft()).x(), z1 = toWorld.map(a.bottomRight()).x();
+    double lastRight = -Inf;
+    for (const double z : Ticks(z0, z1, NiceStep((z1 - z0) * 90 / a.width()))) {
+        const double x = t.map(QPointF(z, 0)).x();
+        p.setPen(Pen(kDimension, 1.0));
+        p.drawLine(QLineF(x, a.bottom(), x, a.bottom() + 4));
+        const QString text = Num(path, z);
+        const double w = fm.horizontalAdvance(text);
+        if (x - w / 2 > lastRight + 4 && x + w / 2 < zNameLeft - 4) {
+            p.drawText(QPointF(x - w / 2, a.bottom() + 5 + fm.ascent()), text);
+            lastRight = x + w / 2;
+        }
+    }
+
+    const double r0 = toWorld.map(a.bottomLeft()).y(), r1 = toWorld.map(a.topLeft()).y();
+    const double factor = path.Diameter ? 2.0 : 1.0;
+    const double x0 = r0 * factor, x1 = r1 * factor;
+    for (const double x : Ticks(x0, x1, NiceStep((x1 - x0) * 45 / a.height()))) {
+        const double y = t.map(QPointF(0, x / factor)).y();
+        p.setPen(Pen(kDimension, 1.0));
+        p.drawLine(QLineF(a.left() - 4, y, a.left(), y));
+        const QString text = Num(path, x);
+        p.drawText(QPointF(a.left() - 6 - fm.horizontalAdvance(text), y + fm.ascent() / 2 - 1), text);
+    }
+
+}
+
+void Arrowhead(QPainter& p, QPointF tip, QPointF from)
+{
+    const QLineF back(tip, from);
+    if (back.length() < 1)
+        return;
+    const QPointF u = (from - tip) / back.length(), n(-u.y(), u.x());
+    const QPointF pts[3] = {tip, tip + 7 * u + 3 * n, tip + 7 * u - 3 * n};
+    p.setBrush(kDimension);
+    p.setPen(Qt::NoPen);
+    p.drawPolygon(pts, 3);
+    p.setBrush(Qt::NoBrush);
+}
+
+// The cut's length above the plot, between the start Z and the end Z, and the finished diameter (or radius)
+// from the centre line up to the finished surface.
+void PaintDimensions(QPainter& p, const TPreviewLayout& l, const TToolpath& path)
+{
+    if (!path.Stock || !HaveFonts())
+        return;
+    const TStock& s = *path.Stock;
+    const QTransform& t = l.WorldToDevice;
+    const QRectF& a = l.Plot;
+    const QFontMetricsF fm(p.font());
+    p.setRenderHint(QPainter::Antialiasing, true);
+
+    // Length.
+    const double xs = t.map(QPointF(s.StartZ, 0)).x(), xe = t.map(QPointF(s.EndZ, 0)).x();
+    const double left = std::max(std::min(xs, xe), a.left()), right = std::min(std::max(xs, xe), a.right());
+    if (left < right && std::isfinite(left) && std::isfinite(right)) {
+        const double y = a.top() - 5;
+        const double surface = std::clamp(t.map(QPointF(0, s.StartR)).y(), a.top(), a.bottom());
+        p.setPen(Pen(kDimension, 0.8, Qt::DotLine));
+        for (const double x : {xs, xe})
+            if (x >= a.left() && x <= a.right())
+                p.drawLine(QLineF(x, y - 3, x, surface));
+        p.setPen(Pen(kDimension, 1.0));
+        p.drawLine(QLineF(left, y, right, y));
+        for (const double x : {xs, xe})
+            if (x >= a.left() && x <= a.right())
+                Arrowhead(p, QPointF(x, y), QPointF((left + right) / 2, y));
+        const QString text = QStringLiteral("L ") + Num(path, std::fabs(s.EndZ - s.StartZ));
+        const double w = fm.horizontalAdvance(text) + 4;
+        Caption(p, QPointF((left + right - w) / 2, y - fm.height() + 1), text);
+    }
+
+    // Finished diameter or radius, a quarter of the length from the end Z: away from the middle of the
+    // passes, and clear of the shoulder.
+    const double zDim = s.EndZ + (s.StartZ - s.EndZ) / 4;
+    const double x = t.map(QPointF(zDim, 0)).x();
+    const double ySurface = t.map(QPointF(0, s.EndR)).y(), yAxis = t.map(QPointF(0, 0)).y();
+    if (x > a.left() && x < a.right() && ySurface >= a.top() && ySurface <= a.bottom() && std::isfinite(yAxis)) {
+        const double yEnd = std::clamp(yAxis, a.top(), a.bottom());
+        if (std::fabs(yEnd - ySurface) >= 2) {
+            p.setPen(Pen(kDimension, 1.0));
+            p.drawLine(QLineF(x, ySurface, x, yEnd));
+            Arrowhead(p, QPointF(x, ySurface), QPointF(x, yEnd));
+            if (yAxis >= a.top() && yAxis <= a.bottom())
+                Arrowhead(p, QPointF(x, yAxis), QPointF(x, ySurface));
+        }
+        const QString text = (path.Diameter ? QStringLiteral("\u00D8") : QStringLiteral("R")) +
+                             Num(path, ShownX(path, s.EndR));
+        // Beside the line on the centre line's side of the surface where there is room, else on the other.
+        const bool roomTowardsAxis = std::fabs(yEnd - ySurface) >= fm.height() + 6;
+        const bool axisBelow = yEnd >= ySurface;
+        const double y = roomTowardsAxis == axisBelow ? ySurface + 4 : ySurface - 4 - fm.height();
+        Caption(p, QPointF(x + 4, std::clamp(y, a.top(), std::max(a.top(), a.bottom() - fm.height()))), text);
     }
 }
 
@@ -299,25 +549,13 @@ void PaintLists(QPainter& p, const TPreviewLayout& l, const TToolpath& path, con
 
 } // namespace
 
-QColor ListRowColour(TListRowKind kind)
-{
-    switch (kind) {
-    // What makes the job unsafe or refused in red, what deserves a look in amber.
-    case TListRowKind::Finding: return kFlagged;
-    case TListRowKind::Refused: return kFlagged;
-    case TListRowKind::Warning: return kWarningText;
-    case TListRowKind::Fine: return kFineText;
-    default: return kNoteText;
-    }
-}
-
 TPreviewLayout LayoutPreview(const QRectF& target, const TToolpath& path, const TPreviewOptions& options,
                              const QFont& font)
 {
     TPreviewLayout l;
     double listsH = 0;
+    const QFontMetricsF fm(font);
     if (options.ShowLists && HaveFonts()) {
-        const QFontMetricsF fm(font);
         listsH = ListRows(path, options) * fm.lineSpacing() + 12;
         listsH = std::min(listsH, target.height() / 2);
     }
@@ -325,52 +563,110 @@ TPreviewLayout LayoutPreview(const QRectF& target, const TToolpath& path, const 
     if (listsH > 0)
         l.Lists = QRectF(target.left(), l.Drawing.bottom(), target.width(), listsH);
 
+    // Room for the legend, X's name and the length's dimension line above the plot, the X numbers left of it
+    // and the Z numbers and Z's name below it.
+    double top = 8, left = 8, bottom = 8;
+    if (HaveFonts()) {
+        LegendPlaces(fm, l.Drawing, &top);
+        top += fm.height() + 6;
+        left = fm.horizontalAdvance(QStringLiteral("-0000.0000")) + 10;
+        bottom = 5 + fm.lineSpacing() + 4;
+    }
+    l.Plot = l.Drawing.adjusted(left, top, -12, -bottom);
+    if (l.Plot.width() < 1 || l.Plot.height() < 1)
+        l.Plot = QRectF(l.Drawing.center(), QSizeF(1, 1));
+
     Bounds b = WorldBounds(path);
     if (b.Empty())
         b = Bounds{-1, 1, 0, 1};
     double bw = b.Z1 - b.Z0, bh = b.R1 - b.R0;
-    const double floor = 1e-6 * std::max({1.0, std::fabs(b.Z0), std::fabs(b.Z1), std::fabs(b.R0), std::fabs(b.R1)});
+    // Each direction is fitted on its own, so a shallow cut fills the height; neither may shrink to nothing.
+    const double floor = std::max(1e-6 * std::max({1.0, std::fabs(b.Z0), std::fabs(b.Z1), std::fabs(b.R0),
+                                                   std::fabs(b.R1)}),
+                                  0.02 * std::max(bw, bh));
     bw = std::max(bw, floor);
     bh = std::max(bh, floor);
-    // A margin of 5% around what is fitted, and room for the legend above it.
-    const QRectF inner = l.Drawing.adjusted(8, 26, -8, -8);
-    const double fit = std::max(1e-300, std::min(std::max(1.0, inner.width()) / (bw * 1.1),
-                                                 std::max(1.0, inner.height()) / (bh * 1.1)));
+    // A margin of 4% on every side of what is fitted.
+    const double fitZ = std::max(1e-300, l.Plot.width() / (bw * 1.08));
+    const double fitR = std::max(1e-300, l.Plot.height() / (bh * 1.08));
     const double zoom = options.Zoom > 0 && std::isfinite(options.Zoom) ? options.Zoom : 1.0;
-    const double s = fit * zoom;
+    const double sz = fitZ * zoom, sr = fitR * zoom;
     const double zc = (b.Z0 + b.Z1) / 2, rc = (b.R0 + b.R1) / 2;
-    const QPointF c = inner.center() + options.Pan;
-    l.WorldToDevice = QTransform(s, 0, 0, -s, c.x() - s * zc, c.y() + s * rc);
+    const QPointF c = l.Plot.center() + options.Pan;
+    l.WorldToDevice = QTransform(sz, 0, 0, -sr, c.x() - sz * zc, c.y() + sr * rc);
     return l;
 }
+
+namespace {
+
+void PaintAll(QPainter& painter, const TPreviewLayout& l, const TToolpath& path, const TPreviewOptions& options)
+{
+    if (!path.GenerationError.empty()) {
+        // A failed generation: the message in the drawing's place, and no picture of a partial program.
+        if (HaveFonts()) {
+            painter.setPen(kFlagged);
+            painter.drawText(l.Drawing.adjusted(12, 12, -12, -12), Qt::AlignCenter | Qt::TextWordWrap,
+                             QString::fromStdString(IncompleteProgramText(path)));
+        }
+        PaintLists(painter, l, path, options);
+        return;
+    }
+
+    painter.save();
+    painter.setClipRect(l.Plot.adjusted(-1, -1, 1, 1));
+    if (path.Stock)
+        PaintStock(painter, l, *path.Stock);
+    // The centre line.
+    painter.setPen(Pen(kAxis, 1.0, Qt::DashDotLine));
+    const double y0 = l.WorldToDevice.map(QPointF(0, 0)).y();
+    if (y0 >= l.Plot.top() && y0 <= l.Plot.bottom())
+        painter.drawLine(QLineF(l.Plot.left(), y0, l.Plot.right(), y0));
+    PaintMoves(painter, l, path);
+    painter.restore();
+
+    PaintAxes(painter, l, path);
+    PaintDimensions(painter, l, path);
+    for (const TMove& m : path.Moves)
+        if (m.Section == TMoveSection::Waypoint) {
+            Marker(painter, l, m.To.Z, m.To.X, QStringLiteral("W ") + PointText(path, m.To.Z, m.To.X), false);
+            break;
+        }
+    if (path.Stock) {
+        const TStock& s = *path.Stock;
+        Marker(painter, l, s.StartZ, s.StartR, QStringLiteral("Start ") + PointText(path, s.StartZ, s.StartR), false);
+        Marker(painter, l, s.EndZ, s.EndR, QStringLiteral("End ") + PointText(path, s.EndZ, s.EndR), true);
+    }
+    PaintLegend(painter, l);
+    PaintLists(painter, l, path, options);
+}
+
+} // namespace
 
 void PaintToolpath(QPainter& painter, const QRectF& target, const TToolpath& path, const TPreviewOptions& options)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.fillRect(target, kBackground);
-    const TPreviewLayout l = LayoutPreview(target, path, options, painter.font());
-
-    if (path.Stock)
-        PaintStock(painter, l, *path.Stock);
-    // The centre line.
-    painter.setPen(Pen(kAxis, 1.0, Qt::DashDotLine));
-    const double y0 = l.WorldToDevice.map(QPointF(0, 0)).y();
-    if (y0 >= l.Drawing.top() && y0 <= l.Drawing.bottom())
-        painter.drawLine(QLineF(l.Drawing.left(), y0, l.Drawing.right(), y0));
-
-    PaintMoves(painter, l, path);
-
-    if (path.Stock)
-        Marker(painter, l, path.Stock->StartZ, path.Stock->StartR, QStringLiteral("S"));
-    for (const TMove& m : path.Moves)
-        if (m.Section == TMoveSection::Waypoint) {
-            Marker(painter, l, m.To.Z, m.To.X, QStringLiteral("W"));
-            break;
-        }
-    PaintLegend(painter, l.Drawing);
-    PaintLists(painter, l, path, options);
+    PaintAll(painter, LayoutPreview(target, path, options, painter.font()), path, options);
     painter.restore();
+}
+
+QColor ListRowColour(TListRowKind kind)
+{
+    switch (kind) {
+    case TListRowKind::Unsafe:
+        return kFlagged;
+    case TListRowKind::Fine:
+        return kFineText;
+    case TListRowKind::Finding:
+        return kMarker;
+    case TListRowKind::Warning:
+        return kWarningText;
+    case TListRowKind::Heading:
+    case TListRowKind::Note:
+        break;
+    }
+    return kNoteText;
 }
 
 QImage RenderToolpath(const TToolpath& path, QSize size, const TPreviewOptions& options)

@@ -40,9 +40,10 @@ struct TPreviewOptions {
 };
 
 struct TPreviewLayout {
-    QRectF Drawing;             // the half-section
-    QRectF Lists;               // below it; empty without lists
-    QTransform WorldToDevice;   // (Z, radius) to device pixels
+    QRectF Drawing;             // the legend, the axes and the half-section
+    QRectF Plot;                // the half-section, inside the axes
+    QRectF Lists;               // below the drawing; empty without lists
+    QTransform WorldToDevice;   // (Z, radius) to device pixels; Z and radius are fitted each on its own
 };
 
 // Where PaintToolpath draws what, for the same target, toolpath, options and font.
@@ -60,8 +61,9 @@ QByteArray PictureSvg(const TToolpath& path, QSize size, const TPreviewOptions& 
 
 inline constexpr QSize DefaultPictureSize{1200, 800};
 
-// The colour of a row of the findings list, in the picture and in the preview window: findings red like the
-// flagged moves, notes grey, "No findings" green.
+// The colour of a row of the findings list on a white ground: red for what is unsafe or refused, like the
+// flagged moves; amber for a controller's warnings; black for the rest of the findings; grey for the reader's
+// notes; green for "No findings".
 QColor ListRowColour(TListRowKind kind);
 
 // Write the picture to a file atomically (a temporary file in the same folder, renamed over the file; an

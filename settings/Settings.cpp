@@ -383,15 +383,13 @@ TGCodeInputs InputsAsBoxesHoldThem(const TGCodeInputs& inputs)
 
 namespace {
 
-// The file's text after a save of inputs that need no change to be written (InputsAsBoxesHoldThem, or lines
-// as they were loaded): every section of our name goes, whole; everything else is copied byte for byte, in
-// the file's own encoding.
-std::string RewriteText(std::string_view oldText, const TGCodeInputs& in)
+// The decoded text without any section of that name (each goes whole), followed by the line that starts a new
+// one of that name. Everything else is copied byte for byte.
+std::string WithoutSection(std::string_view text, std::string_view section, std::size_t room)
 {
-    const TFileText file = DecodeFileText(oldText);
     std::string out;
-    out.reserve(file.Text.size() + 1024);
-    std::string_view rest = file.Text;
+    out.reserve(text.size() + room);
+    std::string_view rest = text;
     if (rest.substr(0, Bom.size()) == Bom) {
         out += Bom;
         rest.remove_prefix(Bom.size());
@@ -401,18 +399,35 @@ std::string RewriteText(std::string_view oldText, const TGCodeInputs& in)
         const TextLine line = TakeLine(rest, LineBreaks::File);
         std::string_view name;
         if (IsSectionLine(line.Content, name))
-            dropping = EqualsNoCase(name, SettingsSection);
+            dropping = EqualsNoCase(name, section);
         if (!dropping)
             out += line.WithBreak;
     }
     // The section line must start a line of its own.
     if (WithoutBom(out).size() > 0 && out.back() != '\n' && out.back() != '\r')
         out += Crlf;
-
     out += '[';
-    out += SettingsSection;
+    out += section;
     out += ']';
     out += Crlf;
+    return out;
+}
+
+// The rewritten text in the file's own encoding: UTF-16 with its byte-order mark where the file was so.
+std::string InFileEncoding(const std::string& text, Utf16Order order)
+{
+    if (order != Utf16Order::None)
+        return (order == Utf16Order::LittleEndian ? "\xFF\xFE" : "\xFE\xFF") + Utf8ToUtf16(text, order);
+    return text;
+}
+
+// The file's text after a save of inputs that need no change to be written (InputsAsBoxesHoldThem, or lines
+// as they were loaded): every section of our name goes, whole; everything else is copied byte for byte, in
+// the file's own encoding.
+std::string RewriteText(std::string_view oldText, const TGCodeInputs& in)
+{
+    const TFileText file = DecodeFileText(oldText);
+    std::string out = WithoutSection(file.Text, SettingsSection, 1024);
     SectionWriter w(out);
     w.Boolean("NumberLines", in.NumberLines);
     w.Key("LineNumberIncrement", in.LineNumberIncrement);
@@ -433,9 +448,7 @@ std::string RewriteText(std::string_view oldText, const TGCodeInputs& in)
     w.Key("FinishDOC", in.FinishDOC);
     w.Lines("NumberofHeaderLines", "HeaderLine", in.Header);
     w.Lines("NumberofFooterLines", "FooterLine", in.Footer);
-    if (file.Order != Utf16Order::None)
-        return (file.Order == Utf16Order::LittleEndian ? "\xFF\xFE" : "\xFE\xFF") + Utf8ToUtf16(out, file.Order);
-    return out;
+    return InFileEncoding(out, file.Order);
 }
 
 // Lines as loaded can be written as they are: no line break of the file, well-formed UTF-8.
@@ -458,7 +471,9 @@ TGCodeInputs KeepLoadedLines(TGCodeInputs boxes, const TGCodeInputs& loaded)
     return boxes;
 }
 
-void Save(const std::string& path, const TGCodeInputs& in)
+// Replaces the file with the text that `rewrite` makes of its old text, atomically.
+template <typename Rewrite>
+void RewriteFile(const std::string& path, Rewrite&& rewrite)
 {
     try {
         std::string old;
@@ -470,7 +485,7 @@ void Save(const std::string& path, const TGCodeInputs& in)
             if (e.Errno != ENOENT)
                 throw;
         }
-        ReplaceFileAtomically(path, RewriteText(old, in), WhenFolderIsReadOnly::WriteInPlace);
+        ReplaceFileAtomically(path, rewrite(old), WhenFolderIsReadOnly::WriteInPlace);
     } catch (const ENotRegularFile& e) {
         throw EIniFileException("Unable to write to " + FullPathForMessage(path) + ". " + e.what());
     } catch (const EFileTooLarge& e) {
@@ -482,11 +497,67 @@ void Save(const std::string& path, const TGCodeInputs& in)
     }
 }
 
+void Save(const std::string& path, const TGCodeInputs& in)
+{
+    RewriteFile(path, [&](std::string_view old) { return RewriteText(old, in); });
+}
+
 } // namespace
 
 std::string RewriteSettingsText(std::string_view oldText, const TGCodeInputs& inputs)
 {
     return RewriteText(oldText, InputsAsBoxesHoldThem(inputs));
+}
+
+TSectionKeys ReadSectionText(std::string_view fileText, std::string_view section)
+{
+    const TFileText file = DecodeFileText(fileText);
+    TSectionKeys keys;
+    std::string_view rest = WithoutBom(file.Text);
+    bool inSection = false;
+    while (!rest.empty()) {
+        const TextLine line = TakeLine(rest, LineBreaks::File);
+        std::string_view name;
+        if (IsSectionLine(line.Content, name)) {
+            inSection = EqualsNoCase(name, section);
+            continue;
+        }
+        const std::size_t eq = line.Content.find('=');
+        if (!inSection || eq == std::string_view::npos)
+            continue;
+        const std::string key(TrimBlanks(line.Content.substr(0, eq)));
+        std::string value = ReadValue(line.Content.substr(eq + 1));
+        const auto same = std::find_if(keys.begin(), keys.end(), [&](const auto& k) { return EqualsNoCase(k.first, key); });
+        if (same != keys.end())
+            same->second = std::move(value);
+        else
+            keys.emplace_back(key, std::move(value));
+    }
+    return keys;
+}
+
+std::string RewriteSectionText(std::string_view oldText, std::string_view section, const TSectionKeys& keys)
+{
+    const TFileText file = DecodeFileText(oldText);
+    std::string out = WithoutSection(file.Text, section, 256);
+    SectionWriter w(out);
+    for (const auto& [name, value] : keys)
+        w.Key(name, value);
+    return InFileEncoding(out, file.Order);
+}
+
+TSectionKeys LoadSection(const std::string& path, std::string_view section)
+{
+    try {
+        return ReadSectionText(ReadSettingsFile(path), section);
+    } catch (const EFileError&) {
+        return {};
+    }
+}
+
+void SaveSection(const std::string& path, std::string_view section, const TSectionKeys& keys)
+{
+    RewriteFile(path, [&](std::string_view old) { return RewriteSectionText(old, section, keys); });
 }
 
 void SaveSettings(const std::string& path, const TGCodeInputs& inputs)

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace cylgen {
@@ -87,6 +88,16 @@ TGCodeInputs ReadSettingsText(std::string_view fileText, const std::vector<std::
 
 // The file's text after a save: `oldText` without any section of that name, and the new section appended.
 std::string RewriteSettingsText(std::string_view oldText, const TGCodeInputs& inputs);
+
+// Another section of the same file, for settings of the program's own beyond the inputs: its keys and values
+// in file order (values read as the inputs' are; a later key replaces an earlier one of the same name, in
+// any letter case). Loading never fails: a missing or unreadable file has no keys. Saving rewrites only that
+// section, at the end of the file, everything else kept byte for byte, atomically, and fails as SaveSettings.
+using TSectionKeys = std::vector<std::pair<std::string, std::string>>;
+TSectionKeys ReadSectionText(std::string_view fileText, std::string_view section);
+std::string RewriteSectionText(std::string_view oldText, std::string_view section, const TSectionKeys& keys);
+TSectionKeys LoadSection(const std::string& path, std::string_view section);
+void SaveSection(const std::string& path, std::string_view section, const TSectionKeys& keys);
 
 // The inputs as the window's boxes would hold them: an edit text up to its first CR or LF, the header and
 // footer lines split at every line break inside a line (LineBreaks::Text: CR LF, LF, CR, U+2028, U+2029)

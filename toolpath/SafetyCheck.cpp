@@ -257,6 +257,7 @@ void CheckToolpath(TToolpath& path, const TStock& given, std::size_t workBudget)
     for (TMove& m : path.Moves)
         m.Findings = 0;
     path.CheckComplete = false;
+    path.UncheckedMoves = 0;
 
     TStock st = given;
     if (!path.UnitsStated) {
@@ -272,7 +273,9 @@ void CheckToolpath(TToolpath& path, const TStock& given, std::size_t workBudget)
     path.Stock = st;
     const double scale = std::max({1.0, st.StartR, st.EndR, std::fabs(st.StartZ), std::fabs(st.EndZ)});
     if (!(scale < MaxCheckedCoordinate)) {
-        path.CheckComplete = true;  // a stock of that size is nothing a move can be checked against
+        // A stock of that size is nothing a move can be checked against.
+        path.UncheckedMoves = path.Moves.size();
+        path.CheckComplete = true;
         return;
     }
     const double tol = 1e-4 + 8 * DBL_EPSILON * scale;
@@ -303,8 +306,10 @@ void CheckToolpath(TToolpath& path, const TStock& given, std::size_t workBudget)
 
     for (std::size_t i = 0; i < path.Moves.size(); ++i) {
         const TMove& m = path.Moves[i];
-        if (!Checkable(m))
+        if (!Checkable(m)) {
+            ++path.UncheckedMoves;
             continue;
+        }
         Seg segs[2];
         const int n = ToSegs(m, sigma, segs);
         if (m.Kind == TMoveKind::Rapid) {

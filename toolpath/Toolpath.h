@@ -57,7 +57,8 @@
 //     A move that touches material or a boundary without entering it is sound: "entering" means going more
 //     than the tolerance (1e-4 in the model's units, more for coordinates beyond about 1e11) inside, which
 //     absorbs the four-decimal rounding of the written program. Moves that start from an unknown position are
-//     checked from where they are taken to start; moves with a coordinate beyond 1e100 are not checked.
+//     checked from where they are taken to start; moves with a coordinate beyond 1e100 are not checked, and
+//     are counted as such (UncheckedMoves).
 //   - The check's work is bounded: a program whose removed-material outline grows too complex stops the check
 //     at that move with the finding CheckStopped, so no hand-edited program can make it hang.
 #pragma once
@@ -168,12 +169,18 @@ struct TToolpath {
     std::size_t LineCount = 0;
     bool Inches = false;            // the model's units
     bool UnitsStated = false;       // the program states G20 or G21
+    bool Diameter = false;          // the program gives X as a diameter: its first G7/G8 is G7
     DecimalSeparator Separator = U'.';
 
     // Set by CheckToolpath.
     std::optional<TStock> Stock;    // in the model's units
     std::vector<TFinding> Findings; // in the order of the moves
     bool CheckComplete = false;
+    std::size_t UncheckedMoves = 0; // moves with a coordinate too large to check (all of them for such a stock)
+
+    // Set by whoever generated the program: the generator's error when the program stops short of its end
+    // ("Floating point division by zero"); empty when the generation ran to the end.
+    std::string GenerationError;
 
     // Set by BuildToolpath: what a controller refuses or runs in a way to look at.
     TControllerReport Controller;
@@ -212,24 +219,31 @@ std::string DescribeNote(const TNote& note);           // "line 7: X given twice
 // and the safety summary.
 std::vector<std::string> FigureLines(const TToolpath& path);
 
-// One row of the findings list that stands beside the drawing.
-enum class TListRowKind {
-    Fine,
-    Note,
-    Finding,  // of the safety check
-    Refused,  // of the controller check: the controller refuses the program here
-    Warning,  // of the controller check: it runs, but look
+// "Program incomplete: Floating point division by zero." for a failed generation; empty when it ran through.
+std::string IncompleteProgramText(const TToolpath& path);
+
+// How a row of the findings list that stands beside the drawing reads.
+enum class TListRowKind : std::uint8_t {
+    Fine,     // "No findings"
+    Unsafe,   // what is unsafe or refused: a flagged move, a failed generation, a line a controller refuses
+    Finding,  // the rest of what the safety check reports: a stopped check, moves not checked, no stock to check
+    Warning,  // a line a controller runs, but a user should look at
+    Heading,  // the heading of the reader's notes
+    Note,     // the reader's notes on text it does not understand or draw, and the count of rows left out
 };
+inline constexpr std::int32_t NoLine = -1;
 struct TListRow {
     TListRowKind Kind;
     std::string Text;
+    std::int32_t Line = NoLine;  // index of the program line the row is about, from 0
 };
-// The list in at most maxRows rows (at least one): a status row when there is nothing to check against or
-// nothing to report ("Safety check not run: no stock given", "No findings"), then the safety check's findings,
-// then the controller check's, then the notes (without those the controller check tells better: exponent
-// form, decimal comma, negative block number, feed move without feed); when they do not all fit, the last row
-// counts the rest ("... and 12 more"). Only the rows shown are described, so a program with a flagged move on
-// every pass costs no more than its first rows.
+// The list in at most maxRows rows (at least one). A failed generation is one row that says so. Otherwise: a
+// status row when there is nothing to check against, nothing checked or nothing to report ("Safety check not
+// run: no stock given", "3 moves too large to check", "No findings"), then the safety check's findings, then
+// the controller check's, then, under a heading of their own, the reader's notes (without those the controller
+// check tells better: exponent form, decimal comma, negative block number, feed move without feed); when they
+// do not all fit, the last row counts the rest ("... and 12 more"). Only the rows shown are described, so a
+// program with a flagged move on every pass costs no more than its first rows.
 std::vector<TListRow> FindingRows(const TToolpath& path, std::size_t maxRows);
 
 } // namespace cylgen

@@ -347,6 +347,8 @@ void Reader::ApplyModes(const Block& b)
         }
     }
     if (b.Diameter) {
+        if (!diameterStated_)
+            path_.Diameter = *b.Diameter;
         diameter_ = *b.Diameter;
         diameterStated_ = true;
     }

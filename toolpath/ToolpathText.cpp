@@ -1,6 +1,8 @@
 // Texts of the toolpath model for people: findings, notes and figures.
 #include "Toolpath.h"
 
+#include "Errors.h"
+
 #include <algorithm>
 
 namespace cylgen {
@@ -26,6 +28,37 @@ std::string Where(std::int32_t line, std::int64_t block)
 std::string Number(double v, FloatPattern pattern, DecimalSeparator sep)
 {
     return FormatFloat(pattern, static_cast<long double>(v), sep);
+}
+
+std::string Count(std::size_t n, const char* thing)
+{
+    return std::to_string(n) + ' ' + thing + (n == 1 ? "" : "s");
+}
+
+std::string UncheckedText(std::size_t n)
+{
+    return Count(n, "move") + " too large to check";
+}
+
+// The safety check's result in one line; it never says "no findings" of what it did not check.
+std::string SafetySummary(const TToolpath& path)
+{
+    if (!path.GenerationError.empty())
+        return "Safety check: program incomplete";
+    if (!path.Stock)
+        return "Safety check: not run";
+    std::string s = "Safety check: ";
+    s += path.Findings.empty() ? std::string("no findings") : Count(path.FlaggedMoves(), "flagged move");
+    if (!path.CheckComplete)
+        s += ", check stopped";
+    if (path.UncheckedMoves > 0)
+        s += ", " + UncheckedText(path.UncheckedMoves);
+    return s;
+}
+
+TListRowKind RowKind(TFindingKind kind)
+{
+    return kind == TFindingKind::CheckStopped ? TListRowKind::Finding : TListRowKind::Unsafe;
 }
 
 } // namespace
@@ -94,50 +127,76 @@ std::vector<std::string> FigureLines(const TToolpath& path)
         lines.push_back("Cutting time: " + Number(*f.CuttingMinutes, FloatPattern::Fixed2To4, sep) + " min");
     else
         lines.push_back("Cutting time: not known (feed per revolution or no positive feed)");
-    if (!path.Stock)
-        lines.push_back("Safety check: not run");
-    else if (path.Findings.empty())
-        lines.push_back("Safety check: no findings");
-    else
-        lines.push_back("Safety check: " + std::to_string(path.FlaggedMoves()) + " flagged move" +
-                        (path.FlaggedMoves() == 1 ? "" : "s") + (path.CheckComplete ? "" : ", check stopped"));
+    lines.push_back(SafetySummary(path));
     return lines;
+}
+
+std::string IncompleteProgramText(const TToolpath& path)
+{
+    if (path.GenerationError.empty())
+        return {};
+    return "Program incomplete: " + ErrorBoxText(path.GenerationError);
 }
 
 std::vector<TListRow> FindingRows(const TToolpath& path, std::size_t maxRows)
 {
     maxRows = std::max<std::size_t>(maxRows, 1);
+    if (!path.GenerationError.empty())
+        return {{TListRowKind::Unsafe, IncompleteProgramText(path)}};
+
     // The reader's notes that the controller check tells with what to change.
     const auto covered = [&](const TNote& n) {
         return path.ControllerChecked &&
                (n.Kind == TNoteKind::ExponentNumber || n.Kind == TNoteKind::DecimalComma ||
                 n.Kind == TNoteKind::NegativeBlockNumber || n.Kind == TNoteKind::FeedMoveWithoutFeed);
     };
-    const std::size_t findings = path.Findings.size(), controller = path.Controller.Findings.size();
-    const std::size_t notes = static_cast<std::size_t>(
-        std::count_if(path.Notes.begin(), path.Notes.end(), [&](const TNote& n) { return !covered(n); }));
-    const std::size_t rest = findings + controller + path.Controller.Dropped + notes + path.NotesDropped;
-    const bool status = !path.Stock || rest == 0;
-    const std::size_t total = (status ? 1 : 0) + rest;
-    const std::size_t shown = total <= maxRows ? total : maxRows - 1;
+    const std::size_t findings = path.Findings.size();
+    const std::size_t controller = path.Controller.Findings.size() + path.Controller.Dropped;
+    const std::size_t notes =
+        static_cast<std::size_t>(std::count_if(path.Notes.begin(), path.Notes.end(),
+                                               [&](const TNote& n) { return !covered(n); })) +
+        path.NotesDropped;
+    TListRow status{TListRowKind::Fine, {}};
+    if (!path.Stock)
+        status = {TListRowKind::Finding, "Safety check not run: no stock given"};
+    else if (path.UncheckedMoves > 0)
+        status = {TListRowKind::Finding, UncheckedText(path.UncheckedMoves)};
+    else if (findings + controller + notes == 0)
+        status = {TListRowKind::Fine, "No findings"};
+    const std::size_t statusRows = status.Text.empty() ? 0 : 1;
+    const std::size_t items = statusRows + findings + controller + notes;
+    const std::size_t total = items + (notes > 0 ? 1 : 0);  // with the notes' heading
+    const std::size_t budget = total <= maxRows ? total : maxRows - 1;
 
     std::vector<TListRow> rows;
-    rows.reserve(shown + 1);
-    if (status && shown > 0)
-        rows.push_back(path.Stock ? TListRow{TListRowKind::Fine, "No findings"}
-                                  : TListRow{TListRowKind::Note, "Safety check not run: no stock given"});
-    for (std::size_t k = 0; rows.size() < shown && k < findings; ++k)
-        rows.push_back({TListRowKind::Finding, DescribeFinding(path.Findings[k])});
-    for (std::size_t k = 0; rows.size() < shown && k < controller; ++k) {
-        const TControllerFinding& f = path.Controller.Findings[k];
-        rows.push_back({f.Kind == TControllerFindingKind::Refused ? TListRowKind::Refused : TListRowKind::Warning,
-                        DescribeControllerFinding(f)});
+    rows.reserve(budget + 1);
+    std::size_t listed = 0;
+    if (statusRows && rows.size() < budget) {
+        rows.push_back(std::move(status));
+        ++listed;
     }
-    for (std::size_t k = 0; rows.size() < shown && k < path.Notes.size(); ++k)
-        if (!covered(path.Notes[k]))
-            rows.push_back({TListRowKind::Note, DescribeNote(path.Notes[k])});
-    if (rows.size() < total)
-        rows.push_back({TListRowKind::Note, "... and " + std::to_string(total - rows.size()) + " more"});
+    for (std::size_t k = 0; rows.size() < budget && k < findings; ++k, ++listed) {
+        const TFinding& f = path.Findings[k];
+        rows.push_back({RowKind(f.Kind), DescribeFinding(f), f.Line});
+    }
+    for (std::size_t k = 0; rows.size() < budget && k < path.Controller.Findings.size(); ++k, ++listed) {
+        const TControllerFinding& f = path.Controller.Findings[k];
+        rows.push_back({f.Kind == TControllerFindingKind::Refused ? TListRowKind::Unsafe : TListRowKind::Warning,
+                        DescribeControllerFinding(f), f.Line});
+    }
+    // The heading only where at least one note has room under it.
+    if (notes > 0 && rows.size() + 1 < budget) {
+        rows.push_back({TListRowKind::Heading, "Notes on text not read or not drawn:"});
+        for (std::size_t k = 0; rows.size() < budget && k < path.Notes.size(); ++k) {
+            const TNote& n = path.Notes[k];
+            if (covered(n))
+                continue;
+            rows.push_back({TListRowKind::Note, DescribeNote(n), n.Line});
+            ++listed;
+        }
+    }
+    if (listed < items)
+        rows.push_back({TListRowKind::Note, "... and " + std::to_string(items - listed) + " more"});
     return rows;
 }
 

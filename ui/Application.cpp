@@ -4,7 +4,9 @@
 
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QIcon>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <cstdio>
 
@@ -24,8 +26,7 @@ void ShowRealErrorBox(const QString& caption, const QString& text)
         std::fprintf(stderr, "%s: %s\n", caption.toLocal8Bit().constData(), text.toLocal8Bit().constData());
         return;
     }
-    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, QApplication::activeWindow());
-    box.exec();
+    ShowMessageBox(QMessageBox::Critical, caption, text);
 }
 
 } // namespace
@@ -93,7 +94,15 @@ ErrorBoxPresenter SetErrorBoxPresenter(ErrorBoxPresenter presenter)
 
 void ShowHelpMessageBox(const QString& text, const QString& title)
 {
-    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, QApplication::activeWindow());
+    ShowMessageBox(QMessageBox::Information, title, text);
+}
+
+void ShowMessageBox(QMessageBox::Icon icon, const QString& title, const QString& text)
+{
+    QMessageBox box(icon, title, text, QMessageBox::Ok, QApplication::activeWindow());
+    // A plain OK button: some styles put a picture on the standard buttons.
+    if (QAbstractButton* ok = box.button(QMessageBox::Ok))
+        ok->setIcon(QIcon());
     box.exec();
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QString>
 
 #include <exception>
@@ -47,6 +48,10 @@ ErrorBoxPresenter SetErrorBoxPresenter(ErrorBoxPresenter presenter);
 
 // The help box: information icon, one OK button, modal over the active window.
 void ShowHelpMessageBox(const QString& text, const QString& title);
+
+// A message box with the icon, one plain OK button (no picture on it, whatever the style), modal over the
+// active window; returns when it is dismissed.
+void ShowMessageBox(QMessageBox::Icon icon, const QString& title, const QString& text);
 
 // The program's QApplication: an exception that still reaches the event dispatch (which no handler should
 // let happen) is shown in the error box instead of ending the process. The entry point hands it only the

@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "SaveFile.h"
 #include "Settings.h"
+#include "TextBox.h"
 #include "TextLines.h"
 
 #include <QAction>
@@ -21,6 +22,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -78,9 +80,9 @@ namespace {
 
 // The output box. What it puts on the clipboard is its selected text alone, every character as it is (no
 // no-break space turned into a blank, no formatted copy beside it).
-class TOutputBox : public QPlainTextEdit {
+class TOutputBox : public TTextBox {
 public:
-    using QPlainTextEdit::QPlainTextEdit;
+    using TTextBox::TTextBox;
 
 protected:
     QMimeData* createMimeDataFromSelection() const override
@@ -260,10 +262,10 @@ void TCylinderForm::BuildControls(QWidget* client)
     FinishDOC = edit(448, 272, 121, 21, "0.05");
     Label9 = label(320, 275, 92, 13, "Finish Depth of Cut");
     Label10 = label(8, 319, 137, 13, "Header (omit block numbers)");
-    Header = textBox(true, new QPlainTextEdit(client));
+    Header = textBox(true, new TTextBox(client));
     Header->setGeometry(8, 338, 305, 103);
     Label11 = label(320, 320, 134, 13, "Footer (omit block numbers)");
-    Footer = textBox(true, new QPlainTextEdit(client));
+    Footer = textBox(true, new TTextBox(client));
     Footer->setGeometry(320, 336, 331, 105);
 
     // The boxes stand where they were created; the output box is drawn last so nothing overlaps it.
@@ -347,13 +349,27 @@ void TCylinderForm::ReadDecimalSeparator()
         DecimalSeparatorFrom(hooks_.DecimalPoint ? hooks_.DecimalPoint() : QLocale::system().decimalPoint()));
 }
 
+QPoint CentredWindowPosition(const QRect& available, const QSize& outer)
+{
+    // Centred; where the window is larger than the area, from its top-left corner, so the title bar (and
+    // with it the window's menu and close button) stays within reach.
+    const int x = available.left() + std::max(0, (available.width() - outer.width()) / 2);
+    const int y = available.top() + std::max(0, (available.height() - outer.height()) / 2);
+    return {x, y};
+}
+
 void TCylinderForm::CentreOnScreen()
 {
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    const QRect free = screen->availableGeometry();
-    move(free.center() - QPoint(width() / 2, height() / 2));
+    // Before the window is first shown the system has not told its frame yet; the title bar's height
+    // stands in for it then.
+    QSize outer = frameGeometry().size();
+    if (outer == size())
+        outer += QSize(0, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
+    // move() places the outer frame, title bar included.
+    move(CentredWindowPosition(screen->availableGeometry(), outer));
 }
 
 std::string TCylinderForm::SettingsPath() const
@@ -574,7 +590,7 @@ void TCylinderForm::Regenerate()
         }
     }
     regenerating_ = false;
-    session_.Generated(sink_->TakeText(), std::move(inputs));
+    session_.Generated(sink_->TakeText(), std::move(inputs), failure ? ExceptionMessage(failure) : std::string());
     emit Regenerated();
     if (failure)
         std::rethrow_exception(failure);

@@ -49,6 +49,10 @@ std::string BoxText(const QPlainTextEdit* box);
 // characters a line).
 std::vector<std::string> ReadBoxLines(const QPlainTextEdit* box);
 
+// Where a window's outer frame of the size `outer` stands centred in the screen's available area; a window
+// larger than the area keeps its top (the title bar) and left edge on it.
+QPoint CentredWindowPosition(const QRect& available, const QSize& outer);
+
 // The background colours the state rules give an edit box.
 enum class TColor { clWindow, clBtnFace };
 
@@ -153,7 +157,7 @@ public:
     // preview's View menu).
     QMenu* AddMenuBeforeHelp(const QString& caption);
 
-    // Places the window in the middle of its screen's free area.
+    // Places the window in the middle of its screen's free area, its title bar always on it.
     void CentreOnScreen();
 
 signals:

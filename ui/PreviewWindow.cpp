@@ -2,6 +2,8 @@
 
 #include "Application.h"
 #include "CylinderForm.h"
+#include "NumberText.h"
+#include "Settings.h"
 
 #include <QAction>
 #include <QBrush>
@@ -11,17 +13,22 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <string>
 
@@ -46,6 +53,50 @@ QString ChooseWithDialog(QWidget* parent, const QString& title, const QString& s
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------
+// Where the window goes
+
+QRect PlacePreview(const QRect& available, const QRect& mainFrame, const QRect& inputs, QSize preferred,
+                   QSize minimum)
+{
+    minimum = minimum.boundedTo(available.size());
+    preferred = preferred.expandedTo(minimum);
+    const auto fits = [&](const QRect& r) {
+        return r.width() >= minimum.width() && r.height() >= minimum.height() && available.contains(r);
+    };
+    // Beside a rectangle: as high as preferred and as the free area allows, level with the main window's top.
+    const auto beside = [&](int x, int width) {
+        const int height = std::min(preferred.height(), available.height());
+        const int y = std::clamp(mainFrame.top(), available.top(), available.bottom() + 1 - height);
+        return QRect(x, y, width, height);
+    };
+    // Below a rectangle's bottom edge, level with the main window's left edge.
+    const auto below = [&](int bottom, int height) {
+        const int width = std::min(preferred.width(), available.width());
+        const int x = std::clamp(mainFrame.left(), available.left(), available.right() + 1 - width);
+        return QRect(x, bottom + 1, width, height);
+    };
+    const auto rightOf = [&](const QRect& r) { return beside(r.right() + 1, std::min(preferred.width(), available.right() - r.right())); };
+    const auto leftOf = [&](const QRect& r) {
+        const int width = std::min(preferred.width(), r.left() - available.left());
+        return beside(r.left() - width, width);
+    };
+    const auto under = [&](const QRect& r) { return below(r.bottom(), std::min(preferred.height(), available.bottom() - r.bottom())); };
+
+    // At the preferred size: right, left, below.
+    for (const QRect& r : {beside(mainFrame.right() + 1, preferred.width()),
+                           beside(mainFrame.left() - preferred.width(), preferred.width()),
+                           below(mainFrame.bottom(), preferred.height())})
+        if (fits(r) && r.size() == preferred)
+            return r;
+    // Smaller, in the room left beside or below the main window, then beside or below its inputs.
+    for (const QRect& r : {rightOf(mainFrame), leftOf(mainFrame), under(mainFrame), rightOf(inputs), under(inputs)})
+        if (fits(r))
+            return r;
+    const QSize size = preferred.boundedTo(available.size());
+    return QRect(QPoint(available.right() + 1 - size.width(), available.top()), size);
+}
+
+// ---------------------------------------------------------------------------------------------------------
 // The drawing
 
 TPreviewCanvas::TPreviewCanvas(const TToolpath& path, QWidget* parent) : QWidget(parent), path_(path)
@@ -54,6 +105,65 @@ TPreviewCanvas::TPreviewCanvas(const TToolpath& path, QWidget* parent) : QWidget
     options_.ShowLists = false;
     setMinimumSize(320, 200);
     setAttribute(Qt::WA_OpaquePaintEvent);  // the picture paints its whole background
+    setMouseTracking(true);                 // for the coordinates under the pointer
+    setFocusPolicy(Qt::StrongFocus);        // for the keys that zoom, pan and fit
+}
+
+QString TPreviewCanvas::CoordinatesAt(QPointF position) const
+{
+    if (!path_.GenerationError.empty() || (path_.Moves.empty() && !path_.Stock))
+        return {};
+    const TPreviewLayout l = Layout();
+    bool invertible = false;
+    const QPointF world = l.WorldToDevice.inverted(&invertible).map(position);
+    if (!invertible || !l.Plot.contains(position))
+        return {};
+    const auto number = [this](double v) {
+        return QString::fromStdString(FormatFloat(FloatPattern::Fixed4, static_cast<long double>(v), path_.Separator));
+    };
+    return QStringLiteral("Z %1   X %2").arg(number(world.x()), number(path_.Diameter ? 2 * world.y() : world.y()));
+}
+
+void TPreviewCanvas::keyPressEvent(QKeyEvent* event)
+{
+    const QPointF centre = Layout().Plot.center();
+    const double stepX = width() / 10.0, stepY = height() / 10.0;
+    switch (event->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        ZoomAt(centre, WheelStep);
+        break;
+    case Qt::Key_Minus:
+        ZoomAt(centre, 1 / WheelStep);
+        break;
+    // An arrow moves the view that way over the drawing.
+    case Qt::Key_Left:
+        PanBy(QPointF(stepX, 0));
+        break;
+    case Qt::Key_Right:
+        PanBy(QPointF(-stepX, 0));
+        break;
+    case Qt::Key_Up:
+        PanBy(QPointF(0, stepY));
+        break;
+    case Qt::Key_Down:
+        PanBy(QPointF(0, -stepY));
+        break;
+    case Qt::Key_0:
+    case Qt::Key_Home:
+        FitView();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void TPreviewCanvas::leaveEvent(QEvent* event)
+{
+    emit PointerMoved(QString());
+    QWidget::leaveEvent(event);
 }
 
 TPreviewLayout TPreviewCanvas::Layout() const
@@ -118,13 +228,12 @@ void TPreviewCanvas::mousePressEvent(QMouseEvent* event)
 
 void TPreviewCanvas::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!dragFrom_) {
-        QWidget::mouseMoveEvent(event);
-        return;
+    if (dragFrom_) {
+        const QPoint at = event->position().toPoint();
+        PanBy(QPointF(at - *dragFrom_));
+        dragFrom_ = at;
     }
-    const QPoint at = event->position().toPoint();
-    PanBy(QPointF(at - *dragFrom_));
-    dragFrom_ = at;
+    emit PointerMoved(CoordinatesAt(event->position()));
 }
 
 void TPreviewCanvas::mouseReleaseEvent(QMouseEvent* event)
@@ -154,11 +263,15 @@ TPreviewWindow::TPreviewWindow(TCylinderForm& form, TPreviewHooks hooks)
     setAttribute(Qt::WA_QuitOnClose, false);
 
     Canvas = new TPreviewCanvas(path_, this);
+    Pointer = new QLabel(this);
+    Pointer->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    Pointer->setMinimumHeight(Pointer->fontMetrics().height());
     Findings = new QListWidget(this);
-    Findings->setSelectionMode(QAbstractItemView::NoSelection);
+    Findings->setSelectionMode(QAbstractItemView::SingleSelection);
     Findings->setFocusPolicy(Qt::NoFocus);
     Findings->setUniformItemSizes(true);
-    Findings->setToolTip(QStringLiteral("Safety check findings and notes on the program's lines"));
+    Findings->setToolTip(QStringLiteral("Safety check findings and notes on the program's lines; "
+                                        "click one to select its line in the program"));
     Figures = new QLabel(this);
     Figures->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Figures->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -173,10 +286,17 @@ TPreviewWindow::TPreviewWindow(TCylinderForm& form, TPreviewHooks hooks)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(Canvas, 1);
+    layout->addWidget(Pointer, 0);
     layout->addLayout(bottom, 0);
     Findings->setFixedHeight(7 * Findings->fontMetrics().height() + 2 * Findings->frameWidth() + 4);
 
     connect(SavePictureButton, &QPushButton::clicked, this, [this] { Guarded([this] { SavePicture(); }); });
+    connect(Canvas, &TPreviewCanvas::PointerMoved, Pointer, &QLabel::setText);
+    connect(Findings, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        const QVariant line = item->data(LineRole);
+        if (line.isValid())
+            Guarded([&] { SelectProgramLine(line.toInt()); });
+    });
     form_.installEventFilter(this);
     FillLists();
 }
@@ -186,7 +306,8 @@ TPreviewWindow::~TPreviewWindow() = default;
 void TPreviewWindow::Open()
 {
     if (!placed_) {
-        PlaceBesideForm();
+        if (!PlaceAsRemembered())
+            PlaceBesideForm();
         placed_ = true;
     }
     show();
@@ -198,26 +319,85 @@ void TPreviewWindow::PlaceBesideForm()
 {
     const QRect outer = form_.frameGeometry();
     const QRect inner = form_.geometry();
+    // The preview gets a frame like the main window's.
     const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
                          outer.bottom() - inner.bottom());
     const QScreen* screen = form_.screen() ? form_.screen() : QGuiApplication::primaryScreen();
     const QRect free = screen ? screen->availableGeometry() : outer.adjusted(0, 0, 2000, 0);
+    // The title bar, the menu and the inputs: everything above the output box.
+    const int inputsBottom = form_.Memo1->mapToGlobal(QPoint(0, 0)).y() - 1;
+    const QRect inputs(outer.topLeft(), QPoint(outer.right(), std::max(outer.top(), inputsBottom)));
 
-    QSize client(720, std::max(480, inner.height()));
-    client.setHeight(std::max(minimumSizeHint().height(),
-                              std::min(client.height(), free.height() - frame.top() - frame.bottom())));
-    const int outerWidth = client.width() + frame.left() + frame.right();
-    const int outerHeight = client.height() + frame.top() + frame.bottom();
-    // To the right of the main window; else to its left; else at the right edge of the screen.
-    int x = outer.right() + 1;
-    if (x + outerWidth - 1 > free.right()) {
-        x = outer.left() - outerWidth;
-        if (x < free.left())
-            x = std::max(free.left(), free.right() + 1 - outerWidth);
+    const QSize grow(frame.left() + frame.right(), frame.top() + frame.bottom());
+    const QSize preferred = QSize(720, std::max(480, inner.height())) + grow;
+    const QSize minimum = minimumSizeHint().expandedTo(QSize(360, 360)) + grow;
+    const QRect place = PlacePreview(free, outer, inputs, preferred, minimum);
+    resize(place.size() - grow);
+    move(place.topLeft());
+}
+
+bool TPreviewWindow::PlaceAsRemembered()
+{
+    int left = INT_MIN, top = INT_MIN, width = INT_MIN, height = INT_MIN;
+    for (const auto& [key, value] : LoadSection(form_.SettingsPath(), SettingsSection)) {
+        const std::int32_t v = StrToIntDef(value, INT_MIN);
+        if (key == "Left")
+            left = v;
+        else if (key == "Top")
+            top = v;
+        else if (key == "Width")
+            width = v;
+        else if (key == "Height")
+            height = v;
     }
-    const int y = std::clamp(outer.top(), free.top(), std::max(free.top(), free.bottom() + 1 - outerHeight));
-    resize(client);
-    move(x, y);
+    if (left == INT_MIN || top == INT_MIN || width <= 0 || height <= 0)
+        return false;
+    // Only where its title bar can still be reached (a screen may have gone since), and no larger than that
+    // screen's free area.
+    const QScreen* screen = QGuiApplication::screenAt(QPoint(left + 40, top + 10));
+    if (!screen || !screen->availableGeometry().contains(QPoint(left + 40, top + 10)))
+        return false;
+    resize(QSize(width, height).boundedTo(screen->availableGeometry().size()).expandedTo(minimumSizeHint()));
+    move(left, top);
+    return true;
+}
+
+void TPreviewWindow::RememberPlace()
+{
+    const auto number = [](int v) {
+        std::string text;
+        AppendInt(text, v);
+        return text;
+    };
+    try {
+        SaveSection(form_.SettingsPath(), SettingsSection,
+                    {{"Left", number(pos().x())}, {"Top", number(pos().y())}, {"Width", number(width())},
+                     {"Height", number(height())}});
+    } catch (const std::exception&) {
+        // Where the window stood is a convenience: a file that cannot be written is reported when the
+        // inputs are saved into it, once, not again here.
+    }
+}
+
+void TPreviewWindow::SelectProgramLine(int line)
+{
+    QPlainTextEdit* box = form_.Memo1;
+    const QTextBlock block = box->document()->findBlockByNumber(line);
+    if (!block.isValid())
+        return;
+    QTextCursor cursor(block);
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    box->setTextCursor(cursor);
+    box->ensureCursorVisible();
+}
+
+void TPreviewWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TPreviewWindow::showEvent(QShowEvent* event)
@@ -239,6 +419,7 @@ void TPreviewWindow::hideEvent(QHideEvent* event)
     QWidget::hideEvent(event);
     if (event->spontaneous())
         return;
+    RememberPlace();
     // Closed, the preview costs nothing: it follows no change, and the model is given back.
     disconnect(following_);
     following_ = {};
@@ -258,6 +439,7 @@ bool TPreviewWindow::eventFilter(QObject* watched, QEvent* event)
 void TPreviewWindow::Rebuild(const std::string& program, const TGCodeInputs& inputs, DecimalSeparator separator)
 {
     path_ = BuildToolpath(program, inputs, separator);
+    path_.GenerationError = form_.Session().GenerationError();
     Canvas->FitView();
     FillLists();
 }
@@ -269,7 +451,18 @@ void TPreviewWindow::FillLists()
     if (isVisible())
         for (const TListRow& row : FindingRows(path_, MaxListed)) {
             auto* item = new QListWidgetItem(QString::fromStdString(row.Text), Findings);
-            item->setForeground(ListRowColour(row.Kind));
+            // The usual text colour for findings that are not unsafe, so that the red ones stand out; the
+            // reader's notes quieter, under their heading in italics.
+            if (row.Kind != TListRowKind::Finding)
+                item->setForeground(ListRowColour(row.Kind));
+            if (row.Kind == TListRowKind::Heading) {
+                QFont font = item->font();
+                font.setItalic(true);
+                item->setFont(font);
+                item->setFlags(Qt::ItemIsEnabled);
+            }
+            if (row.Line != NoLine)
+                item->setData(LineRole, row.Line);
         }
     Findings->setUpdatesEnabled(true);
 

@@ -9,6 +9,8 @@
 
 #include <QMetaObject>
 #include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QPointF>
 #include <QString>
 #include <QWidget>
@@ -36,8 +38,16 @@ struct TPreviewHooks {
     PictureFileChooser ChoosePictureFile;  // the platform's save dialog
 };
 
+// Where the preview's outer frame goes, at most `preferred` large and at least `minimum`, on a screen whose
+// free area is `available`, beside a main window whose outer frame is `mainFrame` and whose `inputs` (the
+// title bar, the menu and the input controls) should stay in sight. In this order: beside the main window,
+// right then left, or below it, at the preferred size; then beside or below it made smaller; then beside or
+// below its inputs only, over the rest of it; else at the right edge of the free area.
+QRect PlacePreview(const QRect& available, const QRect& mainFrame, const QRect& inputs, QSize preferred,
+                   QSize minimum);
+
 // The drawing: zoomed to fit at every new toolpath; the wheel zooms about the mouse pointer, dragging with
-// the left button pans, a double click fits again.
+// the left button pans, a double click fits again. Keys: + and - zoom, the arrows pan, 0 or Home fits.
 class TPreviewCanvas : public QWidget {
     Q_OBJECT
 public:
@@ -52,6 +62,14 @@ public:
     void ZoomAt(QPointF position, double factor);
     void PanBy(QPointF delta);
 
+    // The coordinates at a point of the widget in the program's units, X as the program gives it:
+    // "Z -12.3456  X 48.1234"; empty outside the drawing or without a toolpath.
+    QString CoordinatesAt(QPointF position) const;
+
+signals:
+    // The pointer's coordinates (CoordinatesAt), each time it moves; empty when it leaves the drawing.
+    void PointerMoved(const QString& coordinates);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -59,6 +77,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     const TToolpath& path_;
@@ -84,23 +104,34 @@ public:
     void SavePicture();
 
     TPreviewCanvas* Canvas;
-    QListWidget* Findings;   // the findings, then the reader's notes
+    QLabel* Pointer;         // the coordinates under the mouse pointer
+    QListWidget* Findings;   // the findings, then the reader's notes; a click selects the row's program line
     QLabel* Figures;
     QPushButton* SavePictureButton;
 
     static QString Title() { return QStringLiteral("Toolpath Preview"); }
+    // The settings file's section that keeps where the user last put the window and its size.
+    static constexpr const char* SettingsSection = "Toolpath Preview";
+    // The program line a row of the findings list is about (Qt::UserRole), when it is about one.
+    static constexpr int LineRole = Qt::UserRole;
+
+    // Selects the program line (from 0) in the output box and scrolls it into view.
+    void SelectProgramLine(int line);
     // At most this many findings and notes are listed; a last row counts the rest.
     static constexpr int MaxListed = 1000;
 
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Rebuild(const std::string& program, const TGCodeInputs& inputs, DecimalSeparator separator);
     void FillLists();
     void PlaceBesideForm();
+    bool PlaceAsRemembered();
+    void RememberPlace();
 
     TCylinderForm& form_;
     TPreviewHooks hooks_;

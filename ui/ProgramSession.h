@@ -38,9 +38,14 @@ public:
     // A new locale: the next regeneration writes numbers with this separator. Announces nothing.
     void SetSeparator(DecimalSeparator separator) { separator_ = separator; }
 
+    // The error that stopped the last regeneration short of the program's end, as the error box words it
+    // before its full stop; empty when it ran to the end. An edit by hand does not change it: the lines the
+    // failed run left are still short of the end.
+    const std::string& GenerationError() const { return generationError_; }
+
     // A regeneration put `text`, generated from `inputs`, into the output box (when it failed, the lines
-    // written before the error). Announces the change.
-    void Generated(std::string text, TGCodeInputs inputs);
+    // written before the error, and the error's message). Announces the change.
+    void Generated(std::string text, TGCodeInputs inputs, std::string error = {});
 
     // The output box was edited by hand. Announces the change when someone follows.
     void Edited();
@@ -55,6 +60,7 @@ private:
     DecimalSeparator separator_ = U'.';
     mutable std::string text_;
     mutable bool textInBox_ = false;  // text_ is out of date: the box's text counts
+    std::string generationError_;
 };
 
 } // namespace cylgen

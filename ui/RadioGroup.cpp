@@ -1,6 +1,9 @@
 #include "RadioGroup.h"
 
 #include <QButtonGroup>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QPainter>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -22,13 +25,16 @@ protected:
 
 } // namespace
 
+// The caption starts this far in from the frame's left line.
+constexpr int CaptionIndent = 8;
+
 TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent)
-    : QGroupBox(caption, parent), group_(new QButtonGroup(this))
+    : QWidget(parent), caption_(caption), group_(new QButtonGroup(this))
 {
     // The buttons share the room below the caption evenly, one column.
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(8, 2, 8, 2);
     column->setSpacing(0);
+    UpdateMargins();
     int id = 0;
     for (const QString& item : items) {
         auto* button = new TGroupButton(item, this);
@@ -44,6 +50,47 @@ TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, QWidg
         emit Click();
     });
     UpdateTabStop();
+}
+
+void TRadioGroup::UpdateMargins()
+{
+    layout()->setContentsMargins(8, CaptionRect().bottom() + 1, 8, 2);
+}
+
+QRect TRadioGroup::CaptionRect() const
+{
+    const QFontMetrics fm(font());
+    return {CaptionIndent, 0, fm.horizontalAdvance(caption_), fm.height()};
+}
+
+int TRadioGroup::FrameTop() const
+{
+    // Through the middle of the caption.
+    return CaptionRect().center().y();
+}
+
+void TRadioGroup::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange)
+        UpdateMargins();
+    QWidget::changeEvent(event);
+}
+
+void TRadioGroup::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QPalette::ColorGroup state = isEnabled() ? QPalette::Active : QPalette::Disabled;
+    // An etched frame: a shadow line with a light line beside it, over the whole rectangle below the top line.
+    const QRect frame(0, FrameTop(), width() - 2, height() - FrameTop() - 2);
+    p.setPen(palette().color(state, QPalette::Mid));
+    p.drawRect(frame);
+    p.setPen(palette().color(state, QPalette::Light));
+    p.drawRect(frame.translated(1, 1));
+    // The caption interrupts the top line.
+    const QRect caption = CaptionRect();
+    p.fillRect(caption, palette().brush(state, QPalette::Window));
+    p.setPen(palette().color(state, QPalette::WindowText));
+    p.drawText(caption, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, caption_);
 }
 
 void TRadioGroup::UpdateTabStop()

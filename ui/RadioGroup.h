@@ -1,9 +1,11 @@
 // An option group: a captioned frame holding one column of mutually exclusive option buttons, with an item
-// index (0 for the first item, -1 when no item is chosen).
+// index (0 for the first item, -1 when no item is chosen). The frame fills the group's rectangle; its caption
+// stands on the frame's top line, near the left, interrupting it.
 #pragma once
 
-#include <QGroupBox>
+#include <QString>
 #include <QStringList>
+#include <QWidget>
 
 #include <vector>
 
@@ -12,10 +14,15 @@ class QRadioButton;
 
 namespace cylgen {
 
-class TRadioGroup : public QGroupBox {
+class TRadioGroup : public QWidget {
     Q_OBJECT
 public:
     TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent);
+
+    QString title() const { return caption_; }
+    // The rectangle of the caption and the height of the frame's top line, in the group's pixels.
+    QRect CaptionRect() const;
+    int FrameTop() const;
 
     int ItemIndex() const;
     // Chooses an item; -1 (or any index outside the items) shows no chosen item.
@@ -29,8 +36,15 @@ signals:
     // not emit it, and neither does clearing the choice to -1.
     void Click();
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
 private:
     void UpdateTabStop();
+    void UpdateMargins();
+
+    QString caption_;
 
     QButtonGroup* group_;
     std::vector<QRadioButton*> buttons_;

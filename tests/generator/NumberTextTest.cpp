@@ -262,7 +262,11 @@ TEST(AnsiUpperCase, OneForOne)
         {"αβγ ωάς", "ΑΒΓ ΩΆΣ"},            // Greek, final sigma included
         {"привет ёж", "ПРИВЕТ ЁЖ"},        // Cyrillic
         {"straße", "STRAßE"},              // no character turns into two
-        {"µ", "Μ"},
+        // A character whose capital is another letter's keeps its letter: micro sign, long s, dotless i,
+        // Greek symbol forms, a title-case digraph.
+        {"5 µm", "5 µM"},
+        {"ſ ı ϐϑϕ ǅ", "ſ ı ϐϑϕ ǅ"},
+        {"ıi", "ıI"},
         {"123 +-*/ ☺", "123 +-*/ ☺"},
     };
     for (const auto& [in, out] : cases)

@@ -61,6 +61,18 @@ int DifferentPixels(const QImage& a, const QImage& b)
     return n;
 }
 
+// Pixels whose colours differ by more than antialiasing makes of a thin line.
+int ClearlyDifferentPixels(const QImage& a, const QImage& b)
+{
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            n += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q)) > 96;
+        }
+    return n;
+}
+
 const QSize kSize(640, 480);
 
 // The drawing area below its legend.
@@ -142,7 +154,9 @@ TEST(ToolpathPicture, EveryFeedMoveIsDrawnWhereItRuns)
     }
     EXPECT_EQ(radial, 1);  // the finishing cut's climb up the shoulder face
     EXPECT_EQ(axial, 6);   // five roughing passes and the finishing pass
-    EXPECT_EQ(seen, 6);    // all but the last roughing pass, 0.025 above the finished surface
+    // Every one: the view fits the cut, so even the last roughing pass, 0.025 above the finished surface,
+    // stands apart from the finishing pass.
+    EXPECT_EQ(seen, 7);
 }
 
 TEST(ToolpathPicture, FollowsARegeneration)
@@ -183,6 +197,35 @@ TEST(ToolpathPicture, ZoomAndPanApplyOnTopOfTheFit)
     // Every move lies inside the drawing area at the fit.
     for (const TMove& m : p.Moves)
         EXPECT_TRUE(fit.Drawing.contains(fit.WorldToDevice.map(QPointF(m.To.Z, m.To.X))));
+}
+
+TEST(ToolpathPicture, FitsTheWorkNotTheCentreLine)
+{
+    // The worked example removes 1 mm of radius (diameter 50 to 48) over 30 mm.
+    const TToolpath p = Generated(WorkedExample());
+    const TPreviewLayout l = LayoutPreview(QRectF(0, 0, 640, 480), p, {}, QFont());
+    const QPointF start = l.WorldToDevice.map(QPointF(0, 25)), end = l.WorldToDevice.map(QPointF(-30, 24));
+    EXPECT_GT(end.y() - start.y(), 0.5 * l.Plot.height()) << "the cut's depth fills most of the height";
+    EXPECT_GT(start.x() - end.x(), 0.7 * l.Plot.width()) << "and its length most of the width";
+    EXPECT_GT(l.WorldToDevice.map(QPointF(0, 0)).y(), l.Plot.bottom()) << "the centre line is out of view";
+    for (const TMove& m : p.Moves)
+        EXPECT_TRUE(l.Plot.contains(l.WorldToDevice.map(QPointF(m.To.Z, m.To.X)))) << "every move is in view";
+}
+
+TEST(ToolpathPicture, FailedGenerationSaysSoAndDrawsNoPicture)
+{
+    TToolpath p = Generated(WorkedExample());
+    p.GenerationError = "Floating point division by zero";
+    const QImage img = RenderToolpath(p, kSize);
+    const QRect drawing = LayoutPreview(QRectF(QPointF(0, 0), QSizeF(kSize)), p, {}, QFont()).Drawing.toRect();
+    int stock = 0;
+    for (int y = drawing.top(); y <= drawing.bottom(); ++y)
+        for (int x = drawing.left(); x <= drawing.right(); ++x) {
+            const QRgb c = img.pixel(x, y);
+            stock += qRed(c) > 200 && qGreen(c) - qBlue(c) > 40;  // the orange of the stock to remove
+        }
+    EXPECT_EQ(stock, 0);
+    EXPECT_GT(RedPixels(img, drawing), 50) << "the message, in red";
 }
 
 TEST(ToolpathPicture, OddProgramsDrawWithoutTrouble)
@@ -237,8 +280,9 @@ TEST_F(PictureFiles, PngAndSvgShowTheSamePicture)
     renderer.render(&painter);
     painter.end();
     EXPECT_GT(InkPixels(fromSvg, DrawingRect(p)), 5000);
-    // Nearly every pixel agrees with the direct rendering; the glyphs of the texts may differ.
-    EXPECT_LT(DifferentPixels(fromSvg, RenderToolpath(p, kSize)), kSize.width() * kSize.height() / 20);
+    // Nearly every pixel agrees with the direct rendering; the glyphs of the texts and the antialiasing of
+    // the thin hatching lines may differ a little.
+    EXPECT_LT(ClearlyDifferentPixels(fromSvg, RenderToolpath(p, kSize)), kSize.width() * kSize.height() / 20);
 }
 
 TEST_F(PictureFiles, SavingReplacesTheOldPicture)

@@ -187,3 +187,35 @@ TEST(SaveSettings, ARelativePathIsReportedInFull)
 }
 
 } // namespace
+
+namespace {
+
+// Another section of the program's own: only it is rewritten; the inputs' section stays byte for byte.
+TEST(SaveSection, RewritesOnlyItsOwnSectionAndReadsItBack)
+{
+    TempDir dir;
+    const std::string ours = "[Quorvel]\r\nStartpointX=50\r\nUnknownKey=1\r\n";
+    const std::string other = "[toolpath preview]\r\nLeft=1\r\nleft=2\r\nJunk\r\n";
+    const std::string last = "[Last]\r\nk=v";
+    WriteBytes(dir / "Data.ini", ours + other + last);
+
+    const TSectionKeys read = LoadSection(dir / "Data.ini", "Toolpath Preview");
+    EXPECT_EQ(read, (TSectionKeys{{"Left", "2"}}));  // a later key wins, in any letter case
+    EXPECT_TRUE(LoadSection(dir / "missing.ini", "Toolpath Preview").empty());
+
+    SaveSection(dir / "Data.ini", "Toolpath Preview", {{"Left", "10"}, {"Width", "700"}});
+    EXPECT_EQ(ReadBytes(dir / "Data.ini"), ours + last + "\r\n[Toolpath Preview]\r\nLeft=10\r\nWidth=700\r\n");
+    EXPECT_EQ(LoadSection(dir / "Data.ini", "Toolpath Preview"), (TSectionKeys{{"Left", "10"}, {"Width", "700"}}));
+    // The inputs read as before.
+    EXPECT_EQ(LoadSettings(dir / "Data.ini").StartpointX, "50");
+    EXPECT_EQ(FolderEntries(dir), (std::vector<std::string>{"Data.ini"}));
+
+    try {
+        SaveSection(dir / "missing/Data.ini", "Toolpath Preview", {});
+        ADD_FAILURE() << "no error";
+    } catch (const EIniFileException& e) {
+        EXPECT_EQ(std::string(e.what()), "Unable to write to " + (dir / "missing/Data.ini"));
+    }
+}
+
+} // namespace

@@ -158,6 +158,22 @@ TEST(SafetyCheck, RecheckReplacesEarlierResults)
     EXPECT_EQ(p.FlaggedMoves(), 0u);
 }
 
+TEST(SafetyCheck, MovesTooLargeToCheckAreCounted)
+{
+    // Two moves reach beyond the checkable range (one to it, one back); the rest are checked.
+    TToolpath p = ReadToolpath("G90 G21 G7\nG0 X51 Z1\nG0 X1E200 Z1\nG0 X51 Z1\nG0 X40 Z-10\n", U'.');
+    CheckToolpath(p, StockFromInputs(kTurnChuck, U'.'));
+    EXPECT_EQ(p.UncheckedMoves, 2u);
+    EXPECT_EQ(Findings(p), (Found{{Rapid, 5}}));
+    // A stock of that size: no move can be checked against it.
+    CheckToolpath(p, StockFromInputs(Inputs("1E200", "0", "48", "-30"), U'.'));
+    EXPECT_EQ(p.UncheckedMoves, p.Moves.size());
+    EXPECT_TRUE(p.Findings.empty());
+    // A check of an ordinary program counts none.
+    CheckToolpath(p = ReadToolpath("G90 G21 G7\nG0 X51 Z1\n", U'.'), StockFromInputs(kTurnChuck, U'.'));
+    EXPECT_EQ(p.UncheckedMoves, 0u);
+}
+
 TEST(SafetyCheck, OutlineTooComplexStopsTheCheck)
 {
     // A staircase of cuts, each ending a little further along, and a rapid back over all of them every time:

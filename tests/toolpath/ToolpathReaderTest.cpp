@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace cylgen {
@@ -212,6 +213,18 @@ TEST(ToolpathReader, DescriptionsNameTheLine)
               "line 1: feed move past the end Z");
 }
 
+TEST(ToolpathReader, XIsADiameterWhenTheProgramsFirstModeSaysSo)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"G7 G0 X10 Z0\n", true},
+        {"G8 G0 X10 Z0\n", false},
+        {"G0 X10 Z0\n", false},           // no mode: radius, as on a controller just switched on
+        {"G8\nG7 G0 X10 Z0\n", false},    // the first mode stated counts
+    };
+    for (const auto& [program, diameter] : cases)
+        EXPECT_EQ(ReadToolpath(program, U'.').Diameter, diameter) << program;
+}
+
 TEST(ToolpathReader, FigureLinesUseTheProgramsSeparatorAndUnits)
 {
     TToolpath p = ReadToolpath("G20 G8 G94 G0 X1 Z0\nG1 F4 Z-1,5\n", U',');
@@ -232,13 +245,18 @@ TEST(ToolpathReader, FindingRowsCountWhatDoesNotFit)
         std::size_t dropped, maxRows;
         std::vector<std::string> rows;
     };
+    const std::string notes = "Notes on text not read or not drawn:";
     const Case cases[] = {
         {true, 0, 0, 0, 7, {"No findings"}},
         {false, 0, 0, 0, 7, {"Safety check not run: no stock given"}},
-        {false, 0, 2, 0, 7, {"Safety check not run: no stock given", "line 1: n", "line 2: n"}},
-        {true, 2, 1, 0, 3, {"line 1: f", "line 2: f", "line 1: n"}},
-        {true, 2, 2, 0, 3, {"line 1: f", "line 2: f", "... and 2 more"}},
-        {true, 0, 3, 5, 3, {"line 1: n", "line 2: n", "... and 6 more"}},
+        {false, 0, 2, 0, 7, {"Safety check not run: no stock given", notes, "line 1: n", "line 2: n"}},
+        {true, 2, 1, 0, 4, {"line 1: f", "line 2: f", notes, "line 1: n"}},
+        {true, 2, 1, 0, 3, {"line 1: f", "line 2: f", "... and 1 more"}},
+        {true, 2, 2, 0, 4, {"line 1: f", "line 2: f", "... and 2 more"}},
+        {true, 2, 2, 0, 5, {"line 1: f", "line 2: f", notes, "line 1: n", "line 2: n"}},
+        {true, 2, 3, 0, 5, {"line 1: f", "line 2: f", notes, "line 1: n", "... and 2 more"}},
+        {true, 0, 3, 5, 3, {notes, "line 1: n", "... and 7 more"}},
+        {true, 0, 1, 5, 9, {notes, "line 1: n", "... and 5 more"}},
         {false, 1, 0, 0, 1, {"... and 2 more"}},
         {true, 1, 0, 0, 0, {"line 1: f"}},  // never fewer than one row
     };
@@ -256,33 +274,91 @@ TEST(ToolpathReader, FindingRowsCountWhatDoesNotFit)
             texts.push_back(row.Text);
             // The descriptions themselves are tested above; here only which one stands in which row.
             std::string& t = texts.back();
-            if (row.Kind == TListRowKind::Finding)
+            if (row.Kind == TListRowKind::Unsafe)
                 t = t.substr(0, t.find(':')) + ": f";
-            else if (t.rfind("line ", 0) == 0)
+            else if (row.Kind == TListRowKind::Note && t.rfind("line ", 0) == 0)
                 t = t.substr(0, t.find(':')) + ": n";
         }
         EXPECT_EQ(texts, c.rows) << "findings " << c.findings << ", notes " << c.notes << ", max " << c.maxRows;
     }
 }
 
-// The controller check's findings stand after the safety check's, their kinds told apart; the reader's notes
-// that they tell better are left out.
+// The controller check's findings stand after the safety check's, a refusal as unsafe as a flagged move, each
+// on its line; the reader's notes that they tell better are left out.
 TEST(ToolpathReader, FindingRowsHoldTheControllerFindings)
 {
     TToolpath p = BuildToolpath("G7 G0 X60 Z1\nG0 X40 Z-10 (through the stock)\nS12,5 F0\nM8 (\n",
                                 test::WorkedExample(), U',');
-    std::vector<std::pair<TListRowKind, std::string>> rows;
+    std::vector<std::tuple<TListRowKind, std::int32_t, std::string>> rows;
     for (const TListRow& row : FindingRows(p, 10))
-        rows.emplace_back(row.Kind, row.Text);
-    const std::vector<std::pair<TListRowKind, std::string>> expected = {
-        {TListRowKind::Finding, "line 2: rapid move through material"},
-        {TListRowKind::Refused, "line 3: decimal comma in \"S12,5\": a controller reads only \".\" as the decimal "
-                                "point; write \"S12.5\""},
-        {TListRowKind::Refused, "line 4: comment without its closing \")\", which a controller refuses; add \")\""},
-        {TListRowKind::Refused, "line 4: the program has no end (M2 or M30), which a controller refuses; add M30 to "
-                                "the footer"},
+        rows.emplace_back(row.Kind, row.Line, row.Text);
+    const std::vector<std::tuple<TListRowKind, std::int32_t, std::string>> expected = {
+        {TListRowKind::Unsafe, 1, "line 2: rapid move through material"},
+        {TListRowKind::Unsafe, 2,
+         "line 3: decimal comma in \"S12,5\": a controller reads only \".\" as the decimal point; write \"S12.5\""},
+        {TListRowKind::Unsafe, 3, "line 4: comment without its closing \")\", which a controller refuses; add \")\""},
+        {TListRowKind::Unsafe, 3,
+         "line 4: the program has no end (M2 or M30), which a controller refuses; add M30 to the footer"},
     };
     EXPECT_EQ(rows, expected);
+
+    // A warning is told apart from a refusal and from the safety check's findings, and names its line too.
+    p = BuildToolpath("G0 X60 Z1\nG1 X50 F0.2\nM30\n", test::WorkedExample(), U',');
+    bool warned = false;
+    for (const TListRow& row : FindingRows(p, 10))
+        if (row.Kind == TListRowKind::Warning) {
+            warned = true;
+            EXPECT_EQ(row.Line, 1) << row.Text;
+            EXPECT_EQ(row.Text.rfind("line 2: warning: ", 0), 0u) << row.Text;
+        }
+    EXPECT_TRUE(warned);
+}
+
+// Each row says how serious it is and which line it is about; the summary never calls clean what was not
+// checked or not generated.
+TEST(ToolpathReader, RowsAndSummarySayWhatWasNotCheckedOrNotGenerated)
+{
+    TToolpath p;
+    p.Stock = TStock{};
+    p.CheckComplete = false;
+    p.Findings = {TFinding{TFindingKind::RapidThroughMaterial, 0, 4, 50},
+                  TFinding{TFindingKind::CheckStopped, 1, 9, NoBlockNumber}};
+    p.Moves.resize(2);
+    p.Moves[0].Findings = static_cast<std::uint8_t>(TFindingKind::RapidThroughMaterial);
+    p.Moves[1].Findings = static_cast<std::uint8_t>(TFindingKind::CheckStopped);
+    p.Notes = {TNote{TNoteKind::StrayText, 2, 0}};
+    p.UncheckedMoves = 3;
+
+    std::vector<std::pair<int, std::int32_t>> seen;
+    std::vector<std::string> texts;
+    for (const TListRow& r : FindingRows(p, 10)) {
+        seen.emplace_back(static_cast<int>(r.Kind), r.Line);
+        texts.push_back(r.Text);
+    }
+    const std::vector<std::pair<int, std::int32_t>> expected = {
+        {static_cast<int>(TListRowKind::Finding), NoLine},   // 3 moves too large to check
+        {static_cast<int>(TListRowKind::Unsafe), 4},         // the rapid through material
+        {static_cast<int>(TListRowKind::Finding), 9},        // the stopped check
+        {static_cast<int>(TListRowKind::Heading), NoLine},
+        {static_cast<int>(TListRowKind::Note), 2},
+    };
+    EXPECT_EQ(seen, expected);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts[0], "3 moves too large to check");
+    EXPECT_EQ(FigureLines(p).back(), "Safety check: 2 flagged moves, check stopped, 3 moves too large to check");
+
+    p.Findings.clear();
+    p.Moves.clear();
+    p.CheckComplete = true;
+    p.UncheckedMoves = 1;
+    EXPECT_EQ(FigureLines(p).back(), "Safety check: no findings, 1 move too large to check");
+
+    p.GenerationError = "Floating point division by zero";
+    const std::vector<TListRow> failed = FindingRows(p, 10);
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].Kind, TListRowKind::Unsafe);
+    EXPECT_EQ(failed[0].Text, "Program incomplete: Floating point division by zero.");
+    EXPECT_EQ(FigureLines(p).back(), "Safety check: program incomplete");
 }
 
 } // namespace

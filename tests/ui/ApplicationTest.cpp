@@ -3,7 +3,11 @@
 
 #include "Errors.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QMessageBox>
+#include <QProxyStyle>
+#include <QStyleFactory>
 #include <QTimer>
 
 #include <stdexcept>
@@ -80,32 +84,79 @@ TEST_F(ErrorBoxTest, AnExceptionThatReachesTheEventDispatchIsShownAndTheLoopGoes
     EXPECT_EQ(boxes[0].Text, QStringLiteral("escaped."));
 }
 
-TEST_F(ErrorBoxTest, TheRealBoxHasTheStopIconAndOneOkButton)
+// What a real message box showed; the box is closed by a timer as soon as it is shown.
+struct SeenBox {
+    bool Shown = false;
+    QString Caption, Text;
+    QMessageBox::Icon Icon = QMessageBox::NoIcon;
+    QStringList Buttons;
+    bool ButtonHasPicture = false;
+};
+
+template <typename Show>
+SeenBox WatchRealBox(Show&& show)
 {
-    // The presenter is bypassed once: the real box is closed by a timer as soon as it is shown.
-    ErrorBoxPresenter recorder = SetErrorBoxPresenter({});
-    QMessageBox* seen = nullptr;
-    QString caption;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    int buttons = 0;
+    SeenBox seen;
     QTimer::singleShot(0, [&] {
-        seen = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!seen)
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
             return;
-        caption = seen->windowTitle();
-        text = seen->text();
-        icon = seen->icon();
-        buttons = static_cast<int>(seen->buttons().size());
-        seen->accept();
+        seen.Shown = true;
+        seen.Caption = box->windowTitle();
+        seen.Text = box->text();
+        seen.Icon = box->icon();
+        for (QAbstractButton* b : box->buttons()) {
+            seen.Buttons << b->text().remove(QLatin1Char('&'));
+            seen.ButtonHasPicture = seen.ButtonHasPicture || !b->icon().isNull();
+        }
+        box->accept();
     });
-    ShowErrorMessage("Stream write error");
+    show();
+    return seen;
+}
+
+// A style that puts pictures on the standard buttons of dialogs, as some desktops' styles do.
+class ButtonPictureStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override
+    {
+        if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
+TEST_F(ErrorBoxTest, TheRealBoxesHaveTheirIconAndOnePlainOkButton)
+{
+    const QString styleName = QApplication::style()->name();
+    QApplication::setStyle(new ButtonPictureStyle(QStyleFactory::create(styleName)));
+    // The presenter is bypassed once for the error box.
+    ErrorBoxPresenter recorder = SetErrorBoxPresenter({});
+    const SeenBox error = WatchRealBox([] { ShowErrorMessage("Stream write error"); });
     SetErrorBoxPresenter(recorder);
-    ASSERT_NE(seen, nullptr);
-    EXPECT_EQ(caption, ApplicationTitle());
-    EXPECT_EQ(text, QStringLiteral("Stream write error."));
-    EXPECT_EQ(icon, QMessageBox::Critical);
-    EXPECT_EQ(buttons, 1);
+    const SeenBox help = WatchRealBox([] { ShowHelpMessageBox(QStringLiteral("Text\n"), QStringLiteral("Title")); });
+    QApplication::setStyle(QStyleFactory::create(styleName));
+
+    struct Case {
+        const char* name;
+        const SeenBox& box;
+        QString caption, text;
+        QMessageBox::Icon icon;
+    };
+    const Case cases[] = {
+        {"error box", error, ApplicationTitle(), QStringLiteral("Stream write error."), QMessageBox::Critical},
+        {"help box", help, QStringLiteral("Title"), QStringLiteral("Text\n"), QMessageBox::Information},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.box.Shown) << c.name;
+        EXPECT_EQ(c.box.Caption, c.caption) << c.name;
+        EXPECT_EQ(c.box.Text, c.text) << c.name;
+        EXPECT_EQ(c.box.Icon, c.icon) << c.name;
+        EXPECT_EQ(c.box.Buttons, QStringList{QStringLiteral("OK")}) << c.name;
+        EXPECT_FALSE(c.box.ButtonHasPicture) << c.name << ": the OK button is plain";
+    }
 }
 
 } // namespace

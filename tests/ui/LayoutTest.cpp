@@ -9,7 +9,12 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QApplication>
+#include <QImage>
+#include <QScreen>
 #include <QTest>
+
+#include <cstdlib>
 
 namespace cylgen::test {
 namespace {
@@ -262,6 +267,104 @@ TEST_F(LayoutTest, MenuCanTakeAnotherMenuBeforeHelp)
     ASSERT_EQ(bar.size(), 4);
     EXPECT_EQ(bar[2], view->menuAction());
     EXPECT_EQ(bar[3], f.Help1->menuAction());
+}
+
+// Whether a pixel is drawn on, against the window's background.
+bool Drawn(const QImage& image, QPoint at, QColor background)
+{
+    const QColor c = image.pixelColor(at);
+    return std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+               std::abs(c.blue() - background.blue()) > 24;
+}
+
+TEST_F(LayoutTest, OptionGroupCaptionsStandOnTheFramesTopLine)
+{
+    TCylinderForm& f = Open();
+    const QImage client = f.centralWidget()->grab().toImage();
+    ASSERT_EQ(client.size(), QSize(659, 682));
+    const QColor background = f.centralWidget()->palette().color(QPalette::Window);
+    const std::pair<TRadioGroup*, QRect> groups[] = {{f.Units, {48, 96, 185, 65}},
+                                                    {f.MeasurementMode, {48, 177, 185, 65}},
+                                                    {f.FeedRateMode, {48, 248, 185, 65}}};
+    for (const auto& [group, box] : groups) {
+        ASSERT_EQ(group->geometry(), box);
+        // The top line runs through the caption's middle, within the first few pixels of the rectangle.
+        const int top = box.top() + group->FrameTop();
+        const QRect caption = group->CaptionRect().translated(box.topLeft());
+        EXPECT_LE(group->FrameTop(), 8) << box.y();
+        EXPECT_GT(top, caption.top()) << box.y();
+        EXPECT_LT(top, caption.bottom()) << box.y();
+        // The frame: left, right and bottom edges of the rectangle, and the top line beyond the caption.
+        for (const QPoint p : {QPoint(box.left(), top + 2), QPoint(box.left(), box.bottom() - 3),
+                               QPoint(box.right() - 1, box.center().y()), QPoint(box.center().x(), box.bottom() - 1),
+                               QPoint(caption.right() + 6, top), QPoint(box.right() - 4, top)})
+            EXPECT_TRUE(Drawn(client, p, background)) << "frame at " << p.x() << "," << p.y();
+        // Nothing of the group stands above its rectangle, and the caption's text covers the line.
+        for (int x = box.left(); x <= box.right(); ++x)
+            EXPECT_FALSE(Drawn(client, QPoint(x, box.top() - 1), background)) << "above the group at " << x;
+        int textPixels = 0;
+        for (int x = caption.left(); x <= caption.right(); ++x)
+            for (int y = caption.top(); y <= caption.bottom(); ++y)
+                textPixels += Drawn(client, QPoint(x, y), background);
+        EXPECT_GT(textPixels, 20) << box.y();
+        EXPECT_FALSE(Drawn(client, QPoint(caption.left() + 1, top), background)) << "the line gives way to the caption";
+        // The buttons stand below the caption, inside the frame.
+        EXPECT_GT(group->Button(0)->geometry().top(), group->CaptionRect().bottom() - 1);
+        EXPECT_LT(group->Button(1)->geometry().bottom(), box.height() - 2);
+    }
+}
+
+TEST_F(LayoutTest, TextBoxesShowTheKeyboardFocusOnTheirFrame)
+{
+    TCylinderForm& f = Open();
+    f.activateWindow();
+    for (QPlainTextEdit* box : {f.Memo1, f.Header, f.Footer}) {
+        f.NumberLines->setFocus();
+        QApplication::processEvents();
+        ASSERT_FALSE(box->hasFocus());
+        const QImage without = box->grab().toImage();
+        box->setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(box->hasFocus());
+        const QImage with = box->grab().toImage();
+        const QColor highlight = box->palette().color(QPalette::Active, QPalette::Highlight);
+        const QPoint edge(0, box->height() / 2);
+        EXPECT_EQ(with.pixelColor(edge), highlight) << box->objectName().toStdString();
+        EXPECT_NE(without.pixelColor(edge), highlight) << box->objectName().toStdString();
+        EXPECT_EQ(with.pixelColor(QPoint(box->width() / 2, box->height() - 1)), highlight);
+    }
+}
+
+TEST(WindowPlace, CentredInTheAvailableAreaWithTheTitleBarOnIt)
+{
+    struct Case {
+        const char* name;
+        QRect available;
+        QSize outer;
+        QPoint at;
+    };
+    const Case cases[] = {
+        {"fits", {0, 0, 1600, 1000}, {700, 740}, {450, 130}},
+        {"panel at the top", {0, 32, 1920, 1048}, {700, 740}, {610, 186}},
+        {"second screen", {1600, 0, 1280, 1024}, {700, 740}, {1890, 142}},
+        // 150 % of a 1000-pixel screen: the window is taller than the area, so its top stays on the area.
+        {"too tall", {0, 27, 1067, 640}, {700, 740}, {183, 27}},
+        {"too wide and tall", {10, 20, 600, 500}, {700, 740}, {10, 20}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CentredWindowPosition(c.available, c.outer), c.at) << c.name;
+}
+
+TEST_F(LayoutTest, CentringKeepsTheTitleBarOnTheScreen)
+{
+    TCylinderForm& f = Open();
+    f.CentreOnScreen();
+    const QRect available = f.screen()->availableGeometry();
+    EXPECT_GE(f.frameGeometry().top(), available.top());
+    EXPECT_GE(f.frameGeometry().left(), available.left());
+    if (f.frameGeometry().height() <= available.height()) {
+        EXPECT_LE(f.frameGeometry().bottom(), available.bottom());
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // "Save Picture".
 #include "FormFixture.h"
 #include "PreviewWindow.h"
+#include "Settings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -12,6 +13,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QLineEdit>
 #include <QTest>
 #include <QTextCursor>
@@ -48,6 +51,14 @@ protected:
         return *preview;
     }
 
+    // Types text at the end of the output box, as a machinist adding lines by hand.
+    void AppendToProgram(const QString& text)
+    {
+        QTextCursor cursor(form->Memo1->document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(text);
+    }
+
     // What the preview must show for the box's text as it is now.
     TToolpath Expected() const { return BuildToolpath(MemoText(), form->Snapshot(), form->Separator()); }
 
@@ -78,6 +89,18 @@ void ExpectSamePath(const TToolpath& shown, const TToolpath& expected)
     }
     EXPECT_EQ(shown.Figures.RoughingPasses, expected.Figures.RoughingPasses);
     EXPECT_EQ(shown.Findings.size(), expected.Findings.size());
+}
+
+// Pixels of the orange of the stock to be removed.
+int StockPixels(const QImage& image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            n += qRed(c) > 200 && qGreen(c) - qBlue(c) > 40;
+        }
+    return n;
 }
 
 // How many different colours an image holds: a blank or single-colour canvas has one or two.
@@ -159,9 +182,7 @@ TEST_F(PreviewTest, FollowsAnEditOfTheOutputBoxAndListsTheFindingInRed)
     TPreviewWindow& preview = OpenPreview();
 
     // A machinist's hand-made rapid straight through the stock, added at the end of the program.
-    QTextCursor cursor(f.Memo1->document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(QStringLiteral("G0 X40 Z-15\n"));
+    AppendToProgram(QStringLiteral("G0 X40 Z-15\n"));
 
     ExpectSamePath(preview.Toolpath(), Expected());
     ASSERT_FALSE(preview.Toolpath().Findings.empty());
@@ -299,6 +320,190 @@ TEST_F(PreviewTest, FailedPictureSaveShowsTheErrorAndLeavesTheOldFile)
     EXPECT_EQ(ReadFileBytes(dir.filePath(QStringLiteral("taken.svg/keep"))), "old");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"Data.ini"})) << "no temporary file is left";
     boxes.clear();
+}
+
+TEST_F(PreviewTest, ClickingAFindingSelectsItsLineInTheProgram)
+{
+    TCylinderForm& f = OpenWithMenu();
+    TPreviewWindow& preview = OpenPreview();
+    AppendToProgram(QStringLiteral("G0 X40 Z-15\n"));
+    ASSERT_FALSE(preview.Toolpath().Findings.empty());
+    const int line = preview.Toolpath().Findings.front().Line;
+
+    // The caret is at the top first; the program is longer than the box shows.
+    QTextCursor top(f.Memo1->document());
+    f.Memo1->setTextCursor(top);
+    f.Memo1->verticalScrollBar()->setValue(0);
+    QListWidgetItem* row = preview.Findings->item(0);
+    ASSERT_NE(row, nullptr);
+    QTest::mouseClick(preview.Findings->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      preview.Findings->visualItemRect(row).center());
+
+    const QTextCursor selected = f.Memo1->textCursor();
+    EXPECT_EQ(selected.block().blockNumber(), line);
+    EXPECT_EQ(selected.selectedText(), QStringLiteral("G0 X40 Z-15"));
+    EXPECT_GT(f.Memo1->verticalScrollBar()->value(), 0) << "scrolled to the line";
+    EXPECT_TRUE(f.Memo1->cursorRect().intersects(f.Memo1->viewport()->rect())) << "the line is in view";
+    EXPECT_EQ(BoxText(f.Memo1), MemoText()) << "the program is not changed";
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(PreviewTest, FindingsAreRedOnlyWhereUnsafeAndTheReadersNotesStandApart)
+{
+    TCylinderForm& f = OpenWithMenu();
+    TPreviewWindow& preview = OpenPreview();
+    AppendToProgram(QStringLiteral("G0 X40 Z-15\nPADDED\n"));
+    const std::vector<QString> rows = ListRows(preview);
+    ASSERT_EQ(rows.size(), 6u);
+    const QColor red(220, 0, 0);
+    // The safety check's flagged move, then the controller check's warning and refusals, then the notes.
+    EXPECT_TRUE(rows[0].contains(QStringLiteral("rapid move through material")));
+    EXPECT_EQ(preview.Findings->item(0)->foreground().color(), red);
+    EXPECT_TRUE(rows[1].startsWith(QStringLiteral("line 12: warning: ")));
+    EXPECT_NE(preview.Findings->item(1)->foreground().color(), red);
+    EXPECT_NE(preview.Findings->item(1)->foreground().color(), preview.Findings->item(5)->foreground().color())
+        << "a controller's warning is told apart from the reader's notes";
+    EXPECT_TRUE(rows[2].contains(QStringLiteral("which a controller refuses")));
+    EXPECT_EQ(preview.Findings->item(2)->foreground().color(), red);
+    EXPECT_TRUE(rows[3].contains(QStringLiteral("the program has no end")));
+    EXPECT_EQ(preview.Findings->item(3)->foreground().color(), red);
+    EXPECT_EQ(rows[4], QStringLiteral("Notes on text not read or not drawn:"));
+    EXPECT_TRUE(preview.Findings->item(4)->font().italic());
+    EXPECT_NE(preview.Findings->item(5)->foreground().color(), red);
+
+    // A controller's finding selects its line too.
+    QTest::mouseClick(preview.Findings->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      preview.Findings->visualItemRect(preview.Findings->item(2)).center());
+    EXPECT_EQ(f.Memo1->textCursor().selectedText(), QStringLiteral("PADDED"));
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(PreviewTest, TheFittedViewOfAOneMillimetreCutFillsMostOfTheHeight)
+{
+    OpenWithMenu();
+    TPreviewWindow& preview = OpenPreview();
+    preview.resize(720, 700);
+    // The worked example: diameter 50 down to 48, that is 1 mm of radius, over 30 mm.
+    const TPreviewLayout l = preview.Canvas->Layout();
+    const double depth = l.WorldToDevice.map(QPointF(-15, 24)).y() - l.WorldToDevice.map(QPointF(-15, 25)).y();
+    EXPECT_GT(depth, 0.5 * preview.Canvas->height());
+    // With the clearance above it (0.5 mm of radius), it fills the plot but for the margins.
+    const double withClearance = l.WorldToDevice.map(QPointF(-15, 24)).y() - l.WorldToDevice.map(QPointF(-15, 25.5)).y();
+    EXPECT_GT(withClearance, 0.9 * l.Plot.height());
+
+    // The pointer's coordinates are read out in the program's units, X as a diameter as the program gives it.
+    const QPoint at = l.WorldToDevice.map(QPointF(-15, 24.5)).toPoint();
+    QTest::mouseMove(preview.Canvas, at);
+    const QPointF world = l.WorldToDevice.inverted().map(QPointF(at));
+    EXPECT_EQ(preview.Pointer->text(), QStringLiteral("Z %1   X %2")
+                                           .arg(QString::number(world.x(), 'f', 4), QString::number(2 * world.y(), 'f', 4)));
+    EXPECT_NEAR(2 * world.y(), 49.0, 0.05) << "a diameter, the radius 24.5 doubled";
+}
+
+TEST_F(PreviewTest, AFailedGenerationShowsAsFailed)
+{
+    TCylinderForm& f = OpenWithMenu();
+    TPreviewWindow& preview = OpenPreview();
+    preview.resize(720, 480);
+    const std::vector<QString> generated = ListRows(preview);
+    ASSERT_FALSE(generated.empty());
+    f.RoughingDOC->setText(QStringLiteral("0"));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text, QStringLiteral("Floating point division by zero."));
+    EXPECT_EQ(ListRows(preview),
+              std::vector<QString>{QStringLiteral("Program incomplete: Floating point division by zero.")});
+    EXPECT_EQ(preview.Findings->item(0)->foreground().color(), QColor(220, 0, 0));
+    EXPECT_TRUE(preview.Figures->text().contains(QStringLiteral("Safety check: program incomplete")));
+    EXPECT_FALSE(preview.Figures->text().contains(QStringLiteral("no findings")));
+    EXPECT_EQ(StockPixels(preview.Canvas->grab().toImage()), 0) << "no stock-and-passes picture";
+
+    f.RoughingDOC->setText(QStringLiteral("0.5"));
+    EXPECT_EQ(ListRows(preview), generated) << "the list of the program generated in full again";
+    EXPECT_FALSE(generated.front().startsWith(QStringLiteral("Program incomplete")));
+    EXPECT_GT(StockPixels(preview.Canvas->grab().toImage()), 1000);
+    boxes.clear();
+}
+
+TEST_F(PreviewTest, KeysZoomPanFitAndClose)
+{
+    OpenWithMenu();
+    TPreviewWindow& preview = OpenPreview();
+    TPreviewCanvas& canvas = *preview.Canvas;
+    QTest::keyClick(&canvas, Qt::Key_Plus);
+    EXPECT_DOUBLE_EQ(canvas.Options().Zoom, 1.25);
+    QTest::keyClick(&canvas, Qt::Key_Minus);
+    EXPECT_DOUBLE_EQ(canvas.Options().Zoom, 1.0);
+    QTest::keyClick(&canvas, Qt::Key_Plus);
+    QTest::keyClick(&canvas, Qt::Key_Right);
+    EXPECT_LT(canvas.Options().Pan.x(), 0) << "the view moves right over the drawing";
+    QTest::keyClick(&canvas, Qt::Key_Up);
+    EXPECT_GT(canvas.Options().Pan.y(), 0);
+    for (const Qt::Key fit : {Qt::Key_0, Qt::Key_Home}) {
+        QTest::keyClick(&canvas, Qt::Key_Plus);
+        QTest::keyClick(&canvas, Qt::Key_Left);
+        QTest::keyClick(&canvas, fit);
+        EXPECT_EQ(canvas.Options().Zoom, 1.0);
+        EXPECT_EQ(canvas.Options().Pan, QPointF());
+    }
+    QTest::keyClick(&canvas, Qt::Key_Escape);
+    EXPECT_FALSE(preview.isVisible());
+}
+
+TEST(PreviewPlace, BesideBelowOrClearOfTheInputs)
+{
+    // A main window of 661 x 730 with its inputs in the top 497 pixels; the preview wants 732 x 730 and needs
+    // at least 360 x 360.
+    const QSize preferred(732, 730), minimum(360, 360);
+    const auto mainAt = [](int x, int y) { return QRect(x, y, 661, 730); };
+    const auto inputsOf = [](const QRect& main) { return QRect(main.topLeft(), QSize(main.width(), 497)); };
+    struct Case {
+        const char* name;
+        QRect screen, main;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"room on the right", {0, 0, 2400, 1000}, mainAt(470, 135), {1131, 135, 732, 730}},
+        {"room on the left only", {0, 0, 2400, 1000}, mainAt(1700, 135), {968, 135, 732, 730}},
+        {"room below only", {0, 0, 1200, 1600}, mainAt(270, 20), {270, 750, 732, 730}},
+        // 1600 x 1000, the main window centred: too little room for the full width on either side, so the
+        // preview takes the larger side, narrower.
+        {"1600 x 1000", {0, 0, 1600, 1000}, mainAt(470, 135), {1131, 135, 469, 730}},
+        // No room beside or below the window: below its inputs, over its output box.
+        {"1024 x 1000", {0, 0, 1024, 1000}, mainAt(182, 135), {182, 632, 732, 368}},
+    };
+    for (const Case& c : cases) {
+        const QRect place = PlacePreview(c.screen, c.main, inputsOf(c.main), preferred, minimum);
+        EXPECT_EQ(place, c.expected) << c.name;
+        EXPECT_TRUE(c.screen.contains(place)) << c.name;
+        EXPECT_FALSE(place.intersects(inputsOf(c.main))) << c.name << ": the inputs stay in sight";
+    }
+    // Nowhere clear of the inputs: at the right edge of the screen, on it.
+    const QRect tiny(0, 0, 800, 600);
+    const QRect place = PlacePreview(tiny, mainAt(0, 0), inputsOf(mainAt(0, 0)), preferred, minimum);
+    EXPECT_TRUE(tiny.contains(place));
+    EXPECT_EQ(place.right(), tiny.right());
+}
+
+TEST_F(PreviewTest, RemembersWhereTheUserPutItInASectionOfItsOwn)
+{
+    OpenWithMenu();
+    TPreviewWindow& preview = OpenPreview();
+    preview.resize(500, 420);
+    preview.move(60, 50);
+    preview.close();
+    const std::string ini = ReadFileBytes(IniPath());
+    EXPECT_EQ(ini.rfind("[Quorvel]\r\n" + WorkedExampleIni(), 0), 0u) << "the inputs' section is as it was";
+    const TSectionKeys keys = LoadSection(IniPath().toStdString(), TPreviewWindow::SettingsSection);
+    EXPECT_EQ(keys, (TSectionKeys{{"Left", "60"}, {"Top", "50"}, {"Width", "500"}, {"Height", "420"}}));
+
+    // The next run opens it there.
+    form.reset();
+    TCylinderForm& f = Open();
+    viewItem = AddPreviewMenu(f);
+    TPreviewWindow& again = OpenPreview();
+    EXPECT_EQ(again.pos(), QPoint(60, 50));
+    EXPECT_EQ(again.size(), QSize(500, 420));
+    EXPECT_TRUE(boxes.empty());
 }
 
 } // namespace

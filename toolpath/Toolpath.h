@@ -181,6 +181,9 @@ struct TToolpath {
     // Set by whoever generated the program: the generator's error when the program stops short of its end
     // ("Floating point division by zero"); empty when the generation ran to the end.
     std::string GenerationError;
+    // Set by whoever generated the program: one line for each input whose text the generator does not read as
+    // written ("Feedrate "abc" is not a number; 1 is used").
+    std::vector<std::string> InputNotes;
 
     // Set by BuildToolpath: what a controller refuses or runs in a way to look at.
     TControllerReport Controller;
@@ -240,7 +243,7 @@ struct TListRow {
 // The list in at most maxRows rows (at least one). A failed generation is one row that says so. Otherwise: a
 // status row when there is nothing to check against, nothing checked or nothing to report ("Safety check not
 // run: no stock given", "3 moves too large to check", "No findings"), then the safety check's findings, then
-// the controller check's, then, under a heading of their own, the reader's notes (without those the controller
+// the controller check's, then the inputs not read as written, then, under a heading of their own, the reader's notes (without those the controller
 // check tells better: exponent form, decimal comma, negative block number, feed move without feed); when they
 // do not all fit, the last row counts the rest ("... and 12 more"). Only the rows shown are described, so a
 // program with a flagged move on every pass costs no more than its first rows.

@@ -152,6 +152,7 @@ std::vector<TListRow> FindingRows(const TToolpath& path, std::size_t maxRows)
     };
     const std::size_t findings = path.Findings.size();
     const std::size_t controller = path.Controller.Findings.size() + path.Controller.Dropped;
+    const std::size_t inputs = path.InputNotes.size();
     const std::size_t notes =
         static_cast<std::size_t>(std::count_if(path.Notes.begin(), path.Notes.end(),
                                                [&](const TNote& n) { return !covered(n); })) +
@@ -161,10 +162,10 @@ std::vector<TListRow> FindingRows(const TToolpath& path, std::size_t maxRows)
         status = {TListRowKind::Finding, "Safety check not run: no stock given"};
     else if (path.UncheckedMoves > 0)
         status = {TListRowKind::Finding, UncheckedText(path.UncheckedMoves)};
-    else if (findings + controller + notes == 0)
+    else if (findings + controller + inputs + notes == 0)
         status = {TListRowKind::Fine, "No findings"};
     const std::size_t statusRows = status.Text.empty() ? 0 : 1;
-    const std::size_t items = statusRows + findings + controller + notes;
+    const std::size_t items = statusRows + findings + controller + inputs + notes;
     const std::size_t total = items + (notes > 0 ? 1 : 0);  // with the notes' heading
     const std::size_t budget = total <= maxRows ? total : maxRows - 1;
 
@@ -184,6 +185,8 @@ std::vector<TListRow> FindingRows(const TToolpath& path, std::size_t maxRows)
         rows.push_back({f.Kind == TControllerFindingKind::Refused ? TListRowKind::Unsafe : TListRowKind::Warning,
                         DescribeControllerFinding(f), f.Line});
     }
+    for (std::size_t k = 0; rows.size() < budget && k < inputs; ++k, ++listed)
+        rows.push_back({TListRowKind::Finding, path.InputNotes[k]});
     // The heading only where at least one note has room under it.
     if (notes > 0 && rows.size() + 1 < budget) {
         rows.push_back({TListRowKind::Heading, "Notes on text not read or not drawn:"});

@@ -440,6 +440,7 @@ void TPreviewWindow::Rebuild(const std::string& program, const TGCodeInputs& inp
 {
     path_ = BuildToolpath(program, inputs, separator);
     path_.GenerationError = form_.Session().GenerationError();
+    path_.InputNotes = InputReadingNotes(inputs, separator);
     Canvas->FitView();
     FillLists();
 }

@@ -314,6 +314,23 @@ TEST(ToolpathReader, FindingRowsHoldTheControllerFindings)
     EXPECT_TRUE(warned);
 }
 
+TEST(ToolpathReader, FindingRowsListTheInputsNotReadAsWritten)
+{
+    TGCodeInputs in = test::WorkedExample();
+    in.Feedrate = "abc";
+    in.RoughingDOC = "2.5mm";  // read as 2.5: what the user wrote, no row
+    TToolpath p = BuildToolpath("G7 G0 X60 Z1\nM30\n", in, U'.');
+    p.InputNotes = InputReadingNotes(in, U'.');
+    const std::vector<TListRow> rows = FindingRows(p, 10);
+    ASSERT_FALSE(rows.empty());
+    const TListRow& last = rows.back();
+    EXPECT_EQ(last.Kind, TListRowKind::Finding);
+    EXPECT_EQ(last.Line, NoLine);
+    EXPECT_EQ(last.Text, "Feedrate \"abc\" is not a number; 1 is used");
+    for (const TListRow& row : rows)
+        EXPECT_NE(row.Text, "No findings");
+}
+
 // Each row says how serious it is and which line it is about; the summary never calls clean what was not
 // checked or not generated.
 TEST(ToolpathReader, RowsAndSummarySayWhatWasNotCheckedOrNotGenerated)

@@ -20,6 +20,7 @@
 #include <QTextCursor>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <set>
 
 namespace cylgen::test {
@@ -398,6 +399,19 @@ TEST_F(PreviewTest, TheFittedViewOfAOneMillimetreCutFillsMostOfTheHeight)
     EXPECT_EQ(preview.Pointer->text(), QStringLiteral("Z %1   X %2")
                                            .arg(QString::number(world.x(), 'f', 4), QString::number(2 * world.y(), 'f', 4)));
     EXPECT_NEAR(2 * world.y(), 49.0, 0.05) << "a diameter, the radius 24.5 doubled";
+}
+
+TEST_F(PreviewTest, ListsTheInputsNotReadAsWritten)
+{
+    TCylinderForm& f = OpenWithMenu();
+    TPreviewWindow& preview = OpenPreview();
+    const QString note = QStringLiteral("Feedrate \"abc\" is not a number; 1 is used");
+    f.Feedrate->setText(QStringLiteral("abc"));
+    std::vector<QString> rows = ListRows(preview);
+    EXPECT_NE(std::find(rows.begin(), rows.end(), note), rows.end());
+    f.Feedrate->setText(QStringLiteral("1"));
+    rows = ListRows(preview);
+    EXPECT_EQ(std::find(rows.begin(), rows.end(), note), rows.end());
 }
 
 TEST_F(PreviewTest, AFailedGenerationShowsAsFailed)

@@ -310,23 +310,38 @@ std::string RunningExecutablePath()
     return ec ? std::string() : exe.string();
 }
 
-TSettingsRead ReadSettings(std::string_view fileText, const std::vector<std::string>& extraLines)
+namespace {
+
+// Calls keyLine with each line inside every section of that name (its name matched without regard to letter
+// case), in file order, the file decoded and without its byte-order mark; returns whether there is one.
+template <typename KeyLine>
+bool ForEachSectionLine(std::string_view fileText, std::string_view section, KeyLine&& keyLine)
 {
     const TFileText file = DecodeFileText(fileText);
     std::string_view rest = WithoutBom(file.Text);
-    SectionKeys keys;
-    TSettingsRead read;
+    bool found = false;
     bool inSection = false;
     while (!rest.empty()) {
         const TextLine line = TakeLine(rest, LineBreaks::File);
         std::string_view name;
         if (IsSectionLine(line.Content, name)) {
-            inSection = EqualsNoCase(name, SettingsSection);
-            read.HasSection = read.HasSection || inSection;
+            inSection = EqualsNoCase(name, section);
+            found = found || inSection;
         } else if (inSection) {
-            AddKeyLine(keys, line.Content);
+            keyLine(line.Content);
         }
     }
+    return found;
+}
+
+} // namespace
+
+TSettingsRead ReadSettings(std::string_view fileText, const std::vector<std::string>& extraLines)
+{
+    SectionKeys keys;
+    TSettingsRead read;
+    read.HasSection =
+        ForEachSectionLine(fileText, SettingsSection, [&](std::string_view line) { AddKeyLine(keys, line); });
     for (const auto& extra : extraLines)
         AddKeyLine(keys, ToValidUtf8(extra));
     read.Inputs = InputsFromKeys(keys);
@@ -511,28 +526,19 @@ std::string RewriteSettingsText(std::string_view oldText, const TGCodeInputs& in
 
 TSectionKeys ReadSectionText(std::string_view fileText, std::string_view section)
 {
-    const TFileText file = DecodeFileText(fileText);
     TSectionKeys keys;
-    std::string_view rest = WithoutBom(file.Text);
-    bool inSection = false;
-    while (!rest.empty()) {
-        const TextLine line = TakeLine(rest, LineBreaks::File);
-        std::string_view name;
-        if (IsSectionLine(line.Content, name)) {
-            inSection = EqualsNoCase(name, section);
-            continue;
-        }
-        const std::size_t eq = line.Content.find('=');
-        if (!inSection || eq == std::string_view::npos)
-            continue;
-        const std::string key(TrimBlanks(line.Content.substr(0, eq)));
-        std::string value = ReadValue(line.Content.substr(eq + 1));
+    ForEachSectionLine(fileText, section, [&](std::string_view line) {
+        const std::size_t eq = line.find('=');
+        if (eq == std::string_view::npos)
+            return;
+        const std::string key(TrimBlanks(line.substr(0, eq)));
+        std::string value = ReadValue(line.substr(eq + 1));
         const auto same = std::find_if(keys.begin(), keys.end(), [&](const auto& k) { return EqualsNoCase(k.first, key); });
         if (same != keys.end())
             same->second = std::move(value);
         else
             keys.emplace_back(key, std::move(value));
-    }
+    });
     return keys;
 }
 

@@ -146,12 +146,21 @@ TCylinderForm::TCylinderForm(TFormHooks hooks, QWidget* parent)
     : QMainWindow(parent), hooks_(std::move(hooks)), session_([this] { return BoxText(Memo1); })
 {
     setWindowTitle(QStringLiteral("G Code Generator for Cylinders on a CNC Lathe"));
-    setFont(WindowFont());
-
-    client_ = new QWidget(this);
-    setCentralWidget(client_);
-    BuildControls(client_);
-    BuildMenus();
+    const QFont font = WindowFont();
+    setFont(font);
+    {
+        // A text box lays out its empty document in the application's font while it is built, before the
+        // window's font reaches it. With the window's font standing in as the application's meanwhile, the
+        // default font is not loaded at start-up (a font file and half a megabyte), only when a menu or a
+        // message first shows text in it.
+        const QFont applicationFont = QApplication::font();
+        QApplication::setFont(font);
+        client_ = new QWidget(this);
+        setCentralWidget(client_);
+        BuildControls(client_);
+        BuildMenus();
+        QApplication::setFont(applicationFont);
+    }
     SetTabOrder();
     client_->installEventFilter(this);
 

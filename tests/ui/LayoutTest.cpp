@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QScreen>
 #include <QTest>
+#include <QTextDocument>
 
 #include <cstdlib>
 
@@ -30,6 +31,18 @@ TEST_F(LayoutTest, WindowHasItsCaptionFontAndClientArea)
     EXPECT_EQ(f.font().family(), QStringLiteral("Tahoma"));
     EXPECT_EQ(f.font().pixelSize(), 11);
     EXPECT_EQ(f.StartpointX->font().family(), QStringLiteral("Tahoma"));
+}
+
+// The window's font is its own: building the window leaves the application's font (popup menus, messages,
+// the preview window) as it was, and the text boxes lay out their text in the window's font.
+TEST_F(LayoutTest, BuildingTheWindowLeavesTheApplicationFontAsItWas)
+{
+    const QFont before = QApplication::font();
+    TCylinderForm& f = Open();
+    EXPECT_EQ(QApplication::font().toString().toStdString(), before.toString().toStdString());
+    EXPECT_EQ(f.Memo1->document()->defaultFont().family(), QStringLiteral("Tahoma"));
+    EXPECT_EQ(f.Memo1->document()->defaultFont().pixelSize(), 11);
+    EXPECT_EQ(f.MainMenu1->font().family(), QStringLiteral("Tahoma"));
 }
 
 TEST_F(LayoutTest, EveryInputControlStandsAtItsPlace)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Start-up time (process start until its window is mapped on the X display) and peak resident memory at that
-# moment (VmHWM) of cylgen, against a bare Qt QMainWindow program built in the same tree.
+# moment (VmHWM) of cylgen, against a bare Qt QMainWindow program built in the same tree, and beside a window
+# holding the same kinds of Qt controls as cylgen's without any of cylgen's code (what Qt's controls cost).
 # Usage: bench-ui-startup [BUILD_DIR] [RUNS]. Uses $DISPLAY, or starts a private Xvfb when there is none.
 set -euo pipefail
 here=$(cd "$(dirname "$(readlink -f "$0")")" && pwd)
@@ -8,7 +9,8 @@ build=${1:-$(cd "$here/../.." && pwd)}
 runs=${2:-10}
 cylgen="$build/cylgen"
 bare="$build/bare-main-window"
-for f in "$cylgen" "$bare"; do
+controls="$build/controls-main-window"
+for f in "$cylgen" "$bare" "$controls"; do
   [ -x "$f" ] || { echo "missing $f (build the tree first)" >&2; exit 1; }
 done
 command -v xwininfo >/dev/null || { echo "xwininfo missing (Debian package x11-utils)" >&2; exit 1; }
@@ -73,17 +75,25 @@ measure_start() {
 median() { sort -n | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : int((a[NR / 2] + a[NR / 2 + 1]) / 2)}'; }
 
 declare -A time_us mem_kib
-for name in bare cylgen; do
-  if [ "$name" = bare ]; then exe=$bare; title="bare main window"; else exe="$work/cylgen"; title="G Code Generator for Cylinders on a CNC Lathe"; fi
+for name in bare controls cylgen; do
+  case $name in
+    bare) exe=$bare; title="bare main window" ;;
+    controls) exe=$controls; title="controls main window" ;;
+    cylgen) exe="$work/cylgen"; title="G Code Generator for Cylinders on a CNC Lathe" ;;
+  esac
   measure_start "$exe" "$title" >/dev/null  # warm the file cache
   results=$(for _ in $(seq "$runs"); do measure_start "$exe" "$title"; done)
   time_us[$name]=$(echo "$results" | awk '{print $1}' | median)
   mem_kib[$name]=$(echo "$results" | awk '{print $2}' | median)
 done
 
-awk -v runs="$runs" -v bt="${time_us[bare]}" -v bm="${mem_kib[bare]}" -v ct="${time_us[cylgen]}" -v cm="${mem_kib[cylgen]}" 'BEGIN {
-  printf "%-16s %12s %14s   (median of %d starts, until the window is mapped)\n", "program", "start-up ms", "peak RSS KiB", runs
-  printf "%-16s %12.1f %14d\n", "bare QMainWindow", bt / 1000, bm
-  printf "%-16s %12.1f %14d\n", "cylgen", ct / 1000, cm
-  printf "%-16s %11.2fx %13.2fx\n", "cylgen / bare", ct / bt, cm / bm
+awk -v runs="$runs" -v bt="${time_us[bare]}" -v bm="${mem_kib[bare]}" -v ct="${time_us[cylgen]}" -v cm="${mem_kib[cylgen]}" \
+    -v qt="${time_us[controls]}" -v qm="${mem_kib[controls]}" 'BEGIN {
+  printf "%-18s %12s %14s   (median of %d starts, until the window is mapped)\n", "program", "start-up ms", "peak RSS KiB", runs
+  printf "%-18s %12.1f %14d\n", "bare QMainWindow", bt / 1000, bm
+  printf "%-18s %12.1f %14d\n", "same Qt controls", qt / 1000, qm
+  printf "%-18s %12.1f %14d\n", "cylgen", ct / 1000, cm
+  printf "%-18s %11.2fx %13.2fx\n", "cylgen / bare", ct / bt, cm / bm
+  printf "%-18s %11.2fx %13.2fx\n", "controls / bare", qt / bt, qm / bm
+  printf "%-18s %11.2fx %13.2fx\n", "cylgen / controls", ct / qt, cm / qm
 }'

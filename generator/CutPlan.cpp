@@ -4,18 +4,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace cylgen {
 
 namespace {
 
-using Ext = long double;
+using Ext = Extended;
 
 // Storing an extended result into a double: a result beyond the double range is the trapped overflow.
 double Store(Ext value)
 {
     const double d = static_cast<double>(value);
-    if (std::isinf(d) && !std::isinf(value))
+    if (std::isinf(d) && !IsInf(value))
         throw EOverflow();
     return d;
 }
@@ -53,10 +54,10 @@ void PlanPasses(TCutPlan& p)
             throw EInvalidOp();
         throw EZeroDivide();
     }
-    const Ext truncated = std::trunc(PassQuotient(p));
+    const Ext truncated = Trunc(PassQuotient(p));
     if (truncated > static_cast<Ext>(MaxPassIndex))
         throw ETooManyPasses();
-    constexpr Ext minPass = static_cast<Ext>(std::numeric_limits<std::int32_t>::min());
+    const Ext minPass = static_cast<Ext>(std::numeric_limits<std::int32_t>::min());
     p.PassCount = truncated < minPass ? std::numeric_limits<std::int32_t>::min()
                                       : static_cast<std::int32_t>(truncated);
     p.LastRoughX = Store(static_cast<Ext>(p.StartX) - static_cast<Ext>(p.PassCount) * p.RoughDepth);
@@ -77,17 +78,17 @@ std::int64_t PassesWritten(const TCutPlan& p)
     return regular + (p.ExtraPass ? 1 : 0);
 }
 
-long double PassQuotient(const TCutPlan& p)
+Extended PassQuotient(const TCutPlan& p)
 {
     return (static_cast<Ext>(p.StartX) - p.FinishTargetX) / p.RoughDepth;
 }
 
-long double PassX(const TCutPlan& p, std::int32_t i)
+Extended PassX(const TCutPlan& p, std::int32_t i)
 {
     return static_cast<Ext>(p.StartX) - static_cast<Ext>(i) * p.RoughDepth;
 }
 
-long double ExtraPassX(const TCutPlan& p)
+Extended ExtraPassX(const TCutPlan& p)
 {
     return (static_cast<Ext>(p.StartX) - static_cast<Ext>(p.PassCount) * p.RoughDepth) - p.Remainder;
 }

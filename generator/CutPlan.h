@@ -1,17 +1,15 @@
 // Cut planning: the direction rules and the roughing pass arithmetic.
 //
 // The arithmetic is bit-exact on purpose: the pass count depends on the last bits of a quotient, so every
-// formula is computed in the x87 80-bit extended format (long double), one operation at a time from left to
-// right, and rounded to double only where a quantity is stored in this record.
+// formula is computed in the 80-bit extended format (Extended), one operation at a time from left to right,
+// and rounded to double only where a quantity is stored in this record.
 #pragma once
 
+#include "Extended.h"
+
 #include <cstdint>
-#include <limits>
 
 namespace cylgen {
-
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "the cut planning needs the 80-bit extended format with a 64-bit significand");
 
 struct TCutPlan {
     // Read from the inputs by the generator; StartX..EndZ never change afterwards.
@@ -45,15 +43,15 @@ void PlanPasses(TCutPlan& plan);
 
 // The distance to be roughed over the roughing depth, extended: (StartX - FinishTargetX) / RoughDepth. The
 // pass count is its whole part. Needs FinishTargetX and a roughing depth other than zero.
-long double PassQuotient(const TCutPlan& plan);
+Extended PassQuotient(const TCutPlan& plan);
 
 // The roughing passes the program holds: the regular ones 0..PassCount (none when PassCount is negative)
 // and the extra one.
 std::int64_t PassesWritten(const TCutPlan& plan);
 
 // Extended X of regular pass i: StartX - i * RoughDepth.
-long double PassX(const TCutPlan& plan, std::int32_t i);
+Extended PassX(const TCutPlan& plan, std::int32_t i);
 // Extended X of the extra pass: (StartX - PassCount * RoughDepth) - Remainder.
-long double ExtraPassX(const TCutPlan& plan);
+Extended ExtraPassX(const TCutPlan& plan);
 
 } // namespace cylgen

@@ -11,7 +11,7 @@ namespace cylgen {
 
 namespace {
 
-using Ext = long double;
+using Ext = Extended;
 
 // Every number in the program is written with ".", whatever separator the inputs are read with: a controller
 // reads nothing else as a decimal point.

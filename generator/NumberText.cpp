@@ -1,6 +1,7 @@
 #include "NumberText.h"
 
 #include "Errors.h"
+#include "UInt128.h"
 #include "Utf8.h"
 
 #include <charconv>
@@ -14,7 +15,6 @@
 
 namespace cylgen {
 
-static_assert(std::numeric_limits<long double>::digits == 64, "the number writer reads the 80-bit extended format");
 
 // ---------------------------------------------------------------------------------------------------------
 // Reading
@@ -109,17 +109,17 @@ bool CanonicalText(const NumberParts& parts, std::string& text)
 
 } // namespace
 
-long double StrToFloat(std::string_view text, DecimalSeparator sep)
+Extended StrToFloat(std::string_view text, DecimalSeparator sep)
 {
     NumberParts parts;
     if (!ParseStrict(text, sep, parts))
         throw EConvertError(text);
     std::string canonical;
     if (!CanonicalText(parts, canonical))
-        return parts.neg ? -0.0L : 0.0L;
-    const long double value = strtold_l(canonical.c_str(), nullptr, CLocale());
+        return Extended(parts.neg ? -0.0 : 0.0);
+    const Extended value = ExtendedFromDecimalText(canonical);
     // Beyond the extended range the text is invalid; below it the value simply underflows.
-    if (std::isinf(value))
+    if (IsInf(value))
         throw EConvertError(text);
     return value;
 }
@@ -280,8 +280,6 @@ void AppendInt(std::string& out, std::int32_t value)
 
 namespace {
 
-using u128 = unsigned __int128;
-
 constexpr std::uint64_t Pow10(int n)
 {
     std::uint64_t p = 1;
@@ -297,15 +295,15 @@ void AppendUnsigned(std::string& out, std::uint64_t v)
     out.append(buf, res.ptr);
 }
 
-// Writes a value rounded to four decimals, given as the whole number of ten-thousandths.
-void AppendFixed(std::string& out, FloatPattern pattern, bool neg, u128 tenThousandths, DecimalSeparator sep)
+// Writes a value rounded to four decimals, given as its whole part and its ten-thousandths (0..9999).
+void AppendFixed(std::string& out, FloatPattern pattern, bool neg, std::uint64_t whole, unsigned frac,
+                 DecimalSeparator sep)
 {
-    if (tenThousandths == 0)
+    if (whole == 0 && frac == 0)
         neg = false;  // whatever rounded to zero is written as zero, without a sign
     if (neg)
         out += '-';
-    AppendUnsigned(out, static_cast<std::uint64_t>(tenThousandths / 10000));
-    const unsigned frac = static_cast<unsigned>(tenThousandths % 10000);
+    AppendUnsigned(out, whole);
     const char d[4] = {char('0' + frac / 1000), char('0' + frac / 100 % 10), char('0' + frac / 10 % 10),
                        char('0' + frac % 10)};
     int count = 4;
@@ -328,19 +326,12 @@ void AppendFixed(std::string& out, FloatPattern pattern, bool neg, u128 tenThous
 
 // The general writer: the magnitude is first reduced to 18 significant digits (nearest, ties to even, as the
 // C library's %.17Le conversion of the exact extended value gives), then written.
-void AppendFloatGeneral(std::string& out, FloatPattern pattern, long double value, DecimalSeparator sep)
+void AppendFloatGeneral(std::string& out, FloatPattern pattern, Extended value, DecimalSeparator sep)
 {
-    const bool neg = std::signbit(value);
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 17);
-    // buf holds "d.ddddddddddddddddde±x…".
+    const bool neg = SignBit(value);
     char digits[18];
-    digits[0] = buf[0];
-    std::memcpy(digits + 1, buf + 2, 17);
     int exp10 = 0;
-    std::from_chars(buf + 21, res.ptr, exp10);
-    if (buf[20] == '-')
-        exp10 = -exp10;
+    ExtendedDecimal18(Abs(value), digits, exp10);
 
     if (exp10 >= 18) {
         // Scientific form: 15 significant digits, a dropped 5 or more rounding up, trailing zeros removed.
@@ -372,18 +363,23 @@ void AppendFloatGeneral(std::string& out, FloatPattern pattern, long double valu
         return;
     }
 
-    // Fixed form: digit j of the 18 stands for 10^(exp10 - j). Take everything down to 10^-4 as an integer of
-    // ten-thousandths, and round half up on the digit for 10^-5.
+    // Fixed form: digit j of the 18 stands for 10^(exp10 - j). Take the whole part and the four decimals, and
+    // round half up on the digit for 10^-5.
     auto digitAt = [&](int power) -> unsigned {
         const int j = exp10 - power;
         return (j >= 0 && j < 18) ? static_cast<unsigned>(digits[j] - '0') : 0u;
     };
-    u128 units = 0;
-    for (int power = exp10; power >= -4; --power)
-        units = units * 10 + digitAt(power);
-    if (digitAt(-5) >= 5)
-        ++units;
-    AppendFixed(out, pattern, neg, units, sep);
+    std::uint64_t whole = 0;
+    for (int power = exp10; power >= 0; --power)
+        whole = whole * 10 + digitAt(power);
+    unsigned frac = 0;
+    for (int power = -1; power >= -4; --power)
+        frac = frac * 10 + digitAt(power);
+    if (digitAt(-5) >= 5 && ++frac == 10000) {
+        frac = 0;
+        ++whole;
+    }
+    AppendFixed(out, pattern, neg, whole, frac, sep);
 }
 
 constexpr std::uint64_t Pow5[] = {
@@ -393,36 +389,42 @@ constexpr std::uint64_t Pow5[] = {
     2384185791015625ull, 11920928955078125ull, 59604644775390625ull,
 };
 
+// The extended value nearest 1e-5, where the fast writer's range begins.
+const Extended& TenToMinus5()
+{
+    static const Extended value = ExtendedFromDecimalText("1e-5");
+    return value;
+}
+
 // The fast writer for 1e-5 <= |value| < 1e14, the range of every ordinary coordinate. Exact integer
 // arithmetic on the 64-bit significand gives the same 18 digits as the general writer. Returns false when
 // the value is outside its range.
-bool AppendFloatFast(std::string& out, FloatPattern pattern, long double value, DecimalSeparator sep)
+bool AppendFloatFast(std::string& out, FloatPattern pattern, Extended value, DecimalSeparator sep)
 {
-    const long double mag = std::fabs(value);
-    if (!(mag >= 1e-5L && mag < 1e14L))
+    const Extended mag = Abs(value);
+    if (!(mag >= TenToMinus5() && mag < Extended(1e14)))
         return false;
-    std::uint64_t mant;
-    std::uint16_t signExp;
-    std::memcpy(&mant, &value, 8);
-    std::memcpy(&signExp, reinterpret_cast<const char*>(&value) + 8, 2);
+    const ExtendedBits bits = BitsOf(value);
+    const std::uint64_t mant = bits.significand;
+    const std::uint16_t signExp = bits.signExp;
     const int binExp = (signExp & 0x7FFF) - 16383;  // 2^binExp <= mag < 2^(binExp+1)
     const int shiftBits = 63 - binExp;              // mag = mant / 2^shiftBits
 
     // q decimals bring the value to 18 significant digits: mag × 10^q lies in [1e17, 1e18).
     int q = 17 - static_cast<int>(std::floor(binExp * 0.30102999566398120));
-    u128 scaled = 0;
-    int s = 0;
+    UInt128 scaled;
+    unsigned s = 0;
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (q < 4 || q > 24)
             return false;
-        s = shiftBits - q;  // mag × 10^q = mant × 5^q / 2^s
-        if (s <= 0 || s >= 120)
+        if (shiftBits - q <= 0 || shiftBits - q >= 120)
             return false;
-        scaled = static_cast<u128>(mant) * Pow5[q];
-        const u128 whole = scaled >> s;
-        if (whole >= static_cast<u128>(Pow10(18)))
+        s = static_cast<unsigned>(shiftBits - q);  // mag × 10^q = mant × 5^q / 2^s
+        scaled = Multiply(mant, Pow5[q]);
+        const UInt128 whole = scaled >> s;
+        if (whole >= UInt128(Pow10(18)))
             --q;
-        else if (whole < static_cast<u128>(Pow10(17)))
+        else if (whole < UInt128(Pow10(17)))
             ++q;
         else
             break;
@@ -430,9 +432,9 @@ bool AppendFloatFast(std::string& out, FloatPattern pattern, long double value, 
             return false;
     }
     // Round to the 18 digits, to nearest, ties to even.
-    std::uint64_t r = static_cast<std::uint64_t>(scaled >> s);
-    const u128 rest = scaled & ((static_cast<u128>(1) << s) - 1);
-    const u128 half = static_cast<u128>(1) << (s - 1);
+    std::uint64_t r = (scaled >> s).lo;
+    const UInt128 rest = scaled - ((scaled >> s) << s);
+    const UInt128 half = UInt128(1) << (s - 1);
     if (rest > half || (rest == half && (r & 1)))
         ++r;
     // Then to four decimals, a dropped digit of 5 or more rounding up.
@@ -443,40 +445,40 @@ bool AppendFloatFast(std::string& out, FloatPattern pattern, long double value, 
         if (r % div >= div / 2)
             ++units;
     }
-    AppendFixed(out, pattern, std::signbit(value), units, sep);
+    AppendFixed(out, pattern, SignBit(value), units / 10000, static_cast<unsigned>(units % 10000), sep);
     return true;
 }
 
 } // namespace
 
 namespace detail {
-void AppendFloatReference(std::string& out, FloatPattern pattern, long double value, DecimalSeparator sep)
+void AppendFloatReference(std::string& out, FloatPattern pattern, Extended value, DecimalSeparator sep)
 {
-    if (std::isnan(value)) {
+    if (IsNaN(value)) {
         out += "NAN";
-    } else if (std::isinf(value)) {
+    } else if (IsInf(value)) {
         out += value < 0 ? "-INF" : "INF";
     } else if (value == 0) {
-        AppendFixed(out, pattern, false, 0, sep);
+        AppendFixed(out, pattern, false, 0, 0, sep);
     } else {
         AppendFloatGeneral(out, pattern, value, sep);
     }
 }
 } // namespace detail
 
-void AppendFloat(std::string& out, FloatPattern pattern, long double value, DecimalSeparator sep)
+void AppendFloat(std::string& out, FloatPattern pattern, Extended value, DecimalSeparator sep)
 {
     if (AppendFloatFast(out, pattern, value, sep))
         return;
     // Below 1e-5 every value rounds to zero, whatever its 18 digits are.
-    if (std::fabs(value) < 1e-5L) {
-        AppendFixed(out, pattern, false, 0, sep);
+    if (Abs(value) < TenToMinus5()) {
+        AppendFixed(out, pattern, false, 0, 0, sep);
         return;
     }
     detail::AppendFloatReference(out, pattern, value, sep);
 }
 
-std::string FormatFloat(FloatPattern pattern, long double value, DecimalSeparator sep)
+std::string FormatFloat(FloatPattern pattern, Extended value, DecimalSeparator sep)
 {
     std::string s;
     AppendFloat(s, pattern, value, sep);

@@ -2,6 +2,8 @@
 // locale). The readers take UTF-8 text; the writers append UTF-8 to a string.
 #pragma once
 
+#include "Extended.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,7 +15,7 @@ using DecimalSeparator = char32_t;
 
 // Strict reader: blanks, sign, digits, separator, digits, exponent, blanks — nothing else.
 // Throws EConvertError("'<text>' is not a valid floating point value") for anything else.
-long double StrToFloat(std::string_view text, DecimalSeparator sep);
+Extended StrToFloat(std::string_view text, DecimalSeparator sep);
 
 // Lenient reader of an edit box: empty text gives the fallback; otherwise the strict reading, then the
 // strict reading of the text filtered to "1234567890.eE+-", then the fallback. A value beyond the double
@@ -44,8 +46,8 @@ enum class FloatPattern {
 };
 
 // Appends the number written with the pattern. Values of 1e18 and above are written in scientific form.
-void AppendFloat(std::string& out, FloatPattern pattern, long double value, DecimalSeparator sep);
-std::string FormatFloat(FloatPattern pattern, long double value, DecimalSeparator sep);
+void AppendFloat(std::string& out, FloatPattern pattern, Extended value, DecimalSeparator sep);
+std::string FormatFloat(FloatPattern pattern, Extended value, DecimalSeparator sep);
 
 // Integer to text as the C conversion "%i" writes it.
 void AppendInt(std::string& out, std::int32_t value);
@@ -57,7 +59,7 @@ std::string AnsiUpperCase(std::string_view text);
 
 namespace detail {
 // The general number writer, which AppendFloat's exact integer fast path must always agree with.
-void AppendFloatReference(std::string& out, FloatPattern pattern, long double value, DecimalSeparator sep);
+void AppendFloatReference(std::string& out, FloatPattern pattern, Extended value, DecimalSeparator sep);
 } // namespace detail
 
 } // namespace cylgen

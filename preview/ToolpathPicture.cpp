@@ -258,7 +258,7 @@ double ShownX(const TToolpath& path, double r)
 
 QString Num(const TToolpath& path, double v)
 {
-    return QString::fromStdString(FormatFloat(FloatPattern::Upto4, static_cast<long double>(v), path.Separator));
+    return QString::fromStdString(FormatFloat(FloatPattern::Upto4, Extended(v), path.Separator));
 }
 
 QString PointText(const TToolpath& path, double z, double r)

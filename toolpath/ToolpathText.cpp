@@ -27,7 +27,7 @@ std::string Where(std::int32_t line, std::int64_t block)
 
 std::string Number(double v, FloatPattern pattern, DecimalSeparator sep)
 {
-    return FormatFloat(pattern, static_cast<long double>(v), sep);
+    return FormatFloat(pattern, Extended(v), sep);
 }
 
 std::string Count(std::size_t n, const char* thing)

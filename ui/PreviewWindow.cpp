@@ -119,7 +119,7 @@ QString TPreviewCanvas::CoordinatesAt(QPointF position) const
     if (!invertible || !l.Plot.contains(position))
         return {};
     const auto number = [this](double v) {
-        return QString::fromStdString(FormatFloat(FloatPattern::Fixed4, static_cast<long double>(v), path_.Separator));
+        return QString::fromStdString(FormatFloat(FloatPattern::Fixed4, Extended(v), path_.Separator));
     };
     return QStringLiteral("Z %1   X %2").arg(number(world.x()), number(path_.Diameter ? 2 * world.y() : world.y()));
 }

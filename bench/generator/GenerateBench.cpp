@@ -58,11 +58,11 @@ void TenThousandPassesList(benchmark::State& s) { Generate<TStringListSink>(s, "
 void FormatCoordinate(benchmark::State& state)
 {
     std::string out;
-    long double v = 48.05L;
+    Extended v = StrToFloat("48.05", U'.');
     for (auto _ : state) {
         out.clear();
         AppendFloat(out, FloatPattern::Fixed4, v, U'.');
-        v += 0.5L;
+        v += Extended(0.5);
         benchmark::DoNotOptimize(out);
     }
 }

@@ -2,7 +2,6 @@
 // text reads back to the value rounded to four decimals.
 #include "NumberText.h"
 
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -13,19 +12,25 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
 {
     if (size < 10)
         return 0;
-    long double v = 0;
-    std::memcpy(&v, data, 10);
+    ExtendedBits bits;
+    std::memcpy(&bits.significand, data, 8);
+    std::memcpy(&bits.signExp, data + 8, 2);
+    const Extended v = FromBits(bits);
+    const Extended mag = Abs(v);
+    static const Extended smallest = StrToFloat("1e-5", U'.'), half = StrToFloat("0.00005", U'.'),
+                          relative = StrToFloat("1e-17", U'.');
     for (auto pattern : {FloatPattern::Fixed4, FloatPattern::Fixed2To4, FloatPattern::Upto4}) {
         std::string fast, general;
         AppendFloat(fast, pattern, v, U'.');
-        if (std::isfinite(v) && std::fabs(v) >= 1e-5L) {
+        const bool finite = !IsNaN(v) && !IsInf(v);
+        if (finite && mag >= smallest) {
             detail::AppendFloatReference(general, pattern, v, U'.');
             if (fast != general)
                 std::abort();
         }
-        if (std::isfinite(v) && std::fabs(v) < 1e14L) {
-            const long double back = StrToFloat(fast, U'.');
-            if (std::fabs(back - v) > 0.00005L + std::fabs(v) * 1e-17L)
+        if (finite && mag < Extended(1e14)) {
+            const Extended back = StrToFloat(fast, U'.');
+            if (Abs(back - v) > half + mag * relative)
                 std::abort();
         }
     }

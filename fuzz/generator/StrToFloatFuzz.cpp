@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     for (DecimalSeparator sep : {U'.', U','}) {
         try {
-            const long double v = StrToFloat(text, sep);
-            if (std::isnan(v) || std::isinf(v))
+            const Extended v = StrToFloat(text, sep);
+            if (IsNaN(v) || IsInf(v))
                 std::abort();
         } catch (const EConvertError&) {
         }

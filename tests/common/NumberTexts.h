@@ -19,7 +19,7 @@ inline std::string IntToStr(std::int32_t value)
 }
 
 // FormatFloat with the pattern given as its picture ("####0.0000", "####0.00##" or "####0.####").
-inline std::string FormatFloat(std::string_view pattern, long double value, DecimalSeparator sep)
+inline std::string FormatFloat(std::string_view pattern, Extended value, DecimalSeparator sep)
 {
     if (pattern == "####0.0000")
         return cylgen::FormatFloat(FloatPattern::Fixed4, value, sep);

@@ -57,11 +57,23 @@ void ExpectPasses(const TCutPlan& p, const std::vector<Pass>& expected)
 }
 
 // 17 significant digits: enough to tell any two doubles apart.
-std::string G17(long double v)
+std::string G17(double v)
 {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.17Lg", v);
+    std::snprintf(buf, sizeof buf, "%.17g", v);
     return buf;
+}
+
+// An extended value to its 18 significant digits, which tell any two extended values of one binade apart.
+std::string D18(Extended v)
+{
+    if (v == 0)
+        return "0";
+    char digits[18];
+    int exp10 = 0;
+    ExtendedDecimal18(Abs(v), digits, exp10);
+    return (SignBit(v) ? "-" : "") + std::string(1, digits[0]) + "." + std::string(digits + 1, 17) + "e" +
+           std::to_string(exp10);
 }
 
 } // namespace
@@ -72,7 +84,7 @@ TEST(CutPlan, Turning)
     EXPECT_FALSE(p.Boring);
     EXPECT_FALSE(p.TowardsTailstock);
     EXPECT_EQ(p.FinishTargetX, 48.05);
-    EXPECT_EQ(G17(PassQuotient(p)), "3.9000000000000057");
+    EXPECT_EQ(D18(PassQuotient(p)), "3.90000000000000568e0");
     EXPECT_EQ(p.PassCount, 3);
     EXPECT_EQ(p.LastRoughX, 48.5);
     EXPECT_EQ(G17(p.Remainder), "0.45000000000000284");
@@ -83,7 +95,7 @@ TEST(CutPlan, Turning)
 TEST(CutPlan, ExactDivision)
 {
     const auto p = Plan(50, 48, 0, -30, 1, 1, 0.5, 0);
-    EXPECT_EQ(PassQuotient(p), 4.0L);
+    EXPECT_EQ(PassQuotient(p), Extended(4.0));
     EXPECT_EQ(p.PassCount, 4);
     EXPECT_EQ(p.Remainder, 0);
     EXPECT_FALSE(p.ExtraPass);
@@ -101,7 +113,7 @@ TEST(CutPlan, BoringTowardsTailstock)
     EXPECT_EQ(p.FinishX, -0.05);
     EXPECT_EQ(p.FinishZ, -0.05);
     EXPECT_EQ(p.FinishTargetX, 21.95);
-    EXPECT_EQ(G17(PassQuotient(p)), "3.8999999999999986");
+    EXPECT_EQ(D18(PassQuotient(p)), "3.89999999999999858e0");
     EXPECT_EQ(p.PassCount, 3);
     EXPECT_EQ(p.LastRoughX, 21.5);
     EXPECT_EQ(G17(p.Remainder), "-0.44999999999999929");
@@ -149,8 +161,8 @@ TEST(CutPlan, ZeroQuantitiesStayZeroButTheFlagsAreSet)
 TEST(CutPlan, QuotientJustShortOfAWholeNumber)
 {
     const auto p = Plan(1, 0, 0, -30, 1, 1, 0.1, 0.1);
-    EXPECT_LT(PassQuotient(p), 9.0L);
-    EXPECT_GT(PassQuotient(p), 8.999999999999999L);
+    EXPECT_LT(PassQuotient(p), Extended(9.0));
+    EXPECT_GT(PassQuotient(p), StrToFloat("8.999999999999999", U'.'));
     EXPECT_EQ(p.PassCount, 8);
     EXPECT_EQ(G17(p.LastRoughX), "0.19999999999999996");
     EXPECT_EQ(G17(p.Remainder), "0.09999999999999995");
@@ -163,7 +175,7 @@ TEST(CutPlan, QuotientJustShortOfAWholeNumber)
 TEST(CutPlan, RemainderOfExactlyOneDepthIsOneMoreRegularPass)
 {
     const auto p = Plan(1, 0, 0, -30, 1, 1, 0.9, 0.1);
-    EXPECT_LT(PassQuotient(p), 1.0L);
+    EXPECT_LT(PassQuotient(p), Extended(1.0));
     EXPECT_EQ(p.LastRoughX, 1);
     EXPECT_EQ(p.Remainder, 0.9);
     EXPECT_EQ(p.PassCount, 1);
@@ -182,18 +194,18 @@ TEST(CutPlan, OddDistances)
         std::vector<Pass> passes;
     };
     const Case cases[] = {
-        {"start X equal to end X", 10, 10, 0.05, "-0.10000000000000142", 0, "-0.050000000000000711",
+        {"start X equal to end X", 10, 10, 0.05, "-1.00000000000001421e-1", 0, "-0.050000000000000711",
          {{1, "10.0000"}, {2, "10.0500"}}},
-        {"allowance larger than the depth", 10, 8, 2.7, "-1.3999999999999986", -1, "-0.19999999999999929",
+        {"allowance larger than the depth", 10, 8, 2.7, "-1.39999999999999858e0", -1, "-0.19999999999999929",
          {{1, "10.7000"}}},
-        {"the same, larger still", 10, 8, 3.2, "-2.3999999999999986", -2, "-0.19999999999999929",
+        {"the same, larger still", 10, 8, 3.2, "-2.39999999999999858e0", -2, "-0.19999999999999929",
          {{0, "11.2000"}}},
-        {"the same, exact", 10, 8, 3, "-2", -2, "0", {}},
+        {"the same, exact", 10, 8, 3, "-2.00000000000000000e0", -2, "0", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto p = Plan(c.startX, c.endX, 0, -30, 1, 1, 0.5, c.finish);
-        EXPECT_EQ(G17(PassQuotient(p)), c.quotient);
+        EXPECT_EQ(D18(PassQuotient(p)), c.quotient);
         EXPECT_EQ(p.PassCount, c.passCount);
         EXPECT_EQ(G17(p.Remainder), c.remainder);
         ExpectPasses(p, c.passes);

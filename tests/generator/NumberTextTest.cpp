@@ -28,6 +28,12 @@ std::string Bits(double d)
     return buf;
 }
 
+// An extended value written as its decimal text: the nearest value, whatever the compiler's long double is.
+Extended X(const char* text)
+{
+    return StrToFloat(text, U'.');
+}
+
 } // namespace
 
 TEST(SafeStrToFloat, PointSeparator)
@@ -82,10 +88,10 @@ TEST(SafeStrToFloat, IgnoresTheProcessLocale)
             ASSERT_STREQ(std::localeconv()->decimal_point, ",");  // the process really reads commas now
         }
         EXPECT_EQ(SafeStrToFloat("12.5", 0, U'.'), 12.5) << name;
-        EXPECT_EQ(StrToFloat("-0.25e1", U'.'), -2.5L) << name;
-        EXPECT_EQ(FormatFloat(FloatPattern::Fixed4, 12.5L, U'.'), "12.5000") << name;
-        EXPECT_EQ(FormatFloat(FloatPattern::Fixed4, 1e20L, U'.'), "1E20") << name;
-        EXPECT_EQ(FormatFloat(FloatPattern::Fixed4, 123456789012345.5L, U'.'), "123456789012345.5000") << name;
+        EXPECT_EQ(StrToFloat("-0.25e1", U'.'), X("-2.5")) << name;
+        EXPECT_EQ(FormatFloat(FloatPattern::Fixed4, X("12.5"), U'.'), "12.5000") << name;
+        EXPECT_EQ(FormatFloat(FloatPattern::Fixed4, X("1e20"), U'.'), "1E20") << name;
+        EXPECT_EQ(FormatFloat(FloatPattern::Fixed4, X("123456789012345.5"), U'.'), "123456789012345.5000") << name;
     }
     std::setlocale(LC_ALL, oldLocale.c_str());
     if (oldPath)
@@ -99,16 +105,16 @@ TEST(StrToFloat, StrictSyntax)
     struct Case {
         const char* text;
         bool valid;
-        long double value;
+        Extended value;
     };
     const Case cases[] = {
-        {"12.5", true, 12.5L},  {"  7  ", true, 7},     {"-.", true, 0},      {".", true, 0},
-        {"1e", true, 1},        {"1E+", true, 1},        {"1e499", true, 1e499L}, {"1e500", true, 1e500L},
+        {"12.5", true, X("12.5")}, {"  7  ", true, 7},     {"-.", true, 0},      {".", true, 0},
+        {"1e", true, 1},        {"1E+", true, 1},        {"1e499", true, X("1e499")}, {"1e500", true, X("1e500")},
         {"1e4999", false, 0},   {"1e5000", false, 0},    {"1e-5000", false, 0}, {"1e-4999", true, 0},
         {"", false, 0},         {"-", false, 0},         {"+", false, 0},      {"E5", false, 0},
         {"1,000", false, 0},    {"1..2", false, 0},      {"1-", false, 0},     {"- 1", false, 0},
         {"\t1", false, 0},      {"INF", false, 0},       {"0x1A", false, 0},   {"1e5 x", false, 0},
-        {"12", true, 12},       {"-1.5e-3", true, -1.5e-3L},
+        {"12", true, 12},       {"-1.5e-3", true, X("-0.0015")},
     };
     for (const auto& c : cases) {
         if (c.valid) {
@@ -162,54 +168,54 @@ TEST(StrToIntDef, DecimalOrHexadecimalToTheEndElseTheDefault)
 TEST(FormatFloat, PatternTable)
 {
     struct Case {
-        long double value;
+        Extended value;
         const char *p4, *p24, *p04;
     };
     const Case cases[] = {
-        {0.0L, "0.0000", "0.00", "0"},
-        {-0.0L, "0.0000", "0.00", "0"},
-        {-0.00004L, "0.0000", "0.00", "0"},
-        {0.00004L, "0.0000", "0.00", "0"},
-        {0.5L, "0.5000", "0.50", "0.5"},
-        {-0.5L, "-0.5000", "-0.50", "-0.5"},
+        {X("0.0"), "0.0000", "0.00", "0"},
+        {X("-0.0"), "0.0000", "0.00", "0"},
+        {X("-0.00004"), "0.0000", "0.00", "0"},
+        {X("0.00004"), "0.0000", "0.00", "0"},
+        {X("0.5"), "0.5000", "0.50", "0.5"},
+        {X("-0.5"), "-0.5000", "-0.50", "-0.5"},
         {100, "100.0000", "100.00", "100"},
-        {0.125L, "0.1250", "0.125", "0.125"},
-        {0.03125L, "0.0313", "0.0313", "0.0313"},
-        {-0.03125L, "-0.0313", "-0.0313", "-0.0313"},
+        {X("0.125"), "0.1250", "0.125", "0.125"},
+        {X("0.03125"), "0.0313", "0.0313", "0.0313"},
+        {X("-0.03125"), "-0.0313", "-0.0313", "-0.0313"},
         {-12.34567, "-12.3457", "-12.3457", "-12.3457"},
         {1234567.891, "1234567.8910", "1234567.891", "1234567.891"},
         {99999.99999, "100000.0000", "100000.00", "100000"},
-        {1e17L, "100000000000000000.0000", "100000000000000000.00", "100000000000000000"},
-        {1e18L, "1E18", "1E18", "1E18"},
-        {1.5e20L, "1.5E20", "1.5E20", "1.5E20"},
-        {-2.5e22L, "-2.5E22", "-2.5E22", "-2.5E22"},
+        {X("1e17"), "100000000000000000.0000", "100000000000000000.00", "100000000000000000"},
+        {X("1e18"), "1E18", "1E18", "1E18"},
+        {X("1.5e20"), "1.5E20", "1.5E20", "1.5E20"},
+        {X("-2.5e22"), "-2.5E22", "-2.5E22", "-2.5E22"},
         {1.00005, "1.0001", "1.0001", "1.0001"},
         {2.00005, "2.0000", "2.00", "2"},
-        {123456789012345.678L, "123456789012345.6780", "123456789012345.678", "123456789012345.678"},
-        {999999999999999999.6L, "1E18", "1E18", "1E18"},
+        {X("123456789012345.678"), "123456789012345.6780", "123456789012345.678", "123456789012345.678"},
+        {X("999999999999999999.6"), "1E18", "1E18", "1E18"},
         {1.7976931348623157e308, "1.79769313486232E308", "1.79769313486232E308", "1.79769313486232E308"},
-        {9.999999999999999e20L, "1E21", "1E21", "1E21"},
-        {0.00005L, "0.0001", "0.0001", "0.0001"},
-        {0.000049999999999999999999L, "0.0001", "0.0001", "0.0001"},  // 18 digits round it to the tie first
-        {0.12344999999999999999L, "0.1235", "0.1235", "0.1235"},
-        {48.05L, "48.0500", "48.05", "48.05"},
-        {std::numeric_limits<long double>::infinity(), "INF", "INF", "INF"},
-        {-std::numeric_limits<long double>::infinity(), "-INF", "-INF", "-INF"},
-        {std::numeric_limits<long double>::quiet_NaN(), "NAN", "NAN", "NAN"},
+        {X("9.999999999999999e20"), "1E21", "1E21", "1E21"},
+        {X("0.00005"), "0.0001", "0.0001", "0.0001"},
+        {X("0.000049999999999999999999"), "0.0001", "0.0001", "0.0001"},  // 18 digits round it to the tie first
+        {X("0.12344999999999999999"), "0.1235", "0.1235", "0.1235"},
+        {X("48.05"), "48.0500", "48.05", "48.05"},
+        {Extended(std::numeric_limits<double>::infinity()), "INF", "INF", "INF"},
+        {-Extended(std::numeric_limits<double>::infinity()), "-INF", "-INF", "-INF"},
+        {Extended(std::numeric_limits<double>::quiet_NaN()), "NAN", "NAN", "NAN"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(FormatFloat("####0.0000", c.value, U'.'), c.p4) << (double)c.value;
-        EXPECT_EQ(FormatFloat("####0.00##", c.value, U'.'), c.p24) << (double)c.value;
-        EXPECT_EQ(FormatFloat("####0.####", c.value, U'.'), c.p04) << (double)c.value;
+        EXPECT_EQ(FormatFloat("####0.0000", c.value, U'.'), c.p4) << static_cast<double>(c.value);
+        EXPECT_EQ(FormatFloat("####0.00##", c.value, U'.'), c.p24) << static_cast<double>(c.value);
+        EXPECT_EQ(FormatFloat("####0.####", c.value, U'.'), c.p04) << static_cast<double>(c.value);
     }
 }
 
 TEST(FormatFloat, CommaSeparator)
 {
-    EXPECT_EQ(FormatFloat(FloatPattern::Fixed4, 123456.7L, U','), "123456,7000");
-    EXPECT_EQ(FormatFloat(FloatPattern::Fixed4, 1.5e20L, U','), "1,5E20");
+    EXPECT_EQ(FormatFloat(FloatPattern::Fixed4, X("123456.7"), U','), "123456,7000");
+    EXPECT_EQ(FormatFloat(FloatPattern::Fixed4, X("1.5e20"), U','), "1,5E20");
     EXPECT_EQ(FormatFloat(FloatPattern::Upto4, 12, U','), "12");
-    EXPECT_EQ(FormatFloat(FloatPattern::Fixed4, 12.5L, U'\u066B'), "12\u066B5000");
+    EXPECT_EQ(FormatFloat(FloatPattern::Fixed4, X("12.5"), U'\u066B'), "12\u066B5000");
 }
 
 // The exact integer fast path must agree with the general writer on everything it takes on.
@@ -217,30 +223,40 @@ TEST(FormatFloat, FastPathAgreesWithTheGeneralWriter)
 {
     std::mt19937_64 rng(20261215);
     const FloatPattern patterns[] = {FloatPattern::Fixed4, FloatPattern::Fixed2To4, FloatPattern::Upto4};
-    auto check = [&](long double v) {
+    auto check = [&](Extended v) {
         for (auto pattern : patterns) {
             std::string fast, general;
             AppendFloat(fast, pattern, v, U'.');
             detail::AppendFloatReference(general, pattern, v, U'.');
-            ASSERT_EQ(fast, general) << std::scientific << (double)v;
+            ASSERT_EQ(fast, general) << std::scientific << static_cast<double>(v);
         }
     };
-    std::uniform_real_distribution<double> exponent(-6, 15);
+    // The neighbours of a value: one unit more or less in the last place of its significand.
+    auto neighbour = [](Extended v, int step) {
+        ExtendedBits bits = BitsOf(v);
+        if (bits.significand != ~0ull && bits.significand != 1ull << 63)
+            bits.significand += step;
+        return FromBits(bits);
+    };
+    std::uniform_int_distribution<int> exponent(-6, 14);
     for (int i = 0; i < 200000; ++i) {
         // Random magnitudes, random significand bits, and values near the rounding ties of both steps.
-        long double v = std::pow(10.0L, exponent(rng)) * ((rng() & 1) ? 1 : -1);
+        const std::string text = (rng() & 1 ? "-" : "") + std::to_string(rng() % 1000000000) + "e" +
+                                 std::to_string(exponent(rng) - 9);
+        Extended v = X(text.c_str());
         check(v);
-        std::uint64_t mant = rng() | (1ull << 63);
-        std::memcpy(&v, &mant, 8);
-        check(v);
-        const long double tie = std::round(std::pow(10.0L, exponent(rng)) * 20000.0L) / 20000.0L;
+        ExtendedBits bits = BitsOf(v);
+        bits.significand = rng() | (1ull << 63);
+        check(FromBits(bits));
+        const std::uint64_t ties = rng() % (std::uint64_t(1) << (1 + rng() % 60));  // whole 1/20000ths
+        const Extended tie = Extended(static_cast<std::int64_t>(ties)) / Extended(20000.0);
         check(tie);
-        check(std::nextafter(tie, 0.0L));
-        check(std::nextafter(tie, 1e30L));
-        check(static_cast<double>(tie) + static_cast<double>(tie / 7));
+        check(neighbour(tie, -1));
+        check(neighbour(tie, 1));
+        check(Extended(static_cast<double>(tie)) + Extended(static_cast<double>(tie / Extended(7.0))));
     }
-    for (long double v : {1e-5L, 1e14L, 99999999999999.99995L, 0.99999999999999999995L, 9.5e-5L, 1.5e-5L})
-        check(v);
+    for (const char* text : {"1e-5", "1e14", "99999999999999.99995", "0.99999999999999999995", "9.5e-5", "1.5e-5"})
+        check(X(text));
 }
 
 TEST(IntToStr, WritesTheSignAndEveryDigit)

@@ -5,8 +5,11 @@ JOBS       ?= $(shell nproc)
 FUZZ_SECS  ?= 30
 CMAKE_ARGS ?=
 CONFIGURE   = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
+# Settings files whose programs the software-arithmetic and ARM builds must write byte for byte as x86 does.
+SPREAD     ?= 300
 
-.PHONY: all deps deps-run programs build run test test-sanitize bench fuzz clean
+.PHONY: all deps deps-run programs build run test test-sanitize test-soft test-extended-long test-arm64 test-armhf bench fuzz \
+  fuzz-soft clean
 
 all: build
 
@@ -42,6 +45,26 @@ test-sanitize: deps
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
+# The core, cylgen-cli and their tests with the software extended type on x86, and its programs compared byte
+# for byte with those of the x87 build.
+test-soft: build
+	cmake -S . -B build-soft -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCYLGEN_CORE_ONLY=ON -DCYLGEN_BENCH=OFF \
+	  -DCYLGEN_SOFT_EXTENDED=ON
+	cmake --build build-soft -j $(JOBS)
+	cd build-soft && ctest --output-on-failure -j $(JOBS)
+	tools/compare-programs.sh $(BUILD) $(SPREAD) 20261216 build-soft/cylgen-cli
+
+# The software extended type against the x87 on 100 million operand pairs (`make test` runs a few million).
+test-extended-long: build
+	CYLGEN_DIFF_CASES=100000000 $(BUILD)/test-extended-diff
+
+# Cross-built for ARM, tested under qemu-user, programs compared byte for byte with the x86 build's.
+test-arm64: build
+	tools/cross-test.sh aarch64-linux-gnu qemu-aarch64 build-arm64 $(BUILD) $(JOBS) $(SPREAD)
+
+test-armhf: build
+	tools/cross-test.sh arm-linux-gnueabihf qemu-arm build-armhf $(BUILD) $(JOBS) $(SPREAD)
+
 bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release
 	cmake --build build-bench -j $(JOBS)
@@ -54,5 +77,12 @@ fuzz: deps
 	cmake --build build-fuzz -j $(JOBS)
 	@tools/run-fuzzers.sh build-fuzz $(FUZZ_SECS)
 
+# The same libFuzzer targets with the software extended type.
+fuzz-soft: deps
+	CXX=clang++ cmake -S . -B build-fuzz-soft -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCYLGEN_CORE_ONLY=ON -DCYLGEN_BENCH=OFF \
+	  -DCYLGEN_FUZZ=ON -DCYLGEN_SOFT_EXTENDED=ON -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined"
+	cmake --build build-fuzz-soft -j $(JOBS)
+	@tools/run-fuzzers.sh build-fuzz-soft $(FUZZ_SECS)
+
 clean:
-	rm -rf $(BUILD) build-sanitize build-bench build-fuzz
+	rm -rf $(BUILD) build-sanitize build-bench build-fuzz build-soft build-fuzz-soft build-arm64 build-armhf

@@ -37,5 +37,15 @@ if [ ${#sudo[@]} -gt 0 ]; then
 else
   echo "Installing them with apt-get."
 fi
+# Multiarch packages ("libicu-dev:arm64") need their architecture known to dpkg before the update.
+known=" $(dpkg --print-architecture) $(dpkg --print-foreign-architectures | tr '\n' ' ') "
+for pkg in "${missing[@]}"; do
+  arch=${pkg#*:}
+  [ "$arch" = "$pkg" ] && continue
+  if [[ "$known" != *" $arch "* ]]; then
+    "${sudo[@]}" dpkg --add-architecture "$arch"
+    known+="$arch "
+  fi
+done
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"

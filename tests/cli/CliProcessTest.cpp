@@ -14,6 +14,7 @@
 #endif
 
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,18 @@ std::string CliPath()
     return copy;
 }
 
+// A cross build's tests run under an emulator (qemu-user), and so does every program they start: the
+// environment variable CYLGEN_EMULATOR holds its command, words separated by blanks.
+std::vector<std::string> Emulator()
+{
+    std::vector<std::string> words;
+    const char* env = std::getenv("CYLGEN_EMULATOR");
+    std::istringstream in(env ? env : "");
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
 struct Invocation {
     std::vector<std::string> args;
     Env env;                 // the whole environment of the process, beside PATH
@@ -61,6 +74,7 @@ struct Invocation {
     std::string stdinPath;   // empty: /dev/null
     bool terminal = false;   // standard output is a terminal (a pseudo-terminal in raw mode), captured
     std::string exe = CliPath();
+    std::vector<std::string> starter;  // a tool that starts exe, with its options ("timeout 20"); empty: none
 };
 
 struct Result {
@@ -74,7 +88,10 @@ Result Execute(const Invocation& run)
     int outPipe[2], errPipe[2];
     if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0)
         throw std::runtime_error("pipe failed");
-    std::vector<std::string> argStrings{run.exe};
+    std::vector<std::string> argStrings = run.starter;
+    for (const std::string& word : Emulator())
+        argStrings.push_back(word);
+    argStrings.push_back(run.exe);
     argStrings.insert(argStrings.end(), run.args.begin(), run.args.end());
     std::vector<std::string> envStrings{"PATH=/usr/bin:/bin"};
     for (const auto& [k, v] : run.env)
@@ -124,7 +141,7 @@ Result Execute(const Invocation& run)
         ::close(outPipe[1]);
         ::close(errPipe[0]);
         ::close(errPipe[1]);
-        ::execve(run.exe.c_str(), argv.data(), envp.data());
+        ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
     ::close(outPipe[1]);
@@ -811,6 +828,8 @@ TEST(CliProcess, AFullStandardOutputIsAFailure)
 // display, its program printed: the worked example. A Data.ini that is there already is used and never replaced.
 TEST(CliProcess, MakeRunStartsFromTheExampleJobOnlyWhenThereIsNoDataIni)
 {
+    if (!Emulator().empty())
+        GTEST_SKIP() << "tools/run.sh starts cylgen-cli itself, which runs only where the kernel runs it (no emulator)";
     TempDir dir;
     std::filesystem::copy_file(CliPath(), dir / "cylgen-cli");
     Invocation run;
@@ -839,9 +858,9 @@ TEST(CliSettingsFiles, APipeOrDeviceIsNoSettingsFileAndNothingWaitsOnIt)
     WriteBytes(dir / "none.ini", "[Quorvel]\r\n");
     const auto limited = [&](const std::string& exe, std::vector<std::string> args) {
         Invocation run;
-        run.exe = "/usr/bin/timeout";
-        run.args = {"20", exe};
-        run.args.insert(run.args.end(), args.begin(), args.end());
+        run.starter = {"/usr/bin/timeout", "20"};
+        run.exe = exe;
+        run.args = std::move(args);
         return Execute(run);
     };
     const std::string notRegular = "Not a regular file";
@@ -953,9 +972,9 @@ TEST(CliSettingsFiles, SettingsLiveBesideTheExecutableOrInTheUsersConfigurationF
     WriteBytes(dir / "bin/Data.ini", seed);
     const auto asNobody = [&](std::vector<std::string> args, Env env) {
         Invocation run;
-        run.exe = "/usr/bin/setpriv";
-        run.args = {"--reuid=nobody", "--regid=nogroup", "--clear-groups", exe};
-        run.args.insert(run.args.end(), args.begin(), args.end());
+        run.starter = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+        run.exe = exe;
+        run.args = std::move(args);
         run.env = std::move(env);
         return Execute(run);
     };

@@ -293,7 +293,7 @@ TEST(SettingsPath, DataIniBesideTheExecutable)
     const std::string exe = RunningExecutablePath();
     ASSERT_FALSE(exe.empty());
     EXPECT_TRUE(std::filesystem::path(exe).is_absolute());
-    EXPECT_TRUE(std::filesystem::equivalent(exe, "/proc/self/exe"));
+    EXPECT_TRUE(std::filesystem::equivalent(exe, CYLGEN_TEST_SETTINGS_PATH)) << exe;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 # The bash completion of cylgen-cli offers exactly the options of its --help and, after --set, exactly the keys
 # that --help lists (the keys the settings read), each of which cylgen-cli takes.
 # Usage: completion-test.sh COMPLETION_SCRIPT CYLGEN_CLI
+# In a cross build CYLGEN_EMULATOR (qemu-user with its options) runs the executables.
 set -u
 script=$1 exe=$2
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -16,7 +17,7 @@ offered() {
   _cylgen_cli
   printf '%s\n' "${COMPREPLY[@]}" | sort
 }
-help=$("$exe" --help) || fail "$exe --help failed"
+help=$(${CYLGEN_EMULATOR:-} "$exe" --help) || fail "$exe --help failed"
 
 # The options' own lines of --help: "  -h, --help ..." and "      --settings FILE ...".
 help_options=$(printf '%s\n' "$help" | sed -nE 's/^ +(-[A-Za-z], )?(--[a-z][a-z-]*).*/\2/p' | sort -u)
@@ -33,7 +34,7 @@ if [ "$offered_keys" != "$help_keys" ]; then
 fi
 for key in $offered_keys; do
   case $key in HeaderLine | FooterLine) key+=0 ;; esac
-  "$exe" --settings - --set "$key=1" --output /dev/null </dev/null 2>/dev/null || fail "cylgen-cli refuses --set $key=1"
+  ${CYLGEN_EMULATOR:-} "$exe" --settings - --set "$key=1" --output /dev/null </dev/null 2>/dev/null || fail "cylgen-cli refuses --set $key=1"
 done
 
 [ "$(offered cylgen-cli --set Fin)" = "FinishDOC=" ] || fail "--set Fin: $(offered cylgen-cli --set Fin)"

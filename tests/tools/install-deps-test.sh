@@ -27,6 +27,14 @@ for pkg; do :; done
 grep -qx "$pkg" "$FAKE_MISSING" && exit 1
 printf 'install ok installed'
 STUB
+cat >"$work/bin/dpkg" <<'STUB'
+#!/bin/sh
+case $1 in
+  --print-architecture) echo amd64 ;;
+  --print-foreign-architectures) echo armhf ;;
+  *) echo "[dpkg] $*" ;;
+esac
+STUB
 chmod +x "$work/bin/"*
 
 # uid, lists, packages not installed, then what must be printed, in this order (| separates the lines).
@@ -57,6 +65,9 @@ run_case 1000 "run test" "qt6-svg-dev libgtest-dev" \
 # Root: apt-get directly.
 run_case 0 "run" "cmake" \
   "  cmake|[apt-get] update -qq|[apt-get] install -y -qq --no-install-recommends cmake|"
+# A multiarch package: its architecture is added once, before the update; one dpkg knows already is not.
+run_case 0 "test" "libicu-dev:arm64 libgtest-dev:arm64 libgtest-dev:armhf" \
+  "  libicu-dev:arm64 libgtest-dev:arm64 libgtest-dev:armhf|[dpkg] --add-architecture arm64|[apt-get] update -qq|[apt-get] install -y -qq --no-install-recommends libicu-dev:arm64 libgtest-dev:arm64 libgtest-dev:armhf|"
 
 rm -rf "$work"
 [ $failures -eq 0 ] && echo ok

@@ -2,6 +2,7 @@
 # `cmake --install BUILD --prefix DIR` as the README shows it: the programs land under DIR, stripped, and the
 # installed cylgen-cli finds its picture module there.
 # Usage: install-test.sh BUILD_DIR WORK_DIR
+# In a cross build CYLGEN_EMULATOR (qemu-user with its options) runs the executables.
 set -u
 build=$1 work=$2/install-test
 rm -rf "$work"; mkdir -p "$work"
@@ -31,11 +32,11 @@ LC_ALL=C MANPATH="$prefix/share/man" man cylgen-cli 2>/dev/null | grep -q -- '--
   || fail "man cylgen-cli does not find the installed page"
 
 job=(--set StartpointX=50 --set EndpointX=48 --set EndpointZ=-30)
-"$prefix/bin/cylgen-cli" "${job[@]}" --output "$work/example.nc" \
+${CYLGEN_EMULATOR:-} "$prefix/bin/cylgen-cli" "${job[@]}" --output "$work/example.nc" \
   || fail "installed cylgen-cli failed"
 grep -q '^G00 X51.0000 Z1.0000' "$work/example.nc" || fail "installed cylgen-cli wrote another program"
 if [ -n "$module" ]; then
-  "$prefix/bin/cylgen-cli" "${job[@]}" --output "$work/example.nc" \
+  ${CYLGEN_EMULATOR:-} "$prefix/bin/cylgen-cli" "${job[@]}" --output "$work/example.nc" \
     --svg "$work/example.svg" || fail "installed cylgen-cli cannot draw"
   grep -q '<svg' "$work/example.svg" || fail "no picture"
 fi

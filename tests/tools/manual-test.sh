@@ -2,6 +2,7 @@
 # A manual page formats without a warning from man and groff, and lists exactly the options that the
 # program's --help lists.
 # Usage: manual-test.sh PAGE EXECUTABLE
+# In a cross build CYLGEN_EMULATOR (qemu-user with its options) runs the executables.
 set -u
 page=$1 exe=$2
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -13,7 +14,7 @@ warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/
 # The options named anywhere in the text: long ones, and the short ones that stand before a comma.
 options() { grep -oE -- '(--[a-z][a-z-]*|(^|[[:space:]])-[A-Za-z],)' | tr -d ' ,\t' | sort -u; }
 in_page=$(LC_ALL=C MANWIDTH=200 man -l "$page" 2>/dev/null | col -b | options)
-help=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen "$exe" --help) || fail "$exe --help failed"
+help=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen ${CYLGEN_EMULATOR:-} "$exe" --help) || fail "$exe --help failed"
 in_help=$(printf '%s\n' "$help" | options)
 [ -n "$in_help" ] || fail "no options in $exe --help"
 if [ "$in_page" != "$in_help" ]; then

@@ -281,8 +281,8 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& args)
 
 int PrintChecks(std::string_view program, const TGCodeInputs& inputs, DecimalSeparator sep, std::ostream& err)
 {
-    const TToolpath path = BuildToolpath(program, inputs, sep);
-    const TControllerReport controller = CheckForController(program);
+    const TToolpath path = BuildToolpath(program, inputs, sep, TLineEnds::AsGiven);
+    const TControllerReport& controller = path.Controller;
     struct Row {
         std::int32_t Line;
         std::string Text;

@@ -210,9 +210,11 @@ inline constexpr std::size_t DefaultCheckWork = 50'000'000;
 // finding bits of every move. Any earlier check's results are replaced.
 void CheckToolpath(TToolpath& path, const TStock& stock, std::size_t workBudget = DefaultCheckWork);
 
-// ReadToolpath + StockFromInputs + CheckToolpath + CheckForController (of the program as it is saved, every
-// line followed by CR LF): what the preview does after every change.
-TToolpath BuildToolpath(std::string_view text, const TGCodeInputs& inputs, DecimalSeparator sep);
+// ReadToolpath + StockFromInputs + CheckToolpath + CheckForController: what the preview does after every
+// change. The controller check counts line lengths with the given line ends: by default as the program is
+// saved, every line followed by CR LF; the command line checks a program file as it is.
+TToolpath BuildToolpath(std::string_view text, const TGCodeInputs& inputs, DecimalSeparator sep,
+                        TLineEnds ends = TLineEnds::CrLf);
 
 // Texts for people. Line numbers in them count from 1.
 std::string DescribeFinding(const TFinding& finding);  // "N130 (line 13): rapid move through material"

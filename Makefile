@@ -1,5 +1,6 @@
 # cylgen — the two set-up commands are `make run` and `make test`; every target installs what it needs first.
 # `make run` installs and builds only the programs; `make test` adds what the tests need and builds everything.
+# The benchmarks, the fuzzers and the ARM builds install their own packages on top (tools/packages-*.txt).
 BUILD      ?= build
 JOBS       ?= $(shell nproc)
 FUZZ_SECS  ?= 30
@@ -8,8 +9,8 @@ CONFIGURE   = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_A
 # Settings files whose programs the software-arithmetic and ARM builds must write byte for byte as x86 does.
 SPREAD     ?= 300
 
-.PHONY: all deps deps-run programs build run test test-sanitize test-soft test-extended-long test-arm64 test-armhf bench fuzz \
-  fuzz-soft clean
+.PHONY: all deps deps-run deps-bench deps-fuzz deps-arm64 deps-armhf programs build run test test-sanitize \
+  test-soft test-extended-long test-arm64 test-armhf bench fuzz fuzz-soft clean
 
 all: build
 
@@ -18,6 +19,19 @@ deps-run:
 
 deps:
 	@tools/install-deps.sh run test
+
+# On top of `make deps`; each runs after it, so that two installers never run at once under -j.
+deps-bench: deps
+	@tools/install-deps.sh bench
+
+deps-fuzz: deps
+	@tools/install-deps.sh fuzz
+
+deps-arm64: deps
+	@tools/install-deps.sh arm64
+
+deps-armhf: deps
+	@tools/install-deps.sh armhf
 
 # The programs alone: a build folder made here has no tests or benchmarks configured, so GoogleTest is not needed.
 programs: deps-run
@@ -59,26 +73,26 @@ test-extended-long: build
 	CYLGEN_DIFF_CASES=100000000 $(BUILD)/test-extended-diff
 
 # Cross-built for ARM, tested under qemu-user, programs compared byte for byte with the x86 build's.
-test-arm64: build
+test-arm64: build deps-arm64
 	tools/cross-test.sh aarch64-linux-gnu qemu-aarch64 build-arm64 $(BUILD) $(JOBS) $(SPREAD)
 
-test-armhf: build
+test-armhf: build deps-armhf
 	tools/cross-test.sh arm-linux-gnueabihf qemu-arm build-armhf $(BUILD) $(JOBS) $(SPREAD)
 
-bench: deps
+bench: deps-bench
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release
 	cmake --build build-bench -j $(JOBS)
 	@tools/run-benchmarks.sh build-bench
 
 # Each libFuzzer target runs for FUZZ_SECS seconds.
-fuzz: deps
+fuzz: deps-fuzz
 	CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCYLGEN_CORE_ONLY=ON -DCYLGEN_BENCH=OFF \
 	  -DCYLGEN_FUZZ=ON -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined"
 	cmake --build build-fuzz -j $(JOBS)
 	@tools/run-fuzzers.sh build-fuzz $(FUZZ_SECS)
 
 # The same libFuzzer targets with the software extended type.
-fuzz-soft: deps
+fuzz-soft: deps-fuzz
 	CXX=clang++ cmake -S . -B build-fuzz-soft -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCYLGEN_CORE_ONLY=ON -DCYLGEN_BENCH=OFF \
 	  -DCYLGEN_FUZZ=ON -DCYLGEN_SOFT_EXTENDED=ON -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined"
 	cmake --build build-fuzz-soft -j $(JOBS)

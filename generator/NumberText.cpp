@@ -1,6 +1,7 @@
 #include "NumberText.h"
 
 #include "Errors.h"
+#include "Chars.h"
 #include "UInt128.h"
 #include "Utf8.h"
 
@@ -28,8 +29,6 @@ struct NumberParts {
     std::string_view fracDigits;
     std::int64_t exponent = 0;
 };
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Checks the strict syntax: blanks, sign, digits, separator and digits, exponent, blanks, end.
 bool ParseStrict(std::string_view text, DecimalSeparator sep, NumberParts& parts)
@@ -516,7 +515,7 @@ std::string AnsiUpperCase(std::string_view text)
     while (i < n) {
         const unsigned char b0 = static_cast<unsigned char>(text[i]);
         if (b0 < 0x80) {
-            out += (b0 >= 'a' && b0 <= 'z') ? static_cast<char>(b0 - 32) : static_cast<char>(b0);
+            out += Upper(static_cast<char>(b0));
             ++i;
             continue;
         }

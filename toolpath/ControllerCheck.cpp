@@ -1,5 +1,14 @@
 // The controller check; its rules are described in ControllerCheck.h.
+//
+// A line goes through stages, and the first that refuses it ends it: comments and blanks are taken out
+// (Compress), the words are read, each with the rules for its own number (ReadWords), the words only some codes
+// use are checked against the codes in the block (CheckWordsUsed), then the words the codes require
+// (CheckWordsRequired), then the axis words and a feed move's feed and speed (CheckAxisWords, CheckFeedMove).
+// A block that passes commits its modal state (Commit), which the next block starts from.
 #include "ControllerCheck.h"
+
+#include "Chars.h"
+#include "GCodeWords.h"
 
 #include <algorithm>
 #include <array>
@@ -11,18 +20,12 @@ namespace cylgen {
 
 namespace {
 
+using namespace codes;
+
 // The controller reads a line 254 bytes at a time, its LF counted, and refuses a line that fills them.
 constexpr std::size_t MaxLineBytes = 254;
 
-bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f' || c == '\n'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
-char Upper(char c) { return IsLower(c) ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool IsBlankLine(std::string_view s)
-{
-    return std::all_of(s.begin(), s.end(), [](char c) { return IsBlank(static_cast<unsigned char>(c)); });
-}
+bool IsBlankLine(std::string_view s) { return std::all_of(s.begin(), s.end(), IsSpace); }
 
 bool IsPercentLine(std::string_view s)
 {
@@ -30,63 +33,23 @@ bool IsPercentLine(std::string_view s)
     for (char c : s) {
         if (c == '%')
             ++percents;
-        else if (!IsBlank(static_cast<unsigned char>(c)))
+        else if (!IsSpace(c))
             return false;
     }
     return percents == 1;
 }
 
-// Modal group of a G code the controller knows (its number times ten), or -1.
-int GGroup(int g)
-{
-    switch (g) {
-    case 40: case 100: case 280: case 281: case 300: case 301: case 520: case 530: case 920: case 921: case 922:
-    case 923:
-        return 0;
-    case 0: case 10: case 20: case 30: case 50: case 51: case 52: case 53: case 330: case 331: case 382: case 383:
-    case 384: case 385: case 700: case 710: case 711: case 712: case 720: case 721: case 722: case 730: case 740:
-    case 760: case 800: case 810: case 820: case 830: case 840: case 850: case 860: case 870: case 880: case 890:
-        return 1;
-    case 170: case 171: case 180: case 181: case 190: case 191: return 2;
-    case 900: case 910: return 3;
-    case 901: case 911: return 4;
-    case 930: case 940: case 950: return 5;
-    case 200: case 210: return 6;
-    case 400: case 410: case 411: case 420: case 421: return 7;
-    case 430: case 431: case 432: case 490: return 8;
-    case 980: case 990: return 10;
-    case 540: case 550: case 560: case 570: case 580: case 590: case 591: case 592: case 593: return 12;
-    case 610: case 611: case 640: return 13;
-    case 960: case 970: return 14;
-    case 70: case 80: return 15;
-    default: return -1;
-    }
-}
-
-// Modal group of an M code the controller knows, or -1.
-int MGroup(int m)
-{
-    switch (m) {
-    case 0: case 1: case 2: case 30: case 60: return 4;
-    case 6: case 61: return 6;
-    case 3: case 4: case 5: case 19: return 7;
-    case 7: case 8: case 9: return 8;
-    case 48: case 49: case 50: case 51: case 52: case 53: return 9;
-    case 62: case 63: case 64: case 65: case 66: case 67: case 68: return 5;
-    case 70: case 71: case 72: case 73: return 11;
-    case 98: case 99: return 12;
-    default: return -1;
-    }
-}
-
 // The motion codes whose moves the check does not follow.
-bool IsOtherMotion(int g) { return GGroup(g) == 1 && g != 0 && g != 10 && g != 800; }
+bool IsOtherMotion(TGCode g) { return IsMotionCode(g) && g != G0 && g != G1 && g != G80; }
+
+// The non-modal codes that take the block's axis words for themselves.
+bool TakesAxisWords(TGCode g) { return g == G10 || g == G28 || g == G30 || g == G52 || g == G92; }
 
 enum class Motion : std::uint8_t { None, Rapid, Feed, Other };
 
-Motion MotionOf(int g)
+Motion MotionOf(TGCode g)
 {
-    return g == 0 ? Motion::Rapid : g == 10 ? Motion::Feed : g == 800 ? Motion::None : Motion::Other;
+    return g == G0 ? Motion::Rapid : g == G1 ? Motion::Feed : g == G80 ? Motion::None : Motion::Other;
 }
 
 constexpr std::string_view AxisLetters = "xyzabc";
@@ -94,17 +57,44 @@ constexpr std::string_view WordLetters = "abcdefghijklmpqrstxyz$";
 constexpr std::string_view Functions[] = {"abs[", "acos[", "asin[", "atan[", "cos[", "exp[", "fix[", "fup[",
                                           "ln[",  "round[", "sin[", "sqrt[", "tan[", "exists["};
 
+// One word as read from a compressed line: its letter (lower case), its number, where it stands, and its text as
+// the user wrote it, upper-cased, for messages.
+struct Word {
+    char Letter = 0;
+    double Value = 0;
+    std::size_t Start = 0;
+    std::string Text;
+};
+
 // One block as the controller reads it.
 struct Block {
     std::array<std::optional<double>, 128> Word{};  // by lower-case letter, except G and M
-    std::vector<int> G;                              // numbers times ten
-    std::vector<int> M;
+    std::vector<TGCode> G;
+    std::vector<TMCode> M;
     bool Axis = false;
 
-    bool HasG(int g) const { return std::find(G.begin(), G.end(), g) != G.end(); }
-    bool HasM(int m) const { return std::find(M.begin(), M.end(), m) != M.end(); }
+    bool HasG(TGCode g) const { return std::find(G.begin(), G.end(), g) != G.end(); }
+    bool HasM(TMCode m) const { return std::find(M.begin(), M.end(), m) != M.end(); }
     bool Has(char letter) const { return Word[static_cast<unsigned char>(letter)].has_value(); }
     double Val(char letter) const { return *Word[static_cast<unsigned char>(letter)]; }
+};
+
+// What the stages after the reading ask of a block's G codes.
+struct BlockCodes {
+    std::optional<TGCode> Motion;    // the block's own motion code
+    std::optional<TGCode> AxisCode;  // a non-modal code that takes the axis words
+    TGCode MotionInForce = G80;      // the block's own motion code, or the one in force before it
+};
+
+// The modal state: what stays in force from one block to the next.
+struct ModalState {
+    Motion MotionMode = Motion::None;
+    TGCode MotionCode = G80;
+    TGCode FeedMode = G94;
+    double Feed = 0;
+    bool FeedGiven = false;
+    double Speed = 0;
+    bool SpindleOn = false;
 };
 
 // Why the rest of a line is not checked, or why it is refused.
@@ -113,52 +103,6 @@ struct Verdict {
     std::string Text;
 };
 
-class Checker {
-public:
-    explicit Checker(TLineEnds ends) : ends_(ends) {}
-    TControllerReport Run(std::string_view program);
-
-private:
-    void Add(TControllerFindingKind kind, std::int32_t line, std::string text);
-    std::optional<Verdict> Line(std::string_view content);
-    std::optional<Verdict> Read(const std::string& c, Block& b);
-    std::optional<Verdict> Execute(const Block& b);
-
-    TLineEnds ends_;
-    TControllerReport report_;
-    TControllerFindingKind lastKind_ = TControllerFindingKind::Refused;
-    std::string lastText_;
-    std::string compressed_;
-
-    // Modal state.
-    Motion motion_ = Motion::None;
-    int motionCode_ = 800;
-    int feedMode_ = 940;
-    double feed_ = 0;
-    bool feedGiven_ = false;
-    double speed_ = 0;
-    bool spindleOn_ = false;
-    bool spindleWarned_ = false;
-    bool ended_ = false;
-    int endCode_ = 0;
-};
-
-void Checker::Add(TControllerFindingKind kind, std::int32_t line, std::string text)
-{
-    if (kind == TControllerFindingKind::Refused && report_.FirstRefusedLine < 0)
-        report_.FirstRefusedLine = line;
-    // The same finding on the lines that follow (every pass under a missing feed) is told once.
-    if (kind == lastKind_ && text == lastText_)
-        return;
-    lastKind_ = kind;
-    lastText_ = text;
-    if (report_.Findings.size() >= MaxControllerFindings) {
-        ++report_.Dropped;
-        return;
-    }
-    report_.Findings.push_back({kind, line, std::move(text)});
-}
-
 Verdict Refuse(std::string text) { return {TControllerFindingKind::Refused, std::move(text)}; }
 Verdict NotChecked(std::string what)
 {
@@ -166,6 +110,7 @@ Verdict NotChecked(std::string what)
 }
 
 std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string MCodeName(TMCode m) { return "M" + std::to_string(m); }
 
 // The word as the user wrote it, upper-cased, for messages.
 std::string WordText(const std::string& c, std::size_t from, std::size_t to)
@@ -220,156 +165,208 @@ Verdict BadCharacter(const std::string& c, std::size_t i)
                   " that belongs to no word, which a controller refuses; remove it or put it in parentheses");
 }
 
-// Reads the words of a compressed line (blanks dropped, letters in lower case, every comment a lone "(").
-std::optional<Verdict> Checker::Read(const std::string& c, Block& b)
+// ---------------------------------------------------------------------------------------------------------
+// Reading the words
+
+// The block number at c[i], if there is one; i moves past it.
+std::optional<Verdict> ReadBlockNumber(const std::string& c, std::size_t& i)
+{
+    if (i >= c.size() || c[i] != 'n')
+        return std::nullopt;
+    std::size_t k = i + 1;
+    const std::size_t digits = k;
+    while (k < c.size() && IsDigit(c[k]))
+        ++k;
+    bool bad = k == digits;
+    if (!bad && k < c.size() && c[k] == '.') {
+        const std::size_t fraction = ++k;
+        while (k < c.size() && IsDigit(c[k]))
+            ++k;
+        bad = k == fraction;
+    }
+    if (bad) {
+        if (k < c.size() && c[k] == '-')
+            return Refuse("negative block number " + Quoted(WordText(c, i, k + 1) + "...") +
+                          ", which a controller refuses: the block numbers ran past 2147483647 and wrapped; "
+                          "choose a smaller increment or turn the numbering off");
+        return Refuse("block number " + Quoted(WordText(c, i, k)) +
+                      " without digits, which a controller refuses; write N and digits only");
+    }
+    i = k;
+    return std::nullopt;
+}
+
+// The word that starts at c[i], a letter of a word: its letter, signs, digits with at most one "."; i moves past
+// it.
+std::optional<Verdict> ReadWord(const std::string& c, std::size_t& i, Word& w)
+{
+    const char letter = c[i];
+    if (letter == '#' || letter == '@' || letter == '^')
+        return NotChecked(letter == '#' ? "a parameter" : "a polar coordinate");
+    if (WordLetters.find(letter) == std::string_view::npos)
+        return BadCharacter(c, i);
+    const std::size_t start = i++;
+    while (i < c.size() && (c[i] == '+' || c[i] == '-'))
+        ++i;
+    const bool negative = std::count(c.begin() + static_cast<std::ptrdiff_t>(start + 1),
+                                     c.begin() + static_cast<std::ptrdiff_t>(i), '-') % 2 == 1;
+    if (i < c.size() && (c[i] == '[' || c[i] == '#'))
+        return NotChecked("an expression or parameter");
+    if (i < c.size() && IsLower(c[i])) {
+        for (std::string_view f : Functions)
+            if (std::string_view(c).substr(i, f.size()) == f)
+                return NotChecked("an expression");
+    }
+    const std::size_t numberStart = i;
+    std::size_t digits = 0, points = 0;
+    while (i < c.size() && (IsDigit(c[i]) || c[i] == '.')) {
+        (c[i] == '.' ? points : digits) += 1;
+        ++i;
+    }
+    w.Letter = letter;
+    w.Start = start;
+    w.Text = WordText(c, start, i);
+    if (digits == 0)
+        return Refuse("word " + Quoted(w.Text) + " without a number, which a controller refuses; write a number "
+                      "after " + std::string(1, Upper(letter)));
+    if (points > 1)
+        return Refuse("number " + Quoted(w.Text) + " with two decimal points, which a controller refuses");
+    const std::string_view digitsText = std::string_view(c).substr(numberStart, i - numberStart);
+    w.Value = 0;
+    std::from_chars(digitsText.data(), digitsText.data() + digitsText.size(), w.Value);
+    if (negative)
+        w.Value = -w.Value;
+    return std::nullopt;
+}
+
+// A G word: a code the controller knows, of a group no other code of the block is of.
+std::optional<Verdict> AddGCode(const Word& w, Block& b)
+{
+    const double tenfold = w.Value * 10;
+    const long long code = std::llround(tenfold);
+    if (w.Value < 0)
+        return Refuse("negative G code " + Quoted(w.Text) + ", which a controller refuses");
+    if (code >= 1000)
+        return Refuse(Quoted(w.Text) + " is no G code a controller knows (they end at G99.9)");
+    const auto g = static_cast<TGCode>(code);
+    if (std::fabs(tenfold - static_cast<double>(code)) > 1e-6 || !GGroupOf(g))
+        return Refuse(Quoted(w.Text) + " is no G code a controller knows; correct or remove it");
+    for (TGCode other : b.G)
+        if (GGroupOf(other) == GGroupOf(g))
+            return Refuse(GCodeName(other) + " and " + GCodeName(g) +
+                          " in one block, which a controller refuses: they exclude each other; keep one");
+    b.G.push_back(g);
+    return std::nullopt;
+}
+
+// An M word: a whole number the controller knows, of a group no other code of the block is of.
+std::optional<Verdict> AddMCode(const Word& w, Block& b)
+{
+    if (w.Value != std::floor(w.Value))
+        return Refuse(Quoted(w.Text) + ": an M code is a whole number");
+    if (w.Value < 0)
+        return Refuse("negative M code " + Quoted(w.Text) + ", which a controller refuses");
+    const TMCode m = w.Value > 1000 ? 1000 : static_cast<TMCode>(w.Value);
+    if (!MGroupOf(m))
+        return Refuse(Quoted(w.Text) + " is no M code the controller knows; correct or remove it");
+    for (TMCode other : b.M)
+        if (MGroupOf(other) == MGroupOf(m))
+            return Refuse(MCodeName(other) + " and " + MCodeName(m) +
+                          " in one block, which a controller refuses: they exclude each other; keep one");
+    b.M.push_back(m);
+    return std::nullopt;
+}
+
+// The rules for the number of a word other than G and M.
+std::optional<Verdict> CheckWordValue(const Word& w)
+{
+    const double v = w.Value;
+    if (w.Letter == 'f' && v < 0)
+        return Refuse("negative feed " + Quoted(w.Text) + ", which a controller refuses; enter a feed above 0");
+    if (w.Letter == 's' && v < 0)
+        return Refuse("negative spindle speed " + Quoted(w.Text) + ", which a controller refuses");
+    if (w.Letter == 't' && v != std::floor(v))
+        return Refuse(Quoted(w.Text) + ": a tool number is a whole number");
+    if (w.Letter == 't' && v < 0)
+        return Refuse("negative tool number " + Quoted(w.Text) + ", which a controller refuses");
+    return std::nullopt;
+}
+
+// A word other than G and M: once per block, its number whole (no exponent) and within its rules.
+std::optional<Verdict> AddLetterWord(const std::string& c, std::size_t end, const Word& w, Block& b)
+{
+    auto& slot = b.Word[static_cast<unsigned char>(w.Letter)];
+    if (slot)
+        return Refuse(std::string(1, Upper(w.Letter)) +
+                      " given twice in one block, which a controller refuses; keep one");
+    const std::size_t start = w.Start;
+    if (w.Letter == 'e' && start > 0 && (IsDigit(c[start - 1]) || c[start - 1] == '.')) {
+        std::size_t from = start;
+        while (from > 0 && (IsDigit(c[from - 1]) || c[from - 1] == '.' || c[from - 1] == '-' || c[from - 1] == '+'))
+            --from;
+        return Refuse("number in exponent form " + Quoted(WordText(c, from > 0 ? from - 1 : from, end)) +
+                      ": a controller reads " + Quoted(w.Text) +
+                      " as a word of its own and refuses it; write the number in full");
+    }
+    if (auto v = CheckWordValue(w))
+        return v;
+    slot = w.Value;
+    if (AxisLetters.find(w.Letter) != std::string_view::npos)
+        b.Axis = true;
+    return std::nullopt;
+}
+
+// The words of a compressed line (blanks dropped, letters in lower case, every comment a lone "(").
+std::optional<Verdict> ReadWords(const std::string& c, Block& b)
 {
     std::size_t i = 0;
     if (i < c.size() && c[i] == '/')
         ++i;  // block delete: the line runs unless the controller's switch is on
-    if (i < c.size() && c[i] == 'n') {
-        std::size_t k = i + 1;
-        const std::size_t digits = k;
-        while (k < c.size() && IsDigit(c[k]))
-            ++k;
-        bool bad = k == digits;
-        if (!bad && k < c.size() && c[k] == '.') {
-            const std::size_t fraction = ++k;
-            while (k < c.size() && IsDigit(c[k]))
-                ++k;
-            bad = k == fraction;
-        }
-        if (bad) {
-            if (k < c.size() && c[k] == '-')
-                return Refuse("negative block number " + Quoted(WordText(c, i, k + 1) + "...") +
-                              ", which a controller refuses: the block numbers ran past 2147483647 and wrapped; "
-                              "choose a smaller increment or turn the numbering off");
-            return Refuse("block number " + Quoted(WordText(c, i, k)) +
-                          " without digits, which a controller refuses; write N and digits only");
-        }
-        i = k;
-    }
+    if (auto v = ReadBlockNumber(c, i))
+        return v;
     if (i < c.size() && c[i] == 'o')
         return NotChecked("an O word (subroutines, loops)");
-
     while (i < c.size()) {
-        const char letter = c[i];
-        if (letter == '(') {
+        if (c[i] == '(') {
             ++i;
             continue;
         }
-        if (letter == '#' || letter == '@' || letter == '^')
-            return NotChecked(letter == '#' ? "a parameter" : "a polar coordinate");
-        if (WordLetters.find(letter) == std::string_view::npos)
-            return BadCharacter(c, i);
-        const std::size_t start = i++;
-        // The number: signs, then digits with at most one ".".
-        while (i < c.size() && (c[i] == '+' || c[i] == '-'))
-            ++i;
-        const bool negative = std::count(c.begin() + static_cast<std::ptrdiff_t>(start + 1),
-                                         c.begin() + static_cast<std::ptrdiff_t>(i), '-') % 2 == 1;
-        if (i < c.size() && (c[i] == '[' || c[i] == '#'))
-            return NotChecked("an expression or parameter");
-        if (i < c.size() && IsLower(c[i])) {
-            for (std::string_view f : Functions)
-                if (std::string_view(c).substr(i, f.size()) == f)
-                    return NotChecked("an expression");
-        }
-        const std::size_t numberStart = i;
-        std::size_t digits = 0, points = 0;
-        while (i < c.size() && (IsDigit(c[i]) || c[i] == '.')) {
-            (c[i] == '.' ? points : digits) += 1;
-            ++i;
-        }
-        const std::string word = WordText(c, start, i);
-        if (digits == 0)
-            return Refuse("word " + Quoted(word) + " without a number, which a controller refuses; write a number "
-                          "after " + std::string(1, Upper(letter)));
-        if (points > 1)
-            return Refuse("number " + Quoted(word) + " with two decimal points, which a controller refuses");
-        double v = 0;
-        const std::string_view digitsText = std::string_view(c).substr(numberStart, i - numberStart);
-        std::from_chars(digitsText.data(), digitsText.data() + digitsText.size(), v);
-        if (negative)
-            v = -v;
-
-        if (letter == 'g') {
-            const double tenfold = v * 10;
-            const long long code = std::llround(tenfold);
-            if (v < 0)
-                return Refuse("negative G code " + Quoted(word) + ", which a controller refuses");
-            if (code >= 1000)
-                return Refuse(Quoted(word) + " is no G code a controller knows (they end at G99.9)");
-            if (std::fabs(tenfold - static_cast<double>(code)) > 1e-6 || GGroup(static_cast<int>(code)) < 0)
-                return Refuse(Quoted(word) + " is no G code a controller knows; correct or remove it");
-            const int g = static_cast<int>(code);
-            for (int other : b.G)
-                if (GGroup(other) == GGroup(g))
-                    return Refuse(GCodeName(other) + " and " + GCodeName(g) +
-                                  " in one block, which a controller refuses: they exclude each other; keep one");
-            b.G.push_back(g);
-            continue;
-        }
-        if (letter == 'm') {
-            if (v != std::floor(v))
-                return Refuse(Quoted(word) + ": an M code is a whole number");
-            if (v < 0)
-                return Refuse("negative M code " + Quoted(word) + ", which a controller refuses");
-            const int m = v > 1000 ? 1000 : static_cast<int>(v);
-            if (MGroup(m) < 0)
-                return Refuse(Quoted(word) + " is no M code the controller knows; correct or remove it");
-            for (int other : b.M)
-                if (MGroup(other) == MGroup(m))
-                    return Refuse("M" + std::to_string(other) + " and M" + std::to_string(m) +
-                                  " in one block, which a controller refuses: they exclude each other; keep one");
-            b.M.push_back(m);
-            continue;
-        }
-        auto& slot = b.Word[static_cast<unsigned char>(letter)];
-        if (slot)
-            return Refuse(std::string(1, Upper(letter)) +
-                          " given twice in one block, which a controller refuses; keep one");
-        if (letter == 'e' && start > 0 && (IsDigit(c[start - 1]) || c[start - 1] == '.')) {
-            std::size_t from = start;
-            while (from > 0 && (IsDigit(c[from - 1]) || c[from - 1] == '.' || c[from - 1] == '-' || c[from - 1] == '+'))
-                --from;
-            return Refuse("number in exponent form " + Quoted(WordText(c, from > 0 ? from - 1 : from, i)) +
-                          ": a controller reads " + Quoted(word) +
-                          " as a word of its own and refuses it; write the number in full");
-        }
-        if (letter == 'f' && v < 0)
-            return Refuse("negative feed " + Quoted(word) + ", which a controller refuses; enter a feed above 0");
-        if (letter == 's' && v < 0)
-            return Refuse("negative spindle speed " + Quoted(word) + ", which a controller refuses");
-        if (letter == 't' && v != std::floor(v))
-            return Refuse(Quoted(word) + ": a tool number is a whole number");
-        if (letter == 't' && v < 0)
-            return Refuse("negative tool number " + Quoted(word) + ", which a controller refuses");
-        slot = v;
-        if (AxisLetters.find(letter) != std::string_view::npos)
-            b.Axis = true;
+        Word w;
+        if (auto v = ReadWord(c, i, w))
+            return v;
+        std::optional<Verdict> v = w.Letter == 'g'   ? AddGCode(w, b)
+                                   : w.Letter == 'm' ? AddMCode(w, b)
+                                                     : AddLetterWord(c, i, w, b);
+        if (v)
+            return v;
     }
     return std::nullopt;
 }
 
-// The checks of a block that has been read, and its effect on the modal state.
-std::optional<Verdict> Checker::Execute(const Block& b)
-{
-    int motionCode = -1;  // the block's own motion code
-    int axisCode = -1;    // a non-modal code that takes the axis words
-    for (int g : b.G) {
-        if (GGroup(g) == 1)
-            motionCode = g;
-        if (g == 100 || g == 280 || g == 300 || g == 520 || g == 920)
-            axisCode = g;
-    }
-    const int motionToBe = motionCode >= 0 ? motionCode : motionCode_;
+// ---------------------------------------------------------------------------------------------------------
+// The checks of a block that has been read
 
-    // Words that only some codes use.
-    const auto usedBy = [&](std::initializer_list<int> gs, std::initializer_list<int> ms) {
-        for (int g : gs)
-            if (b.HasG(g) || motionToBe == g)
+BlockCodes CodesOf(const Block& b, const ModalState& state)
+{
+    BlockCodes codes;
+    for (TGCode g : b.G) {
+        if (IsMotionCode(g))
+            codes.Motion = g;
+        if (TakesAxisWords(g))
+            codes.AxisCode = g;
+    }
+    codes.MotionInForce = codes.Motion.value_or(state.MotionCode);
+    return codes;
+}
+
+// The words that only some codes use, with a code of the block (or the motion in force) that uses them.
+std::optional<Verdict> CheckWordsUsed(const Block& b, const BlockCodes& codes)
+{
+    const auto usedBy = [&](std::initializer_list<TGCode> gs, std::initializer_list<TMCode> ms) {
+        for (TGCode g : gs)
+            if (b.HasG(g) || codes.MotionInForce == g)
                 return true;
-        for (int m : ms)
+        for (TMCode m : ms)
             if (b.HasM(m))
                 return true;
         return false;
@@ -380,129 +377,224 @@ std::optional<Verdict> Checker::Execute(const Block& b)
         const char* Codes;
     };
     const Use uses[] = {
-        {'d', usedBy({410, 411, 420, 421, 960, 710, 711, 712}, {}), "G41, G42 or G96"},
-        {'e', usedBy({700, 760}, {66, 67, 68}), "G70, G76, M66, M67 or M68"},
-        {'h', usedBy({430, 432, 760}, {}), "G43 or G76"},
-        {'i', usedBy({20, 30, 50, 51, 100, 331, 760, 870}, {}), "G2, G3, G5, G10 or G76"},
-        {'j', usedBy({20, 30, 50, 51, 100, 760, 870}, {}), "G2, G3, G5, G10 or G76"},
-        {'k', usedBy({20, 30, 330, 331, 760, 870}, {}), "G2, G3, G33 or G76"},
-        {'l', usedBy({100, 410, 420, 52, 730, 810, 820, 830, 840, 850, 860, 870, 880, 890, 760}, {66, 98}),
+        {'d', usedBy({G41, G41_1, G42, G42_1, G96, G71, G71_1, G71_2}, {}), "G41, G42 or G96"},
+        {'e', usedBy({G70, G76}, {M66, M67, M68}), "G70, G76, M66, M67 or M68"},
+        {'h', usedBy({G43, G43_2, G76}, {}), "G43 or G76"},
+        {'i', usedBy({G2, G3, G5, G5_1, G10, G33_1, G76, G87}, {}), "G2, G3, G5, G10 or G76"},
+        {'j', usedBy({G2, G3, G5, G5_1, G10, G76, G87}, {}), "G2, G3, G5, G10 or G76"},
+        {'k', usedBy({G2, G3, G33, G33_1, G76, G87}, {}), "G2, G3, G33 or G76"},
+        {'l', usedBy({G10, G41, G42, G5_2, G73, G81, G82, G83, G84, G85, G86, G87, G88, G89, G76}, {M66, M98}),
          "G10, a canned cycle or M98"},
-        {'p', usedBy({20, 30, 40, 100, 640, 50, 52, 760, 820, 860, 880, 890}, {50, 51, 52, 53, 62, 63, 64, 65, 66, 98}),
+        {'p', usedBy({G2, G3, G4, G10, G64, G5, G5_2, G76, G82, G86, G88, G89},
+                     {M50, M51, M52, M53, M62, M63, M64, M65, M66, M98}),
          "G4, G64, G10, G2/G3 or a canned cycle"},
-        {'q', usedBy({50, 100, 640, 730, 760, 830, 700, 710, 711, 712, 720, 721, 722}, {19, 61, 66, 67, 68}),
+        {'q', usedBy({G5, G10, G64, G73, G76, G83, G70, G71, G71_1, G71_2, G72, G72_1, G72_2},
+                     {M19, M61, M66, M67, M68}),
          "G64, G10, G76 or a canned cycle"},
-        {'r', usedBy({20, 30, 730, 760, 810, 820, 830, 840, 850, 860, 870, 880, 890}, {}),
+        {'r', usedBy({G2, G3, G73, G76, G81, G82, G83, G84, G85, G86, G87, G88, G89}, {}),
          "G2, G3 or a canned cycle"},
     };
     for (const Use& u : uses)
         if (b.Has(u.Letter) && !u.Used)
             return Refuse(std::string(1, Upper(u.Letter)) + " word with no code that uses it (" + u.Codes +
                           "), which a controller refuses; remove it");
+    return std::nullopt;
+}
 
-    if (b.HasG(40) && !(b.Has('p') && b.Val('p') >= 0))
+// The words a code of the block requires.
+std::optional<Verdict> CheckWordsRequired(const Block& b, const BlockCodes& codes)
+{
+    if (b.HasG(G4) && !(b.Has('p') && b.Val('p') >= 0))
         return Refuse("G4 dwell without its time, which a controller refuses; add P and the seconds, e.g. G4 P1");
-    if (b.HasG(100) && !b.Has('l'))
+    if (b.HasG(G10) && !b.Has('l'))
         return Refuse("G10 without L, which a controller refuses");
-    if ((b.HasG(520) || b.HasG(920)) && !b.Axis)
-        return Refuse(GCodeName(b.HasG(520) ? 520 : 920) + " without axis words, which a controller refuses");
-    if (b.HasG(530) && motionToBe != 0 && motionToBe != 10)
+    if ((b.HasG(G52) || b.HasG(G92)) && !b.Axis)
+        return Refuse(GCodeName(b.HasG(G52) ? G52 : G92) + " without axis words, which a controller refuses");
+    if (b.HasG(G53) && codes.MotionInForce != G0 && codes.MotionInForce != G1)
         return Refuse("G53 without G0 or G1, which a controller refuses");
-    if (b.HasG(960) && !b.Has('s'))
+    if (b.HasG(G96) && !b.Has('s'))
         return Refuse("G96 without a surface speed S, which a controller refuses; add S");
-    if (b.HasM(61) && !(b.Has('q') && b.Val('q') >= 0))
+    if (b.HasM(M61) && !(b.Has('q') && b.Val('q') >= 0))
         return Refuse("M61 without a tool number Q, which a controller refuses");
-    if (b.HasM(98) && !b.Has('p'))
+    if (b.HasM(M98) && !b.Has('p'))
         return Refuse("M98 without P, which a controller refuses");
-    for (int g : {700, 710, 711, 712, 720, 721, 722})
-        if (b.HasG(g) && !b.Has('q'))
+    for (TGCode g : b.G)
+        if (IsLatheCycle(g) && !b.Has('q'))
             return Refuse(GCodeName(g) + " without Q, which a controller refuses");
-    if (axisCode >= 0 && motionCode >= 0 && b.Axis)
-        return Refuse(GCodeName(axisCode) + " and " + GCodeName(motionCode) +
+    if (codes.AxisCode && codes.Motion && b.Axis)
+        return Refuse(GCodeName(*codes.AxisCode) + " and " + GCodeName(*codes.Motion) +
                       " in one block both take the axis words, which a controller refuses; put them on two lines");
-    if (motionCode >= 0 && IsOtherMotion(motionCode)) {
-        if ((motionCode == 20 || motionCode == 30) && !b.Has('r') && !b.Has('i') && !b.Has('j') && !b.Has('k'))
-            return Refuse(GCodeName(motionCode) + " arc without R, I, J or K, which a controller refuses");
-        if (motionCode != 20 && motionCode != 30 && motionCode < 700 && !b.Axis)
-            return Refuse(GCodeName(motionCode) + " without axis words, which a controller refuses");
-        if ((motionCode == 50 || motionCode == 51) && b.Has('z'))
-            return Refuse(GCodeName(motionCode) + " spline with a Z word, which a controller refuses: splines stay in "
-                                              "the XY plane");
-    }
-    // Codes whose rules are not followed here: the block's settings still take effect.
-    std::optional<Verdict> warning;
-    for (int g : b.G)
-        if (!warning && (g == 100 || g == 411 || g == 421 || g == 432 || (GGroup(g) == 1 && IsOtherMotion(g))))
-            warning = NotChecked(GCodeName(g));
-    for (int m : b.M)
-        if (!warning && ((m >= 62 && m <= 73) || m == 98))
-            warning = NotChecked("M" + std::to_string(m));
-    if (!warning && b.Axis && axisCode < 0 && motionCode < 0 && motion_ == Motion::Other)
-        warning = NotChecked(GCodeName(motionCode_) + " motion");
+    if (!codes.Motion || !IsOtherMotion(*codes.Motion))
+        return std::nullopt;
+    const TGCode motion = *codes.Motion;
+    const bool arc = motion == G2 || motion == G3;
+    if (arc && !b.Has('r') && !b.Has('i') && !b.Has('j') && !b.Has('k'))
+        return Refuse(GCodeName(motion) + " arc without R, I, J or K, which a controller refuses");
+    if (!arc && motion < G70 && !b.Axis)  // the codes before the cycles move the axes
+        return Refuse(GCodeName(motion) + " without axis words, which a controller refuses");
+    if ((motion == G5 || motion == G5_1) && b.Has('z'))
+        return Refuse(GCodeName(motion) + " spline with a Z word, which a controller refuses: splines stay in "
+                                          "the XY plane");
+    return std::nullopt;
+}
 
-    // The feed mode, feed and speed of the block.
-    int feedMode = feedMode_;
-    double feed = feed_;
-    bool feedGiven = feedGiven_;
-    for (int g : {930, 940, 950})
+// Codes whose rules are not followed here: a warning, and the block's settings still take effect.
+std::optional<Verdict> NotFollowed(const Block& b, const BlockCodes& codes, const ModalState& state)
+{
+    for (TGCode g : b.G)
+        if (g == G10 || g == G41_1 || g == G42_1 || g == G43_2 || IsOtherMotion(g))
+            return NotChecked(GCodeName(g));
+    for (TMCode m : b.M)
+        if ((m >= M62 && m <= M73) || m == M98)
+            return NotChecked(MCodeName(m));
+    if (b.Axis && !codes.AxisCode && !codes.Motion && state.MotionMode == Motion::Other)
+        return NotChecked(GCodeName(state.MotionCode) + " motion");
+    return std::nullopt;
+}
+
+// The modal state the block leaves when it is accepted.
+ModalState StateAfter(const Block& b, const BlockCodes& codes, ModalState s)
+{
+    for (TGCode g : {G93, G94, G95})
         if (b.HasG(g)) {
-            feedMode = g;
-            feed = 0;  // a new feed mode starts without a feed
+            s.FeedMode = g;
+            s.Feed = 0;  // a new feed mode starts without a feed
         }
     if (b.Has('f')) {
-        feed = b.Val('f');
-        feedGiven = true;
+        s.Feed = b.Val('f');
+        s.FeedGiven = true;
     }
-    const double speed = b.Has('s') ? b.Val('s') : speed_;
+    if (b.Has('s'))
+        s.Speed = b.Val('s');
+    if (codes.Motion) {
+        s.MotionMode = MotionOf(*codes.Motion);
+        s.MotionCode = *codes.Motion;
+    }
+    if (b.HasM(M3) || b.HasM(M4))
+        s.SpindleOn = true;
+    if (b.HasM(M5) || b.HasM(M19))
+        s.SpindleOn = false;
+    return s;
+}
 
-    const Motion motion = motionCode >= 0 ? MotionOf(motionCode) : motion_;
-    if (!warning && b.Axis && axisCode < 0 && motion == Motion::None)
+// Axis words move the tool under the motion in force, or are taken by a code of the block.
+std::optional<Verdict> CheckAxisWords(const Block& b, const BlockCodes& codes, const ModalState& next)
+{
+    if (b.Axis && !codes.AxisCode && next.MotionMode == Motion::None)
         return Refuse("axis words without G0 or G1 in force, which a controller refuses; put G0 or G1 before them");
-    const bool feedMove = motionCode == 10 || (b.Axis && axisCode < 0 && motion == Motion::Feed);
-    if (feedMove && !warning) {
-        if (feedMode == 930 && !b.Has('f'))
-            return Refuse("feed move in inverse time (G93) without F in its block, which a controller refuses");
-        if (feedMode != 930 && !(feed > 0))
-            return Refuse(feedGiven ? "feed move with feed 0, which a controller refuses; enter a feed above 0"
-                                    : "feed move with no feed given before it, which a controller refuses; give "
-                                      "F and a feed above 0 before it");
-        if (feedMode == 950 && !(speed > 0))
-            return Refuse("feed per revolution (G95) with no spindle speed, which a controller refuses; add e.g. "
-                          "S800 M3 to the header");
-        const bool spindleOn = b.HasM(3) || b.HasM(4) || (spindleOn_ && !b.HasM(5) && !b.HasM(19));
-        if (!spindleOn && !spindleWarned_) {
-            spindleWarned_ = true;
-            warning = Verdict{TControllerFindingKind::Warning,
-                              "feed move with the spindle not started (no M3 or M4 before it); add e.g. S800 M3 "
-                              "to the header"};
-        }
-    }
+    return std::nullopt;
+}
 
-    // The block is accepted: its modal settings take effect.
-    feedMode_ = feedMode;
-    feed_ = feed;
-    feedGiven_ = feedGiven;
-    speed_ = speed;
-    if (motionCode >= 0) {
-        motion_ = MotionOf(motionCode);
-        motionCode_ = motionCode;
+bool IsFeedMove(const Block& b, const BlockCodes& codes, const ModalState& next)
+{
+    return codes.Motion == G1 || (b.Axis && !codes.AxisCode && next.MotionMode == Motion::Feed);
+}
+
+// A feed move's feed and spindle speed, in the feed mode in force.
+std::optional<Verdict> CheckFeedMove(const Block& b, const ModalState& next)
+{
+    if (next.FeedMode == G93 && !b.Has('f'))
+        return Refuse("feed move in inverse time (G93) without F in its block, which a controller refuses");
+    if (next.FeedMode != G93 && !(next.Feed > 0))
+        return Refuse(next.FeedGiven ? "feed move with feed 0, which a controller refuses; enter a feed above 0"
+                                     : "feed move with no feed given before it, which a controller refuses; give "
+                                       "F and a feed above 0 before it");
+    if (next.FeedMode == G95 && !(next.Speed > 0))
+        return Refuse("feed per revolution (G95) with no spindle speed, which a controller refuses; add e.g. "
+                      "S800 M3 to the header");
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The program
+
+class Checker {
+public:
+    explicit Checker(TLineEnds ends) : ends_(ends) {}
+    TControllerReport Run(std::string_view program);
+
+private:
+    void Add(TControllerFindingKind kind, std::int32_t line, std::string text);
+    std::optional<Verdict> Line(std::string_view content);
+    std::optional<Verdict> Execute(const Block& b);
+    std::optional<Verdict> SpindleWarning(const ModalState& next);
+    void Commit(const Block& b, const ModalState& next);
+
+    TLineEnds ends_;
+    TControllerReport report_;
+    TControllerFindingKind lastKind_ = TControllerFindingKind::Refused;
+    std::string lastText_;
+    std::string compressed_;
+
+    ModalState state_;
+    bool spindleWarned_ = false;
+    bool ended_ = false;
+    TMCode endCode_ = 0;
+};
+
+void Checker::Add(TControllerFindingKind kind, std::int32_t line, std::string text)
+{
+    if (kind == TControllerFindingKind::Refused && report_.FirstRefusedLine < 0)
+        report_.FirstRefusedLine = line;
+    // The same finding on the lines that follow (every pass under a missing feed) is told once.
+    if (kind == lastKind_ && text == lastText_)
+        return;
+    lastKind_ = kind;
+    lastText_ = text;
+    if (report_.Findings.size() >= MaxControllerFindings) {
+        ++report_.Dropped;
+        return;
     }
-    if (b.HasM(3) || b.HasM(4))
-        spindleOn_ = true;
-    if (b.HasM(5) || b.HasM(19))
-        spindleOn_ = false;
-    for (int m : {2, 30, 99})
+    report_.Findings.push_back({kind, line, std::move(text)});
+}
+
+// A feed move with the spindle standing runs; the program is told once.
+std::optional<Verdict> Checker::SpindleWarning(const ModalState& next)
+{
+    if (next.SpindleOn || spindleWarned_)
+        return std::nullopt;
+    spindleWarned_ = true;
+    return Verdict{TControllerFindingKind::Warning,
+                   "feed move with the spindle not started (no M3 or M4 before it); add e.g. S800 M3 to the header"};
+}
+
+// The block is accepted: its modal settings take effect, and a program end ends the program.
+void Checker::Commit(const Block& b, const ModalState& next)
+{
+    state_ = next;
+    for (TMCode m : {M2, M30, M99})
         if (b.HasM(m)) {
             ended_ = true;
             endCode_ = m;
         }
+}
+
+// The stages of a block that has been read; the first refusal ends the block, which then changes nothing.
+std::optional<Verdict> Checker::Execute(const Block& b)
+{
+    const BlockCodes codes = CodesOf(b, state_);
+    if (auto v = CheckWordsUsed(b, codes))
+        return v;
+    if (auto v = CheckWordsRequired(b, codes))
+        return v;
+    std::optional<Verdict> warning = NotFollowed(b, codes, state_);
+    const ModalState next = StateAfter(b, codes, state_);
+    if (!warning) {
+        if (auto v = CheckAxisWords(b, codes, next))
+            return v;
+        if (IsFeedMove(b, codes, next)) {
+            if (auto v = CheckFeedMove(b, next))
+                return v;
+            warning = SpindleWarning(next);
+        }
+    }
+    Commit(b, next);
     return warning;
 }
 
-std::optional<Verdict> Checker::Line(std::string_view s)
+// The line as the words are read from it: comments become a lone "(", blanks go, letters are read in lower case.
+std::optional<Verdict> Compress(std::string_view s, std::string& c)
 {
-    // Comments become a lone "(", blanks go, letters are read in lower case.
-    std::string& c = compressed_;
     c.clear();
     for (std::size_t i = 0; i < s.size(); ++i) {
         const char ch = s[i];
@@ -521,26 +613,34 @@ std::optional<Verdict> Checker::Line(std::string_view s)
             i = k;
             continue;
         }
-        if (IsBlank(static_cast<unsigned char>(ch)))
+        if (IsSpace(ch))
             continue;
-        c += (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
+        c += Lower(ch);
     }
+    return std::nullopt;
+}
+
+std::optional<Verdict> Checker::Line(std::string_view s)
+{
+    if (auto v = Compress(s, compressed_))
+        return v;
     Block b;
-    if (auto v = Read(c, b))
+    if (auto v = ReadWords(compressed_, b))
         return v;
     return Execute(b);
 }
 
-TControllerReport Checker::Run(std::string_view program)
+// The lines as the controller reads them: up to each LF, and up to a NUL within them; each with its length in
+// bytes, its line end counted as it will be on the controller.
+std::vector<std::pair<std::string_view, std::size_t>> SplitLines(std::string_view program, TLineEnds ends)
 {
-    // The lines as the controller reads them: up to each LF, and up to a NUL within them.
-    std::vector<std::pair<std::string_view, std::size_t>> lines;  // content, bytes with the line end
+    std::vector<std::pair<std::string_view, std::size_t>> lines;
     for (std::size_t start = 0; start < program.size();) {
         const std::size_t lf = program.find('\n', start);
         const std::size_t end = lf == std::string_view::npos ? program.size() : lf;
         std::string_view content = program.substr(start, end - start);
         std::size_t bytes = content.size() + (lf == std::string_view::npos ? 0 : 1);
-        if (ends_ == TLineEnds::CrLf)
+        if (ends == TLineEnds::CrLf)
             bytes = content.size() - (content.ends_with('\r') ? 1 : 0) + 2;
         const std::size_t nul = content.find('\0');
         if (nul != std::string_view::npos)
@@ -548,6 +648,12 @@ TControllerReport Checker::Run(std::string_view program)
         lines.emplace_back(content, bytes);
         start = end + 1;
     }
+    return lines;
+}
+
+TControllerReport Checker::Run(std::string_view program)
+{
+    const auto lines = SplitLines(program, ends_);
     const std::int32_t lastLine = lines.empty() ? 0 : static_cast<std::int32_t>(lines.size() - 1);
 
     // A program whose first line that is not blank is "%" runs to the next "%" line.

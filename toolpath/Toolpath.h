@@ -26,10 +26,10 @@
 //     word, stray text, a negative block number, a feed move without positive feed, a number in exponent
 //     form or with a decimal comma each give a note on the line (see TNoteKind) and the reading goes on.
 //
-// UNITS. Coordinates are radii: an X word read in diameter mode (G7) is halved. The X and Z of the model
-// are in the units of the first G20/G21 the program states (when it states none: the stock's units once
-// checked, millimetres before); moves after a change of units are converted into those units. Without G7/G8 before the first X word, X is a radius,
-// as on a controller that has just been switched on (the line gets a note).
+// UNITS. Coordinates are radii: an X word read in diameter mode (G7) is halved. The X and Z of the model are
+// in the units of the first G20/G21 the program states (when it states none: the stock's units once checked,
+// millimetres before); moves after a change of units are converted into those units. Without G7/G8 before the
+// first X word, X is a radius, as on a controller that has just been switched on (the line gets a note).
 //
 // SECTIONS. The program's own comments name its parts: "(Rapid Move to waypoint ...)" the way point,
 // "(Rapid Move to start point ...)" the approach, "(Roughing Loop k )" a roughing pass, "(Finishing Cut)"
@@ -245,10 +245,11 @@ struct TListRow {
 // The list in at most maxRows rows (at least one). A failed generation is one row that says so. Otherwise: a
 // status row when there is nothing to check against, nothing checked or nothing to report ("Safety check not
 // run: no stock given", "3 moves too large to check", "No findings"), then the safety check's findings, then
-// the controller check's, then the inputs not read as written, then, under a heading of their own, the reader's notes (without those the controller
-// check tells better: exponent form, decimal comma, negative block number, feed move without feed); when they
-// do not all fit, the last row counts the rest ("... and 12 more"). Only the rows shown are described, so a
-// program with a flagged move on every pass costs no more than its first rows.
+// the controller check's, then the inputs not read as written, then, under a heading of their own, the
+// reader's notes (without those the controller check tells better: exponent form, decimal comma, negative
+// block number, feed move without feed); when they do not all fit, the last row counts the rest ("... and 12
+// more"). Only the rows shown are described, so a program with a flagged move on every pass costs no more than
+// its first rows.
 std::vector<TListRow> FindingRows(const TToolpath& path, std::size_t maxRows);
 
 } // namespace cylgen

@@ -1,6 +1,8 @@
 // Reading a program into moves, and its figures. The model is described in Toolpath.h.
 #include "Toolpath.h"
 
+#include "Chars.h"
+#include "GCodeWords.h"
 #include "LineBreaks.h"
 #include "SectionComments.h"
 #include "Utf8.h"
@@ -18,11 +20,6 @@ constexpr std::size_t MaxNumberChars = 64;
 
 // A length into inches (from millimetres) or into millimetres (from inches).
 double ConvertUnits(double v, bool toInches) { return toInches ? v / MmPerInch : v * MmPerInch; }
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::string Utf8(DecimalSeparator sep)
 {
@@ -45,10 +42,10 @@ struct Block {
     std::optional<double> X, Z, F;
     std::optional<std::int64_t> N;
     std::optional<Motion> MotionMode;
-    int OtherMotionCode = 0;  // G number times 10 of a motion code the model does not draw
+    TGCode OtherMotionCode = 0;  // a motion code the model does not draw
     std::optional<bool> Inches, Diameter, Incremental, PerRev;
-    int PositionCode = 0;     // G number times 10 of a code that uses the axis words otherwise
-    int FrameCode = 0;        // G number times 10 of a coordinate system the block's motion runs in
+    TGCode PositionCode = 0;     // a code that uses the axis words otherwise
+    TGCode FrameCode = 0;        // a coordinate system the block's motion runs in
 };
 
 class Reader {
@@ -199,6 +196,37 @@ void Reader::Comment(std::string_view content)
     }
 }
 
+// The block's setting of a G code the model follows; any other code is left alone.
+void ReadGCode(TGCode code, Block& b)
+{
+    using namespace codes;
+    switch (code) {
+    case G0: b.MotionMode = Motion::Rapid; return;
+    case G1: b.MotionMode = Motion::Feed; return;
+    case G7: b.Diameter = true; return;
+    case G8: b.Diameter = false; return;
+    case G20: b.Inches = true; return;
+    case G21: b.Inches = false; return;
+    case G90: b.Incremental = false; return;
+    case G91: b.Incremental = true; return;
+    case G94: b.PerRev = false; return;
+    case G95: b.PerRev = true; return;
+    case G10: case G28: case G30: case G52: case G53: case G92: case G92_1: case G92_2: case G92_3:
+        b.PositionCode = code;
+        return;
+    default:
+        break;
+    }
+    // Every other motion code is one the model does not draw; G5.3 and the lathe cycles it leaves alone, as it
+    // does codes it does not know.
+    if (IsMotionCode(code) && code != G5_3 && !IsLatheCycle(code)) {
+        b.MotionMode = Motion::Other;
+        b.OtherMotionCode = code;
+    } else if (GGroupOf(code) == TGGroup::CoordinateSystem) {
+        b.FrameCode = code;
+    }
+}
+
 void Reader::Word(char letter, const Number& n, Block& b)
 {
     if (n.Exponent)
@@ -236,33 +264,9 @@ void Reader::Word(char letter, const Number& n, Block& b)
         const double tenfold = n.Value * 10;
         if (!(std::fabs(tenfold) < 1.0e4) || tenfold != std::nearbyint(tenfold))
             return;  // not a code of any group the model knows
-        const int code = static_cast<int>(tenfold);
-        switch (code) {
-        case 0: b.MotionMode = Motion::Rapid; return;
-        case 10: b.MotionMode = Motion::Feed; return;
-        case 20: case 30: case 50: case 51: case 52: case 330: case 331: case 382: case 383: case 384:
-        case 385: case 730: case 740: case 760: case 800: case 810: case 820: case 830: case 840: case 850:
-        case 860: case 870: case 880: case 890:
-            b.MotionMode = Motion::Other;
-            b.OtherMotionCode = code;
-            return;
-        case 70: b.Diameter = true; return;
-        case 80: b.Diameter = false; return;
-        case 200: b.Inches = true; return;
-        case 210: b.Inches = false; return;
-        case 900: b.Incremental = false; return;
-        case 910: b.Incremental = true; return;
-        case 940: b.PerRev = false; return;
-        case 950: b.PerRev = true; return;
-        case 100: case 280: case 300: case 520: case 530: case 920: case 921: case 922: case 923:
-            b.PositionCode = code;
-            return;
-        case 540: case 550: case 560: case 570: case 580: case 590: case 591: case 592: case 593:
-            b.FrameCode = code;
-            return;
-        default:
-            return;
-        }
+        const TGCode code = static_cast<TGCode>(tenfold);
+        ReadGCode(code, b);
+        return;
     }
     default:
         return;  // M, S, T and the rest: kept in the text, ignored here
@@ -370,7 +374,7 @@ bool Reader::ApplyPositionCodes(const Block& b)
     }
     if (b.PositionCode == 0)
         return false;
-    if (b.PositionCode == 920) {
+    if (b.PositionCode == codes::G92) {
         // G92 gives the tool's present position the coordinates of the axis words.
         if (b.X) {
             pos_.X = *b.X * (diameter_ ? 0.5 : 1.0);

@@ -2,13 +2,14 @@
 # Makes the README's pictures from the current build: docs/window.png (the window on the example job) and
 # docs/window-preview.png (the window with View > Toolpath Preview open, flagging a rapid typed into the program).
 # Runs the real window on a private Xvfb, photographs the screen and crops it to the windows.
-# Needs xvfb, xdotool, imagemagick and fonts-wine (tools/packages-test.txt). Usage: tools/readme-pictures.sh [BUILD]
+# Needs xvfb, xdotool, imagemagick (tools/packages-pictures.txt) and fonts-wine (tools/packages-run.txt).
+# Usage: tools/readme-pictures.sh [BUILD]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 [ -x "$build/cylgen" ] || { echo "no window in $build: build it first (make run or make test)" >&2; exit 1; }
 for tool in Xvfb xdotool import convert; do
-  command -v "$tool" >/dev/null || { echo "$tool missing: tools/install-deps.sh run test" >&2; exit 1; }
+  command -v "$tool" >/dev/null || { echo "$tool missing: tools/install-deps.sh run pictures" >&2; exit 1; }
 done
 # The window's font is the Tahoma of fonts-wine; without it the pictures would show another font.
 [ -f /usr/share/wine/fonts/tahoma.ttf ] || { echo "fonts-wine missing: tools/install-deps.sh run" >&2; exit 1; }

@@ -59,6 +59,13 @@ apt="env DEBIAN_FRONTEND=noninteractive apt-get"
 run_case 1000 "run test" "" ""
 # A package only the tests need is not installed for `make run`.
 run_case 1000 "run" "libgtest-dev" ""
+# What only the cross builds, the fuzzers and the benchmarks' X server need is not installed for `make test`.
+run_case 1000 "run test" "g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user libicu-dev:arm64 clang xvfb" ""
+# Each of those targets installs its own.
+run_case 0 "arm64" "g++-aarch64-linux-gnu qemu-user" \
+  "  g++-aarch64-linux-gnu qemu-user|[apt-get] update -qq|[apt-get] install -y -qq --no-install-recommends g++-aarch64-linux-gnu qemu-user|"
+run_case 0 "fuzz" "clang" "  clang|[apt-get] update -qq|[apt-get] install -y -qq --no-install-recommends clang|"
+run_case 0 "bench" "xvfb" "  xvfb|[apt-get] update -qq|[apt-get] install -y -qq --no-install-recommends xvfb|"
 # An ordinary user: the packages are named first, then installed through sudo.
 run_case 1000 "run test" "qt6-svg-dev libgtest-dev" \
   "  qt6-svg-dev libgtest-dev|[sudo] $apt update -qq|[apt-get] update -qq|[sudo] $apt install -y -qq --no-install-recommends qt6-svg-dev libgtest-dev|[apt-get] install -y -qq --no-install-recommends qt6-svg-dev libgtest-dev|"
@@ -66,7 +73,7 @@ run_case 1000 "run test" "qt6-svg-dev libgtest-dev" \
 run_case 0 "run" "cmake" \
   "  cmake|[apt-get] update -qq|[apt-get] install -y -qq --no-install-recommends cmake|"
 # A multiarch package: its architecture is added once, before the update; one dpkg knows already is not.
-run_case 0 "test" "libicu-dev:arm64 libgtest-dev:arm64 libgtest-dev:armhf" \
+run_case 0 "arm64 armhf" "libicu-dev:arm64 libgtest-dev:arm64 libgtest-dev:armhf" \
   "  libicu-dev:arm64 libgtest-dev:arm64 libgtest-dev:armhf|[dpkg] --add-architecture arm64|[apt-get] update -qq|[apt-get] install -y -qq --no-install-recommends libicu-dev:arm64 libgtest-dev:arm64 libgtest-dev:armhf|"
 
 rm -rf "$work"

@@ -13,6 +13,7 @@
 #include <QSvgRenderer>
 #endif
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
@@ -1026,7 +1027,8 @@ const JobKind JobKinds[] = {
     {"turning towards the tailstock, mm, diameter, numbered", {"50", "-30"}, {"48", "0"}, 0, 0, true, false},
 };
 
-TGCodeInputs JobInputs(const JobKind& kind)
+// The inputs of a job kind, their numbers written with the separator they are read with.
+TGCodeInputs JobInputs(const JobKind& kind, DecimalSeparator sep = U'.')
 {
     TGCodeInputs in = test::WorkedExample();
     in.StartpointX = kind.Start[0];
@@ -1044,6 +1046,9 @@ TGCodeInputs JobInputs(const JobKind& kind)
     if (kind.Header)
         in.Header = {"T1 M6", "S800 M3"};
     in.Footer = {"M5", "M30"};
+    for (std::string* number : {&in.RoughingDOC, &in.FinishDOC, &in.Feedrate, &in.StartpointX, &in.StartpointZ,
+                                &in.EndpointX, &in.EndpointZ})
+        std::replace(number->begin(), number->end(), '.', static_cast<char>(sep));
     return in;
 }
 
@@ -1062,8 +1067,8 @@ TEST(CliProcess, CheckFileJudgesAProgramByItsOwnJobWithNoSettingsFile)
     const Env env = {{"HOME", dir / "home"}};
     const std::string nc = dir / "part.nc";
     for (const JobKind& kind : JobKinds) {
-        const TGCodeInputs in = JobInputs(kind);
         for (const DecimalSeparator sep : {U'.', U','}) {
+            const TGCodeInputs in = JobInputs(kind, sep);
             const std::string name = std::string(kind.Name) + (sep == U',' ? ", comma" : "");
             const std::string program = Generated(in, sep);
             WriteBytes(nc, program);

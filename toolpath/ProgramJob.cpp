@@ -10,6 +10,9 @@ namespace cylgen {
 
 namespace {
 
+constexpr std::string_view SetUpComment =
+    "(Set Absolute Units, Set Units, Set Diameter/Radius Mode, Set Feedrate Mode)";
+
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -86,13 +89,37 @@ bool IsClearancesComment(std::string_view line)
 
 bool IsDepthComment(std::string_view line) { return line.starts_with("(Depth of Cut ") && line.ends_with(')'); }
 
+// The units and X mode words of the set-up line: "G90 G21 G7 G94 " as the generator writes it, read as
+// G words in either case, with or without blanks or leading zeros.
+void SetUpLineModes(std::string_view line, TProgramJob& job)
+{
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] != 'G' && line[i] != 'g')
+            continue;
+        std::size_t k = i + 1;
+        while (k < line.size() && IsBlank(line[k]))
+            ++k;
+        const std::size_t from = k;
+        long code = 0;
+        while (k < line.size() && IsDigit(line[k]) && k - from < 6)
+            code = code * 10 + (line[k++] - '0');
+        if (k == from || (k < line.size() && (IsDigit(line[k]) || line[k] == '.')))
+            continue;
+        if (code == 20 || code == 21)
+            job.Inches = code == 20;
+        else if (code == 7 || code == 8)
+            job.Diameter = code == 7;
+    }
+}
+
 } // namespace
 
 std::optional<TProgramJob> ReadProgramJob(std::string_view program)
 {
     TProgramJob job;
     enum class Step { Start, End, Rest } step = Step::Start;
-    bool stated = false;  // the lines after the end point are still the opening comments
+    bool stated = false;     // the lines after the end point are still the opening comments
+    bool setUpNext = false;  // the line that ended them opens the set-up line
     std::string_view rest = program;
     while (!rest.empty()) {
         const std::string_view line = WithoutBlockNumber(TakeLine(rest).Content);
@@ -112,11 +139,21 @@ std::optional<TProgramJob> ReadProgramJob(std::string_view program)
         } else if (line == "(Cutting towards tailstock)" && !job.TowardsTailstockComment) {
             job.TowardsTailstockComment = true;
         } else if (!(IsClearancesComment(line) || IsDepthComment(line))) {
+            setUpNext = line == SetUpComment;
             break;
         }
     }
     if (!stated)
         return std::nullopt;
+    // The set-up line follows the header lines.
+    while (!rest.empty()) {
+        const std::string_view line = WithoutBlockNumber(TakeLine(rest).Content);
+        if (setUpNext) {
+            SetUpLineModes(line, job);
+            break;
+        }
+        setUpNext = line == SetUpComment;
+    }
     // The generator writes the two comments from the points as they are read: a boring cut starts below its
     // end X, a cut towards the tailstock below its end Z.
     if (job.BoringComment ? job.StartX > job.EndX : job.StartX < job.EndX)
@@ -129,14 +166,14 @@ std::optional<TProgramJob> ReadProgramJob(std::string_view program)
 TStock StockFromProgramJob(const TProgramJob& job, const TToolpath& path)
 {
     TStock s;
-    const double half = path.Diameter ? 0.5 : 1.0;
+    const double half = job.Diameter.value_or(path.Diameter) ? 0.5 : 1.0;
     s.StartR = std::fabs(job.StartX) * half;
     s.EndR = std::fabs(job.EndX) * half;
     s.StartZ = job.StartZ;
     s.EndZ = job.EndZ;
     s.Boring = s.StartR < s.EndR || (job.StartX == job.EndX && job.BoringComment);
     s.TowardsTailstock = s.StartZ < s.EndZ || (job.StartZ == job.EndZ && job.TowardsTailstockComment);
-    s.Inches = path.UnitsStated && path.Inches;
+    s.Inches = job.Inches.value_or(path.UnitsStated && path.Inches);
     return s;
 }
 

@@ -15,8 +15,11 @@
 // "(Cutting towards tailstock)" that the points contradict (a boring cut whose start X lies above its end X),
 // means the program states no job.
 //
-// The numbers are in the program's own units and X in its own mode: the first G20/G21 and G7/G8 the program
-// states, as the toolpath reader takes them (without G7/G8, X is a radius).
+// The numbers are in the program's own units and X in its own mode: the G20/G21 and G7/G8 of its set-up line
+// (the line after "(Set Absolute Units, Set Units, Set Diameter/Radius Mode, Set Feedrate Mode)"), which the
+// generator writes from the same inputs as the comments, whatever header lines stand before it; where the
+// set-up line does not state them, the first the program states, as the toolpath reader takes them (without
+// G7/G8, X is a radius).
 #pragma once
 
 #include "Toolpath.h"
@@ -30,6 +33,8 @@ struct TProgramJob {
     double StartX = 0, StartZ = 0, EndX = 0, EndZ = 0;  // as written: X in the program's own mode
     bool BoringComment = false;                          // "(Boring)" is there
     bool TowardsTailstockComment = false;                // "(Cutting towards tailstock)" is there
+    std::optional<bool> Inches;                          // the set-up line's G20 (true) or G21 (false)
+    std::optional<bool> Diameter;                        // the set-up line's G7 (true) or G8 (false)
 };
 
 // The job of the program's opening comments; none when the program does not state one.

@@ -37,7 +37,8 @@ std::vector<TGCodeInputs> EveryKind()
         in.Units = k / 2 % 2;
         in.MeasurementMode = k / 4 % 2;
         if (k % 3 == 0) {
-            in.Header = {"T1 M6", "S800 M3"};
+            // One header states the other units and mode before the set-up line.
+            in.Header = {"T1 M6", k == 3 ? "G21 G8 S800 M3" : "S800 M3"};
             in.Footer = {"M30"};
         }
         kinds.push_back(in);
@@ -81,20 +82,20 @@ TEST(ProgramJob, ReadsTheOpeningCommentsAsWrittenByHandOrWithADecimalComma)
         {"decimal comma, CR LF, a wrapped block number",
          "%\r\n\r\nN-1294967296 (Start Point X50,5000 Z0,0000)\r\nN-294967296 (End Point X48,0000 Z-30,2500)\r\n"
          "G0 X60 Z60\r\n",
-         {50.5, 0, 48, -30.25, false, false}},
+         {50.5, 0, 48, -30.25, false, false, {}, {}}},
         {"boring towards the tailstock, lower-case block numbers, without clearances",
          "n1 (Start Point X20.0000 Z-30.0000)\nn2 (End Point X22.0000 Z0.0000)\nn3 (Boring)\n"
          "n4 (Cutting towards tailstock)\n",
-         {20, -30, 22, 0, true, true}},
+         {20, -30, 22, 0, true, true, {}, {}}},
         {"equal points: the comments tell the direction",
          "(Start Point X10.0000 Z0.0000)\n(End Point X10.0000 Z0.0000)\n(Clearances X1.00 Z1.00)\n"
          "(Depth of Cut    Roughing:0.50    Finish:0.05)\n(Boring)\n(Cutting towards tailstock)\n",
-         {10, 0, 10, 0, true, true}},
+         {10, 0, 10, 0, true, true, {}, {}}},
         {"exponent form", "(Start Point X1E18 Z0.0000)\n(End Point X2E18 Z-3.0000)\n(Boring)\n",
-         {1e18, 0, 2e18, -3, true, false}},
+         {1e18, 0, 2e18, -3, true, false, {}, {}}},
         {"a (Boring) after the opening comments is no part of them",
          "(Start Point X50.0000 Z0.0000)\n(End Point X48.0000 Z-30.0000)\nG0 X60\n(Boring)\n",
-         {50, 0, 48, -30, false, false}},
+         {50, 0, 48, -30, false, false, {}, {}}},
     };
     for (const Case& c : cases) {
         const std::optional<TProgramJob> job = ReadProgramJob(c.Program);
@@ -135,21 +136,26 @@ TEST(ProgramJob, AProgramThatStatesNoJobOrAContradictoryOneGivesNone)
 TEST(ProgramJob, TheNumbersAreInTheProgramsOwnUnitsAndXMode)
 {
     const std::string comments = "(Start Point X50.0000 Z0.0000)\n(End Point X48.0000 Z-30.0000)\n";
-    const TProgramJob job = *ReadProgramJob(comments);
     struct Case {
-        const char* SetUp;
+        std::string SetUp;
         double StartR;
         bool Inches;
     };
+    const std::string setUp = "(Set Absolute Units, Set Units, Set Diameter/Radius Mode, Set Feedrate Mode)\n";
     const Case cases[] = {
         {"G90 G21 G7 G94", 25, false},
         {"G90 G20 G8 G95", 50, true},
         {"G8", 50, false},
         {"", 50, false},  // no mode stated: X is a radius, as the reader takes it
+        // Header lines before the set-up line: the set-up line's words are the job's.
+        {"(Header)\nG20 G8\nN10 /G0 X90\n" + setUp + "N20 G90 G21 G7 G94 ", 25, false},
+        {"(Header)\nG7\n" + setUp + "g90g20g08g94", 50, true},
+        {"(Header)\nG20 G7\n" + setUp + "G90 G94", 25, true},  // a set-up line without them: the first stated
+        {setUp + "G90 G20 G7.1 G94", 50, true},
     };
     for (const Case& c : cases) {
         const std::string program = comments + c.SetUp + "\nG0 X60 Z1\n";
-        const TStock s = StockFromProgramJob(job, ReadToolpath(program, U'.'));
+        const TStock s = StockFromProgramJob(*ReadProgramJob(program), ReadToolpath(program, U'.'));
         EXPECT_EQ(s.StartR, c.StartR) << c.SetUp;
         EXPECT_EQ(s.EndR, c.StartR * 48 / 50) << c.SetUp;
         EXPECT_EQ(s.Inches, c.Inches) << c.SetUp;

@@ -3,6 +3,7 @@
 #include "ControllerCheck.h"
 #include "FileIO.h"
 #include "GCode.h"
+#include "ProgramJob.h"
 #include "Settings.h"
 #include "Toolpath.h"
 #include "Utf8.h"
@@ -90,7 +91,12 @@ it, every line followed by CR LF.
                              look at, one per line on standard error, "cylgen-cli: line 12: ..."
                              (warnings with "warning:")
       --check-file PROGRAM   check an existing program (e.g. one edited by hand; "-": standard input)
-                             against the stock of the inputs, as --check does, and generate nothing
+                             as --check does, and generate nothing; of at most 256 MiB. Its moves are
+                             checked against the stock of the inputs when --settings or --set gives
+                             them, else against the job the program states in its opening comments
+                             as cylgen writes them ((Start Point ...), (End Point ...), ...), else
+                             against no stock, with a warning; a flagged move's findings are preceded
+                             by the stock's source
   -h, --help                 show this help
   -V, --version              show the version
 
@@ -279,10 +285,15 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& args)
     return options;
 }
 
-int PrintChecks(std::string_view program, const TGCodeInputs& inputs, DecimalSeparator sep, std::ostream& err)
+namespace {
+
+// The findings of a checked toolpath, in line order; returns the exit status. `stock`, when given, is said
+// first whenever the safety check flags a move: which job the moves were judged by.
+int PrintFindings(const TToolpath& path, std::string_view stock, std::ostream& err)
 {
-    const TToolpath path = BuildToolpath(program, inputs, sep, TLineEnds::AsGiven);
     const TControllerReport& controller = path.Controller;
+    if (!stock.empty() && !path.Findings.empty())
+        err << ProgramName << ": " << stock << "\n";
     struct Row {
         std::int32_t Line;
         std::string Text;
@@ -302,6 +313,13 @@ int PrintChecks(std::string_view program, const TGCodeInputs& inputs, DecimalSep
     if (controller.Dropped > 0)
         err << ProgramName << ": ... and " << controller.Dropped << " more\n";
     return !path.Findings.empty() || controller.Refused() ? 3 : 0;
+}
+
+} // namespace
+
+int PrintChecks(std::string_view program, const TGCodeInputs& inputs, DecimalSeparator sep, std::ostream& err)
+{
+    return PrintFindings(BuildToolpath(program, inputs, sep, TLineEnds::AsGiven), {}, err);
 }
 
 namespace {
@@ -424,15 +442,15 @@ int ShowHelpOrVersion(const TCliOptions& options, const TCliContext& context, st
     return 0;
 }
 
-// Standard input, up to the settings file's read limit.
-std::string ReadStandardInput(std::istream* in)
+// Standard input, up to the settings file's read limit (or `limit` bytes).
+std::string ReadStandardInput(std::istream* in, std::size_t limit = MaxReadBytes)
 {
     if (in == nullptr)
         throw EFileError(EBADF, "standard input cannot be read");
     std::string text;
     char buffer[65536];
-    while (text.size() < MaxReadBytes) {
-        in->read(buffer, static_cast<std::streamsize>(std::min(sizeof buffer, MaxReadBytes - text.size())));
+    while (text.size() < limit) {
+        in->read(buffer, static_cast<std::streamsize>(std::min(sizeof buffer, limit - text.size())));
         text.append(buffer, static_cast<std::size_t>(in->gcount()));
         if (!*in)
             break;
@@ -484,7 +502,28 @@ std::optional<TGCodeInputs> ReadInputs(const TCliOptions& options, const TCliCon
     return InputsAsBoxesHoldThem(read.Inputs);
 }
 
-// --check-file: the checks of an existing program, nothing generated; returns the exit status.
+// The program of --check-file, whole: one over the read limit is refused rather than judged by its start
+// (a program cut short has no end). A regular file is refused by its size, before anything is read.
+std::string ReadProgramFile(const std::string& name, std::istream* in)
+{
+    std::string text;
+    if (name == StandardStream) {
+        text = ReadStandardInput(in, MaxReadBytes + 1);
+    } else {
+        struct stat st {};
+        if (::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            static_cast<unsigned long long>(st.st_size) > MaxReadBytes)
+            throw EFileTooLarge(MaxReadBytes);
+        text = ReadFileText(name, MaxReadBytes + 1);
+    }
+    if (text.size() > MaxReadBytes)
+        throw EFileTooLarge(MaxReadBytes);
+    return text;
+}
+
+// --check-file: the checks of an existing program, nothing generated; returns the exit status. The moves
+// are judged by the inputs when the command line names them (--settings, --set), else by the job the
+// program states in its opening comments, else not against any stock.
 int CheckProgramFile(const TCliOptions& options, const TCliContext& context, const TGCodeInputs& inputs,
                      DecimalSeparator sep, std::ostream& err)
 {
@@ -493,11 +532,31 @@ int CheckProgramFile(const TCliOptions& options, const TCliContext& context, con
         status = SaveSettingsFile(*options.WriteSettingsFile, inputs, err);
     std::string text;
     try {
-        text = *options.CheckFile == StandardStream ? ReadStandardInput(context.In) : ReadFileText(*options.CheckFile);
+        text = ReadProgramFile(*options.CheckFile, context.In);
     } catch (const EFileError& e) {
         return UsageError("cannot read the program \"" + *options.CheckFile + "\": " + e.what(), err);
     }
-    const int found = PrintChecks(text, inputs, sep, err);
+    TToolpath path = ReadToolpath(text, sep);
+    std::string stock;
+    if (options.SettingsFile || !options.Sets.empty()) {
+        CheckToolpath(path, StockFromInputs(inputs, sep));
+        if (!options.SettingsFile)
+            stock = "stock from the --set lines and the settings in use";
+        else if (*options.SettingsFile == StandardStream)
+            stock = "stock from the settings on standard input";
+        else
+            stock = "stock from the settings file \"" + *options.SettingsFile + "\"";
+        if (options.SettingsFile && !options.Sets.empty())
+            stock += " and the --set lines";
+    } else if (const std::optional<TProgramJob> job = ReadProgramJob(text)) {
+        CheckToolpath(path, StockFromProgramJob(*job, path));
+        stock = "stock from the program's opening comments";
+    } else {
+        Warn(err, "no job in the program: moves not checked against the stock");
+    }
+    path.Controller = CheckForController(text, TLineEnds::AsGiven);
+    path.ControllerChecked = true;
+    const int found = PrintFindings(path, stock, err);
     err.flush();
     return status != 0 ? status : found;
 }

@@ -630,46 +630,61 @@ std::optional<Verdict> Checker::Line(std::string_view s)
     return Execute(b);
 }
 
-// The lines as the controller reads them: up to each LF, and up to a NUL within them; each with its length in
-// bytes, its line end counted as it will be on the controller.
-std::vector<std::pair<std::string_view, std::size_t>> SplitLines(std::string_view program, TLineEnds ends)
+// One line as the controller reads it: up to its LF, and up to a NUL within it; with the bytes it takes, its
+// line end counted.
+struct ControllerLine {
+    std::string_view Content;
+    std::size_t Bytes;
+};
+
+// The line that starts at `start`; `start` moves on to the next one.
+ControllerLine NextLine(std::string_view program, std::size_t& start, TLineEnds ends)
 {
-    std::vector<std::pair<std::string_view, std::size_t>> lines;
-    for (std::size_t start = 0; start < program.size();) {
-        const std::size_t lf = program.find('\n', start);
-        const std::size_t end = lf == std::string_view::npos ? program.size() : lf;
-        std::string_view content = program.substr(start, end - start);
-        std::size_t bytes = content.size() + (lf == std::string_view::npos ? 0 : 1);
-        if (ends == TLineEnds::CrLf)
-            bytes = content.size() - (content.ends_with('\r') ? 1 : 0) + 2;
-        const std::size_t nul = content.find('\0');
-        if (nul != std::string_view::npos)
-            content = content.substr(0, nul);
-        lines.emplace_back(content, bytes);
-        start = end + 1;
-    }
-    return lines;
+    const std::size_t lf = program.find('\n', start);
+    const std::size_t end = lf == std::string_view::npos ? program.size() : lf;
+    std::string_view content = program.substr(start, end - start);
+    std::size_t bytes = content.size() + (lf == std::string_view::npos ? 0 : 1);
+    if (ends == TLineEnds::CrLf)
+        bytes = content.size() - (content.ends_with('\r') ? 1 : 0) + 2;
+    const std::size_t nul = content.find('\0');
+    if (nul != std::string_view::npos)
+        content = content.substr(0, nul);
+    start = end + 1;
+    return {content, bytes};
 }
 
 TControllerReport Checker::Run(std::string_view program)
 {
-    const auto lines = SplitLines(program, ends_);
-    const std::int32_t lastLine = lines.empty() ? 0 : static_cast<std::int32_t>(lines.size() - 1);
+    // The lines are taken one at a time from the text, never kept: what a line costs stays the same however
+    // many there are.
+    const std::size_t lineCount = static_cast<std::size_t>(std::count(program.begin(), program.end(), '\n')) +
+                                  (!program.empty() && program.back() != '\n' ? 1 : 0);
+    const std::int32_t lastLine = lineCount == 0 ? 0 : static_cast<std::int32_t>(lineCount - 1);
 
     // A program whose first line that is not blank is "%" runs to the next "%" line.
-    std::size_t first = 0;
-    while (first < lines.size() && IsBlankLine(lines[first].first) && lines[first].second < MaxLineBytes)
+    std::size_t first = 0, next = 0;
+    ControllerLine firstLine{};
+    bool any = false;
+    while (next < program.size()) {
+        firstLine = NextLine(program, next, ends_);
+        if (!IsBlankLine(firstLine.Content) || firstLine.Bytes >= MaxLineBytes) {
+            any = true;
+            break;
+        }
         ++first;
-    if (first == lines.size()) {
+    }
+    if (!any) {
         Add(TControllerFindingKind::Refused, lastLine, "the program is empty");
         return std::move(report_);
     }
-    const bool percent = lines[first].second < MaxLineBytes && IsPercentLine(lines[first].first);
+    const bool percent = firstLine.Bytes < MaxLineBytes && IsPercentLine(firstLine.Content);
     std::size_t k = percent ? first + 1 : 0;
+    if (!percent)
+        next = 0;
     bool closed = false;
     std::int32_t endLine = -1;
-    for (; k < lines.size(); ++k) {
-        const auto [content, bytes] = lines[k];
+    for (; next < program.size(); ++k) {
+        const auto [content, bytes] = NextLine(program, next, ends_);
         const auto line = static_cast<std::int32_t>(k);
         if (ended_ || closed) {
             if (!IsBlankLine(content) && !IsPercentLine(content)) {

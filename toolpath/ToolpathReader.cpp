@@ -502,6 +502,24 @@ void Reader::CountFigures()
         fig.CuttingMinutes = minutes;
 }
 
+// A move per line that holds an X or Z at most: one allocation for the moves, which lines without an axis
+// word (blank lines, comments, M codes) do not make larger. Lines that end at a CR alone are not told apart
+// here; the moves then grow as they come.
+std::size_t MoveLinesAtMost(std::string_view text)
+{
+    std::size_t lines = 0;
+    bool axis = false;
+    for (const char c : text) {
+        if (c == '\n') {
+            lines += axis;
+            axis = false;
+        } else if (c == 'X' || c == 'x' || c == 'Z' || c == 'z') {
+            axis = true;
+        }
+    }
+    return lines + axis;
+}
+
 } // namespace
 
 std::size_t TToolpath::FlaggedMoves() const
@@ -513,8 +531,7 @@ std::size_t TToolpath::FlaggedMoves() const
 TToolpath ReadToolpath(std::string_view text, DecimalSeparator sep)
 {
     Reader r(sep);
-    // A move per line at most: one allocation, and the pages that stay unused are never touched.
-    r.Reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    r.Reserve(MoveLinesAtMost(text));
     ForEachLine(text, [&](std::string_view line) { r.Line(line); });
     return r.Finish();
 }

@@ -1,5 +1,7 @@
-// Any text read as a program, then checked against a stock taken from the input's first bytes: the reader
-// and the check must neither crash nor hang, and what they give must hold together.
+// Any text read as a program, then checked against a stock taken from the input's first bytes, and against
+// the job its opening comments state when they state one: the reader and the check must neither crash nor
+// hang, and what they give must hold together.
+#include "ProgramJob.h"
 #include "Toolpath.h"
 
 #include <cstddef>
@@ -44,5 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const TNote& n : path.Notes)
         (void)DescribeNote(n);
     (void)FigureLines(path);
+
+    if (const std::optional<TProgramJob> job = ReadProgramJob(text)) {
+        CheckToolpath(path, StockFromProgramJob(*job, path));
+        if (!path.Stock || path.Stock->StartR < 0 || path.Stock->EndR < 0)
+            std::abort();
+    }
     return 0;
 }

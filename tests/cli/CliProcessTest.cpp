@@ -13,6 +13,7 @@
 #include <QSvgRenderer>
 #endif
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
@@ -792,7 +793,8 @@ TEST(CliCheck, ChecksAProgramFileOrStandardInputWithoutGenerating)
     WriteBytes(nc, "G7 G0 X60 Z1\r\nG0 X40 Z-10\r\nM30\r\n");
     const Result flagged = Cli(With(WorkedExampleArgs, {"--check-file", nc}));
     EXPECT_EQ(flagged.exit, 3);
-    EXPECT_EQ(flagged.err, "cylgen-cli: line 2: rapid move through material\n");
+    EXPECT_EQ(flagged.err, "cylgen-cli: stock from the --set lines and the settings in use\n"
+                           "cylgen-cli: line 2: rapid move through material\n");
 
     WriteBytes(nc, "G7 G0 X60 Z1\r\nM3 S800\r\nG1 X49 Z-10 F100\r\nM30\r\n");
     const Result clean = Cli(With(WorkedExampleArgs, {"--check-file", nc}));
@@ -1003,6 +1005,149 @@ TEST(CliSettingsFiles, SettingsLiveBesideTheExecutableOrInTheUsersConfigurationF
     // A writable folder keeps the file beside the executable, exactly as before.
     const Result root = RunExe(exe, {"--help"});
     EXPECT_NE(root.out.find(dir / "bin/Data.ini"), std::string::npos) << root.out;
+}
+
+
+// --check-file with no settings file at all (a fresh home, nothing beside the executable): a program is judged
+// by the job its own opening comments state.
+struct JobKind {
+    const char* Name;
+    const char* Start[2];  // X, Z
+    const char* End[2];
+    int Units, Mode;
+    bool Numbered, Header;
+};
+
+const JobKind JobKinds[] = {
+    {"turning towards the chuck, mm, diameter, numbered", {"50", "0"}, {"48", "-30"}, 0, 0, true, true},
+    {"turning towards the tailstock, inch, radius", {"2", "-1.5"}, {"1.8", "0"}, 1, 1, false, true},
+    {"boring towards the chuck, inch, diameter, numbered", {"0.8", "0"}, {"1", "-1.2"}, 1, 0, true, false},
+    {"boring towards the tailstock, mm, radius", {"10", "-30"}, {"12", "0"}, 0, 1, false, false},
+    {"turning, negative X, mm, diameter", {"-50", "5"}, {"-48", "-25"}, 0, 0, false, true},
+    {"turning towards the tailstock, mm, diameter, numbered", {"50", "-30"}, {"48", "0"}, 0, 0, true, false},
+};
+
+// The inputs of a job kind, their numbers written with the separator they are read with.
+TGCodeInputs JobInputs(const JobKind& kind, DecimalSeparator sep = U'.')
+{
+    TGCodeInputs in = test::WorkedExample();
+    in.StartpointX = kind.Start[0];
+    in.StartpointZ = kind.Start[1];
+    in.EndpointX = kind.End[0];
+    in.EndpointZ = kind.End[1];
+    in.Units = kind.Units;
+    in.MeasurementMode = kind.Mode;
+    in.NumberLines = kind.Numbered;
+    in.RoughingDOC = kind.Units == 1 ? "0.05" : "0.5";
+    in.FinishDOC = kind.Units == 1 ? "0.005" : "0.05";
+    // Runnable: feed per revolution with a spindle speed in the header, or feed per minute without one.
+    in.FeedRateMode = kind.Header ? 1 : 0;
+    in.Feedrate = kind.Header ? "0.15" : "100";
+    if (kind.Header)
+        in.Header = {"T1 M6", "S800 M3"};
+    in.Footer = {"M5", "M30"};
+    for (std::string* number : {&in.RoughingDOC, &in.FinishDOC, &in.Feedrate, &in.StartpointX, &in.StartpointZ,
+                                &in.EndpointX, &in.EndpointZ})
+        std::replace(number->begin(), number->end(), '.', static_cast<char>(sep));
+    return in;
+}
+
+// The program with the feed of its second roughing pass turned into a rapid, straight through the stock.
+std::string WithRapidRoughingPass(std::string program)
+{
+    const std::size_t g01 = program.find("G01 ", program.find("(Roughing Loop 2 )"));
+    program.replace(g01, 3, "G00");
+    return program;
+}
+
+TEST(CliProcess, CheckFileJudgesAProgramByItsOwnJobWithNoSettingsFile)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir / "home");
+    const Env env = {{"HOME", dir / "home"}};
+    const std::string nc = dir / "part.nc";
+    for (const JobKind& kind : JobKinds) {
+        for (const DecimalSeparator sep : {U'.', U','}) {
+            const TGCodeInputs in = JobInputs(kind, sep);
+            const std::string name = std::string(kind.Name) + (sep == U',' ? ", comma" : "");
+            const std::string program = Generated(in, sep);
+            WriteBytes(nc, program);
+            const Result good = Cli({"--check-file", nc}, env);
+            EXPECT_EQ(good.exit, 0) << name << "\n" << good.err;
+            EXPECT_EQ(good.err.find("rapid move"), std::string::npos) << name << "\n" << good.err;
+            EXPECT_EQ(good.err.find("feed move past"), std::string::npos) << name << "\n" << good.err;
+
+            WriteBytes(nc, WithRapidRoughingPass(program));
+            const Result rapid = Cli({"--check-file", nc}, env);
+            EXPECT_EQ(rapid.exit, 3) << name;
+            EXPECT_EQ(rapid.err.rfind("cylgen-cli: stock from the program's opening comments\n", 0), 0u)
+                << name << "\n" << rapid.err;
+            EXPECT_NE(rapid.err.find(": rapid move through material"), std::string::npos) << name << "\n" << rapid.err;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "home/.config"));
+}
+
+TEST(CliProcess, CheckFileTakesTheSettingsNamedOnTheCommandLineOverTheProgramsComments)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir / "home");
+    const Env env = {{"HOME", dir / "home"}};
+    const std::string nc = dir / "part.nc";
+    const std::string boring = dir / "boring.ini";
+    TGCodeInputs bore = JobInputs(JobKinds[0]);
+    bore.StartpointX = "20";
+    bore.EndpointX = "22";
+    SaveSettings(boring, bore);
+    WriteBytes(nc, Generated(JobInputs(JobKinds[0])));
+
+    // The boring job's stock lies where the turning program cuts.
+    const Result other = Cli({"--settings", boring, "--check-file", nc}, env);
+    EXPECT_EQ(other.exit, 3);
+    EXPECT_EQ(other.err.rfind("cylgen-cli: stock from the settings file \"" + boring + "\"\n", 0), 0u) << other.err;
+    const Result set = Cli({"--set", "StartpointX=20", "--set", "EndpointX=22", "--check-file", nc}, env);
+    EXPECT_EQ(set.exit, 3);
+    EXPECT_EQ(set.err.rfind("cylgen-cli: stock from the --set lines and the settings in use\n", 0), 0u) << set.err;
+    EXPECT_EQ(Cli({"--check-file", nc}, env).exit, 0);
+}
+
+TEST(CliProcess, CheckFileOfAProgramWithoutAJobChecksOnlyWhatAControllerRefuses)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir / "home");
+    const Env env = {{"HOME", dir / "home"}};
+    const std::string nc = dir / "hand.nc";
+    const std::string noJob = "cylgen-cli: warning: no job in the program: moves not checked against the stock\n";
+    // A rapid that would cut any stock around the axis: with no job, nothing says where the stock is.
+    WriteBytes(nc, "G7 G0 X60 Z1\r\nG0 X0 Z-10\r\nM30\r\n");
+    const Result runs = Cli({"--check-file", nc}, env);
+    EXPECT_EQ(runs.exit, 0);
+    EXPECT_EQ(runs.err, noJob);
+    WriteBytes(nc, "G7 G0 X60 Z1\r\nG0 X0 Z-10\r\n");
+    const Result refused = Cli({"--check-file", nc}, env);
+    EXPECT_EQ(refused.exit, 3);
+    EXPECT_EQ(refused.err, noJob + "cylgen-cli: line 2: the program has no end (M2 or M30), which a controller "
+                                   "refuses; add M30 to the footer\n");
+}
+
+// A program over the read limit is refused with the reason, by its size, before it is read; through
+// standard input once the limit is passed. Nothing is judged by a part of it.
+TEST(CliProcess, CheckFileRefusesAProgramOverTheReadLimit)
+{
+    TempDir dir;
+    const std::string big = dir / "big.nc";
+    WriteBytes(big, "(Start Point X50.0000 Z0.0000)\r\n");
+    ASSERT_EQ(::truncate(big.c_str(), static_cast<off_t>((std::size_t(256) << 20) + 1)), 0);
+    const Result file = Cli({"--check-file", big});
+    EXPECT_EQ(file.exit, 2);
+    EXPECT_EQ(file.err, "cylgen-cli: cannot read the program \"" + big + "\": File is larger than 256 MiB\n" + TryHelp);
+
+    Invocation piped;
+    piped.args = {"--check-file", "-"};
+    piped.stdinPath = big;
+    const Result in = Execute(piped);
+    EXPECT_EQ(in.exit, 2);
+    EXPECT_EQ(in.err, "cylgen-cli: cannot read the program \"-\": File is larger than 256 MiB\n" + TryHelp);
 }
 
 } // namespace

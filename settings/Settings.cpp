@@ -527,17 +527,19 @@ std::string RewriteSettingsText(std::string_view oldText, const TGCodeInputs& in
 TSectionKeys ReadSectionText(std::string_view fileText, std::string_view section)
 {
     TSectionKeys keys;
+    // Where each key stands, by its folded name: a section of many keys is read in one pass.
+    std::unordered_map<std::string, std::size_t> where;
     ForEachSectionLine(fileText, section, [&](std::string_view line) {
         const std::size_t eq = line.find('=');
         if (eq == std::string_view::npos)
             return;
-        const std::string key(TrimBlanks(line.substr(0, eq)));
+        const std::string_view key = TrimBlanks(line.substr(0, eq));
         std::string value = ReadValue(line.substr(eq + 1));
-        const auto same = std::find_if(keys.begin(), keys.end(), [&](const auto& k) { return EqualsNoCase(k.first, key); });
-        if (same != keys.end())
-            same->second = std::move(value);
+        const auto [it, added] = where.try_emplace(FoldCase(key), keys.size());
+        if (added)
+            keys.emplace_back(std::string(key), std::move(value));
         else
-            keys.emplace_back(key, std::move(value));
+            keys[it->second].second = std::move(value);
     });
     return keys;
 }

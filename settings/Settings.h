@@ -70,15 +70,19 @@ inline constexpr std::array<std::string_view, 19> SettingsKeyNames = {
     "ClearanceX", "ClearanceZ", "Feedrate", "RoughingDOC", "FinishDOC",
     "NumberofHeaderLines", "NumberofFooterLines",
 };
-// A value is read up to this many characters.
+// A value is read up to this many characters; a header or footer line up to the characters its box holds
+// (MaxBoxLineChars), so that every line the window saves reads back whole.
 inline constexpr std::size_t MaxValueChars = 2047;
 // A line count read from the file is capped here, so that a hand-edited count cannot exhaust memory.
 inline constexpr std::int32_t MaxSettingsLines = 100000;
 
-// What a settings file's text gives: the inputs, and whether it has the section at all.
+// What a settings file's text gives: the inputs, whether it has the section at all, and one note for each
+// value the reading cut and each line count above MaxSettingsLines, in reading order
+// ("HeaderLine0 holds 5000 characters; only its first 4096 are read").
 struct TSettingsRead {
     TGCodeInputs Inputs;
     bool HasSection = false;
+    std::vector<std::string> Notes;
 };
 TSettingsRead ReadSettings(std::string_view fileText, const std::vector<std::string>& extraLines = {});
 

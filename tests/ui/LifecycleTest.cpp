@@ -386,3 +386,22 @@ TEST_F(LifecycleTest, FailedSaveOfTheSettingsShowsTheErrorBox)
 
 } // namespace
 } // namespace cylgen::test
+
+namespace cylgen::test {
+namespace {
+
+TEST_F(LifecycleTest, HeaderLinesAsLongAsTheBoxHoldsSurviveEverySession)
+{
+    // Lines typed into the box up to the 4096 characters it holds are saved, loaded and saved again whole.
+    const std::vector<std::string> lines = {std::string(3000, 'g'), std::string(4096, 'f')};
+    Open().Footer->setPlainText(QString::fromStdString(lines[0] + "\n" + lines[1]));
+    form.reset();
+    EXPECT_EQ(LoadSettings(IniPath().toStdString()).Footer, lines);
+    EXPECT_EQ(ReadBoxLines(Open().Footer), lines);
+    form.reset();
+    EXPECT_EQ(LoadSettings(IniPath().toStdString()).Footer, lines);
+    EXPECT_TRUE(boxes.empty());
+}
+
+} // namespace
+} // namespace cylgen::test

@@ -400,7 +400,7 @@ std::string ReadSettingsFile(const std::string& path)
     return ReadRegularFileText(path, MaxReadBytes);
 }
 
-TGCodeInputs LoadSettings(const std::string& path)
+TGCodeInputs LoadSettings(const std::string& path, std::vector<std::string>& notes)
 {
     std::string text;
     try {
@@ -410,7 +410,15 @@ TGCodeInputs LoadSettings(const std::string& path)
         // takes its fallback. Anything else (out of memory) goes to the error path like every other failure.
         return TGCodeInputs{};
     }
-    return ReadSettingsText(text);
+    TSettingsRead read = ReadSettings(text);
+    notes.insert(notes.end(), read.Notes.begin(), read.Notes.end());
+    return std::move(read.Inputs);
+}
+
+TGCodeInputs LoadSettings(const std::string& path)
+{
+    std::vector<std::string> notes;
+    return LoadSettings(path, notes);
 }
 
 TGCodeInputs InputsAsBoxesHoldThem(const TGCodeInputs& inputs)

@@ -44,6 +44,9 @@ std::string ReadSettingsFile(const std::string& path);
 // input its fallback (a pipe, terminal or device, or a file over the read limit, too: nothing waits); only a
 // failure that is not the file's (out of memory) leaves as an exception. Never writes.
 TGCodeInputs LoadSettings(const std::string& path);
+// The same, with a note appended for each value the reading cut and each line count above the cap
+// (TSettingsRead::Notes).
+TGCodeInputs LoadSettings(const std::string& path, std::vector<std::string>& notes);
 
 // Rewrites the section at the end of the file, everything else kept byte for byte in the file's encoding
 // (UTF-16 when it starts with its byte-order mark, else UTF-8); atomically, or in place when the folder does

@@ -499,6 +499,8 @@ std::optional<TGCodeInputs> ReadInputs(const TCliOptions& options, const TCliCon
     TSettingsRead read = ReadSettings(settingsText, options.Sets);
     if (!shownPath.empty() && !read.HasSection)
         Warn(err, shownPath + " has no [" + std::string(SettingsSection) + "] section; every input takes its fallback");
+    for (const std::string& note : read.Notes)
+        Warn(err, note);
     return InputsAsBoxesHoldThem(read.Inputs);
 }
 

@@ -1,10 +1,12 @@
 #include "GCode.h"
 
 #include "CutPlan.h"
+#include "Errors.h"
 #include "SectionComments.h"
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <tuple>
 
 namespace cylgen {
@@ -83,6 +85,42 @@ void WriteFreeLines(LineWriter& w, std::string_view title, const std::vector<std
         w.Begin().Text(AnsiUpperCase(line)).End();
 }
 
+// The number of the first line whose block number passes the largest 32-bit number and so wraps around, or 0
+// when the program's block numbers never do. Programs are short enough that only a large increment can reach
+// that far; then the program is generated once more, only counting its lines up to that one.
+std::int64_t FirstWrappedLine(const TGCodeInputs& in, std::int32_t increment, DecimalSeparator sep)
+{
+    constexpr std::int64_t largest = std::numeric_limits<std::int32_t>::max();
+    if (!in.NumberLines)
+        return 0;
+    const std::int64_t first = largest / increment + 1;
+    // The comments, the set-up, way-point, approach and finishing lines, five lines a pass, the free lines.
+    const std::int64_t mostLines = 32 + 5 * MaxPassesWritten + static_cast<std::int64_t>(in.Header.size()) +
+                                   static_cast<std::int64_t>(in.Footer.size());
+    if (first > mostLines)
+        return 0;
+    struct Reached {};
+    struct CountingSink : TGCodeSink {
+        std::int64_t lines = 0, stop = 0;
+        void Clear() override { lines = 0; }
+        void Add(std::string_view) override
+        {
+            if (++lines == stop)
+                throw Reached{};
+        }
+        void CaretToTop() override {}
+    } counter;
+    counter.stop = first;
+    try {
+        GenerateGCode(in, counter, sep);
+    } catch (const Reached&) {
+        return first;
+    } catch (const Exception&) {
+        // A failed run wrote fewer lines than that.
+    }
+    return 0;
+}
+
 } // namespace
 
 std::vector<std::string> InputReadingNotes(const TGCodeInputs& in, DecimalSeparator sep)
@@ -96,6 +134,15 @@ std::vector<std::string> InputReadingNotes(const TGCodeInputs& in, DecimalSepara
         notes.push_back(quoted("LineNumberIncrement", in.LineNumberIncrement) + " is not a whole number; 1 is used");
     else if (increment < 1)
         notes.push_back(quoted("LineNumberIncrement", in.LineNumberIncrement) + " is below 1; 1 is used");
+    else if (const std::int64_t line = FirstWrappedLine(in, increment, sep); line != 0) {
+        // The numbers go on in 32 bits, as the program has always numbered its lines.
+        std::string wrapped = "N";
+        AppendInt(wrapped, static_cast<std::int32_t>(static_cast<std::uint32_t>(increment) *
+                                                     static_cast<std::uint32_t>(line)));
+        notes.push_back(quoted("LineNumberIncrement", in.LineNumberIncrement) +
+                        " takes the block numbers past 2147483647; they wrap around from line " +
+                        std::to_string(line) + " on (" + wrapped + ")");
+    }
     // The number fields in reading order, with their fallbacks.
     const std::tuple<std::string_view, const std::string*, double> fields[] = {
         {"WaypointX", &in.WaypointX, 0},     {"WaypointZ", &in.WaypointZ, 0},   {"StartpointX", &in.StartpointX, 0},
@@ -108,6 +155,7 @@ std::vector<std::string> InputReadingNotes(const TGCodeInputs& in, DecimalSepara
         case NumberTextReading::AsWritten:
         case NumberTextReading::Lenient: break;
         case NumberTextReading::SeparatorDropped:
+        case NumberTextReading::OtherDropped:
             notes.push_back(quoted(name, *text) + " is read as " +
                             ShortestNumberText(SafeStrToFloat(*text, fallback, sep), sep));
             break;

@@ -46,8 +46,10 @@ public:
 
 // One line for each input whose text the run does not read as written, in reading order: a number text that
 // falls back ("Feedrate "abc" is not a number; 1 is used"), one whose lenient reading drops a character that
-// looks like a decimal separator ("Feedrate "1,5" is read as 15"), an increment that is no whole number or
-// below 1. A lenient reading that drops only other characters ("2.5mm" as 2.5) is what the user wrote.
+// looks like a decimal separator ("Feedrate "1,5" is read as 15") or any character outside ASCII (an en dash
+// taken for a minus sign), an increment that is no whole number or below 1, block numbers that pass the
+// largest 32-bit number and wrap around. A lenient reading that drops only other ASCII characters ("2.5mm"
+// as 2.5) is what the user wrote.
 std::vector<std::string> InputReadingNotes(const TGCodeInputs& inputs, DecimalSeparator sep);
 
 // Writes the whole program: Clear, one Add per line, CaretToTop. The number texts of the inputs are read with

@@ -5,6 +5,7 @@
 #include "UInt128.h"
 #include "Utf8.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -147,13 +148,42 @@ bool InFilterSet(char c)
     return IsDigit(c) || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
 }
 
+// The minus signs that the round trip through an 8-bit code page gives back as "-": U+2212 MINUS SIGN and
+// U+FF0D FULLWIDTH HYPHEN-MINUS, as a word processor or a phone's keyboard types them.
+constexpr std::string_view MinusSigns[] = {"\xE2\x88\x92", "\xEF\xBC\x8D"};
+
+// A text as the lenient reader sees it: the minus signs above as "-", everything else as it is. Only a text
+// with such a sign is copied, into `spelled`; an ASCII text is always returned as it is.
+std::string_view WithAsciiMinus(std::string_view text, std::string& spelled)
+{
+    if (text.find('\xE2') == std::string_view::npos && text.find('\xEF') == std::string_view::npos)
+        return text;
+    bool any = false;
+    spelled.clear();
+    for (std::size_t i = 0; i < text.size();) {
+        const auto minus = std::find_if(std::begin(MinusSigns), std::end(MinusSigns),
+                                        [&](std::string_view m) { return text.substr(i).starts_with(m); });
+        if (minus != std::end(MinusSigns)) {
+            spelled += '-';
+            i += minus->size();
+            any = true;
+        } else {
+            spelled += text[i++];
+        }
+    }
+    return any ? std::string_view(spelled) : text;
+}
+
 } // namespace
 
-double SafeStrToFloat(std::string_view text, double fallback, DecimalSeparator sep)
+double SafeStrToFloat(std::string_view original, double fallback, DecimalSeparator sep)
 {
-    // Texts are UTF-8 throughout, so the round trip through an 8-bit code page is the identity here.
-    if (text.empty())
+    // Texts are UTF-8 throughout: the round trip through an 8-bit code page keeps every character but the two
+    // minus signs that come back as "-".
+    if (original.empty())
         return fallback;
+    std::string spelled;
+    const std::string_view text = WithAsciiMinus(original, spelled);
     double value = 0;
     switch (ReadDouble(text, sep, value)) {
     case ReadResult::Value: return value;
@@ -170,11 +200,13 @@ double SafeStrToFloat(std::string_view text, double fallback, DecimalSeparator s
     return ReadDouble(filtered, sep, value) == ReadResult::Value ? value : fallback;
 }
 
-NumberTextReading HowSafeStrToFloatReads(std::string_view text, DecimalSeparator sep)
+NumberTextReading HowSafeStrToFloatReads(std::string_view original, DecimalSeparator sep)
 {
     double value = 0;
-    if (text.empty())
+    if (original.empty())
         return NumberTextReading::Fallback;
+    std::string spelled;
+    const std::string_view text = WithAsciiMinus(original, spelled);
     switch (ReadDouble(text, sep, value)) {
     case ReadResult::Value: return NumberTextReading::AsWritten;
     case ReadResult::BeyondDouble: return NumberTextReading::Fallback;
@@ -182,6 +214,7 @@ NumberTextReading HowSafeStrToFloatReads(std::string_view text, DecimalSeparator
     }
     std::string filtered;
     bool separatorDropped = false;
+    bool otherDropped = false;
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t start = i;
         const long c = NextUtf8Character(text, i);
@@ -189,10 +222,14 @@ NumberTextReading HowSafeStrToFloatReads(std::string_view text, DecimalSeparator
             filtered += text[start];
         else if (c == ',' || c == '.' || c == static_cast<long>(sep) || c == 0x066B /* Arabic decimal separator */)
             separatorDropped = true;
+        else if (static_cast<unsigned char>(text[start]) >= 0x80)
+            otherDropped = true;
     }
     if (ReadDouble(filtered, sep, value) != ReadResult::Value)
         return NumberTextReading::Fallback;
-    return separatorDropped ? NumberTextReading::SeparatorDropped : NumberTextReading::Lenient;
+    if (separatorDropped)
+        return NumberTextReading::SeparatorDropped;
+    return otherDropped ? NumberTextReading::OtherDropped : NumberTextReading::Lenient;
 }
 
 std::string ShortestNumberText(double value, DecimalSeparator sep)

@@ -19,14 +19,16 @@ Extended StrToFloat(std::string_view text, DecimalSeparator sep);
 
 // Lenient reader of an edit box: empty text gives the fallback; otherwise the strict reading, then the
 // strict reading of the text filtered to "1234567890.eE+-", then the fallback. A value beyond the double
-// range also gives the fallback. Never throws.
+// range also gives the fallback. The minus signs U+2212 and U+FF0D are read as "-" (what an 8-bit code page
+// gives back for them); every other character outside ASCII is dropped by the filter. Never throws.
 double SafeStrToFloat(std::string_view text, double fallback, DecimalSeparator sep);
 
 // How SafeStrToFloat reads a text, so that a text it does not read as written can be pointed out.
 enum class NumberTextReading {
     AsWritten,         // the strict reading
-    Lenient,           // the filtered text, which dropped nothing that looks like a decimal separator ("2.5mm")
+    Lenient,           // the filtered text, which dropped only other ASCII characters ("2.5mm")
     SeparatorDropped,  // the filtered text, which dropped a "," "." or the separator itself ("1,5" with ".")
+    OtherDropped,      // the filtered text, which dropped a character outside ASCII (an en dash before "30": 30)
     Fallback,          // empty, unreadable or beyond the double range: the fallback
 };
 NumberTextReading HowSafeStrToFloatReads(std::string_view text, DecimalSeparator sep);

@@ -67,10 +67,18 @@ bool IsSectionLine(std::string_view content, std::string_view& name)
     return true;
 }
 
+// Characters as Utf8PrefixBytes counts them: every byte that is not a continuation byte starts one.
+std::size_t CharacterCount(std::string_view text)
+{
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 // A value as the reading rules give it: blanks and tabs trimmed, one pair of matching quotes removed, cut to
-// MaxValueChars characters. A value that is not UTF-8 comes from a program that writes the Windows 8-bit code
-// page; it is read as such, value by value, since one file can hold our UTF-8 section beside its 8-bit one.
-std::string ReadValue(std::string_view raw)
+// `limit` characters; `chars` gets the number of characters before the cut. A value that is not UTF-8 comes
+// from a program that writes the Windows 8-bit code page; it is read as such, value by value, since one file
+// can hold our UTF-8 section beside its 8-bit one.
+std::string ReadValue(std::string_view raw, std::size_t limit, std::size_t& chars)
 {
     std::string_view v = TrimBlanks(raw);
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
@@ -80,12 +88,28 @@ std::string ReadValue(std::string_view raw)
         decoded = Windows1252ToUtf8(v);
         v = decoded;
     }
-    return std::string(v.substr(0, Utf8PrefixBytes(v, MaxValueChars)));
+    const std::size_t kept = Utf8PrefixBytes(v, limit);
+    chars = kept == v.size() ? 0 : CharacterCount(v);
+    return std::string(v.substr(0, kept));
 }
+
+std::string ReadValue(std::string_view raw)
+{
+    std::size_t chars = 0;
+    return ReadValue(raw, MaxValueChars, chars);
+}
+
+bool IsLineKey(std::string_view folded) { return folded.starts_with("headerline") || folded.starts_with("footerline"); }
+
+// A value as read, and the number of characters it had when the reading cut it (0 when it is whole).
+struct TKeyValue {
+    std::string Value;
+    std::size_t CutFrom = 0;
+};
 
 // The keys of the section as read: folded names to values, a later key replacing an earlier one. Only keys
 // the settings read are kept, so that the cost of a section follows what it holds of ours, whatever else.
-using SectionKeys = std::unordered_map<std::string, std::string>;
+using SectionKeys = std::unordered_map<std::string, TKeyValue>;
 
 void AddKeyLine(SectionKeys& keys, std::string_view line)
 {
@@ -95,7 +119,12 @@ void AddKeyLine(SectionKeys& keys, std::string_view line)
     const std::string_view name = TrimBlanks(line.substr(0, eq));
     if (!IsSettingsKey(name))
         return;
-    keys.insert_or_assign(FoldCase(name), ReadValue(line.substr(eq + 1)));
+    std::string folded = FoldCase(name);
+    // A header or footer line is read as far as its box holds it, so that what the window saved comes back whole.
+    const std::size_t limit = IsLineKey(folded) ? MaxBoxLineChars : MaxValueChars;
+    TKeyValue value;
+    value.Value = ReadValue(line.substr(eq + 1), limit, value.CutFrom);
+    keys.insert_or_assign(std::move(folded), std::move(value));
 }
 
 // The text of a settings file as UTF-8 lines: a file with the UTF-16 byte-order mark decoded whole, any other
@@ -126,15 +155,22 @@ std::string_view WithoutBom(std::string_view text)
     return text;
 }
 
-// Reads each key at most once, so a text value can be moved out instead of copied.
+// Reads each key at most once, so a text value can be moved out instead of copied. A value the reading cut,
+// and a count above the cap, leave a note.
 class KeyReader {
 public:
-    explicit KeyReader(SectionKeys& keys) : keys_(keys) {}
+    KeyReader(SectionKeys& keys, std::vector<std::string>& notes) : keys_(keys), notes_(notes) {}
 
     std::string* Find(std::string_view name) const
     {
         const auto it = keys_.find(FoldCase(name));
-        return it == keys_.end() ? nullptr : &it->second;
+        if (it == keys_.end())
+            return nullptr;
+        if (it->second.CutFrom != 0)
+            notes_.push_back(std::string(name) + " holds " + std::to_string(it->second.CutFrom) +
+                             " characters; only its first " +
+                             std::to_string(CharacterCount(it->second.Value)) + " are read");
+        return &it->second.Value;
     }
     std::string Text(std::string_view name, std::string_view fallback) const
     {
@@ -151,7 +187,12 @@ public:
     std::vector<std::string> Lines(std::string_view countName, std::string_view lineName) const
     {
         std::vector<std::string> lines;
-        const std::int32_t n = std::min(Integer(countName, 0), MaxSettingsLines);
+        const std::int32_t count = Integer(countName, 0);
+        if (count > MaxSettingsLines)
+            notes_.push_back(std::string(countName) + " " + std::to_string(count) + " is above " +
+                             std::to_string(MaxSettingsLines) + "; only " + std::to_string(MaxSettingsLines) +
+                             " lines are read");
+        const std::int32_t n = std::min(count, MaxSettingsLines);
         if (n > 0)
             lines.reserve(static_cast<std::size_t>(n));
         std::string key(lineName);
@@ -165,11 +206,12 @@ public:
 
 private:
     SectionKeys& keys_;
+    std::vector<std::string>& notes_;
 };
 
-TGCodeInputs InputsFromKeys(SectionKeys& keys)
+TGCodeInputs InputsFromKeys(SectionKeys& keys, std::vector<std::string>& notes)
 {
-    const KeyReader r(keys);
+    const KeyReader r(keys, notes);
     const TGCodeInputs fallback;
     TGCodeInputs in;
     in.NumberLines = r.Boolean("NumberLines");
@@ -344,7 +386,7 @@ TSettingsRead ReadSettings(std::string_view fileText, const std::vector<std::str
         ForEachSectionLine(fileText, SettingsSection, [&](std::string_view line) { AddKeyLine(keys, line); });
     for (const auto& extra : extraLines)
         AddKeyLine(keys, ToValidUtf8(extra));
-    read.Inputs = InputsFromKeys(keys);
+    read.Inputs = InputsFromKeys(keys, read.Notes);
     return read;
 }
 
@@ -358,7 +400,7 @@ std::string ReadSettingsFile(const std::string& path)
     return ReadRegularFileText(path, MaxReadBytes);
 }
 
-TGCodeInputs LoadSettings(const std::string& path)
+TGCodeInputs LoadSettings(const std::string& path, std::vector<std::string>& notes)
 {
     std::string text;
     try {
@@ -368,7 +410,15 @@ TGCodeInputs LoadSettings(const std::string& path)
         // takes its fallback. Anything else (out of memory) goes to the error path like every other failure.
         return TGCodeInputs{};
     }
-    return ReadSettingsText(text);
+    TSettingsRead read = ReadSettings(text);
+    notes.insert(notes.end(), read.Notes.begin(), read.Notes.end());
+    return std::move(read.Inputs);
+}
+
+TGCodeInputs LoadSettings(const std::string& path)
+{
+    std::vector<std::string> notes;
+    return LoadSettings(path, notes);
 }
 
 TGCodeInputs InputsAsBoxesHoldThem(const TGCodeInputs& inputs)
@@ -527,17 +577,19 @@ std::string RewriteSettingsText(std::string_view oldText, const TGCodeInputs& in
 TSectionKeys ReadSectionText(std::string_view fileText, std::string_view section)
 {
     TSectionKeys keys;
+    // Where each key stands, by its folded name: a section of many keys is read in one pass.
+    std::unordered_map<std::string, std::size_t> where;
     ForEachSectionLine(fileText, section, [&](std::string_view line) {
         const std::size_t eq = line.find('=');
         if (eq == std::string_view::npos)
             return;
-        const std::string key(TrimBlanks(line.substr(0, eq)));
+        const std::string_view key = TrimBlanks(line.substr(0, eq));
         std::string value = ReadValue(line.substr(eq + 1));
-        const auto same = std::find_if(keys.begin(), keys.end(), [&](const auto& k) { return EqualsNoCase(k.first, key); });
-        if (same != keys.end())
-            same->second = std::move(value);
+        const auto [it, added] = where.try_emplace(FoldCase(key), keys.size());
+        if (added)
+            keys.emplace_back(std::string(key), std::move(value));
         else
-            keys.emplace_back(key, std::move(value));
+            keys[it->second].second = std::move(value);
     });
     return keys;
 }

@@ -44,6 +44,9 @@ std::string ReadSettingsFile(const std::string& path);
 // input its fallback (a pipe, terminal or device, or a file over the read limit, too: nothing waits); only a
 // failure that is not the file's (out of memory) leaves as an exception. Never writes.
 TGCodeInputs LoadSettings(const std::string& path);
+// The same, with a note appended for each value the reading cut and each line count above the cap
+// (TSettingsRead::Notes).
+TGCodeInputs LoadSettings(const std::string& path, std::vector<std::string>& notes);
 
 // Rewrites the section at the end of the file, everything else kept byte for byte in the file's encoding
 // (UTF-16 when it starts with its byte-order mark, else UTF-8); atomically, or in place when the folder does
@@ -70,15 +73,19 @@ inline constexpr std::array<std::string_view, 19> SettingsKeyNames = {
     "ClearanceX", "ClearanceZ", "Feedrate", "RoughingDOC", "FinishDOC",
     "NumberofHeaderLines", "NumberofFooterLines",
 };
-// A value is read up to this many characters.
+// A value is read up to this many characters; a header or footer line up to the characters its box holds
+// (MaxBoxLineChars), so that every line the window saves reads back whole.
 inline constexpr std::size_t MaxValueChars = 2047;
 // A line count read from the file is capped here, so that a hand-edited count cannot exhaust memory.
 inline constexpr std::int32_t MaxSettingsLines = 100000;
 
-// What a settings file's text gives: the inputs, and whether it has the section at all.
+// What a settings file's text gives: the inputs, whether it has the section at all, and one note for each
+// value the reading cut and each line count above MaxSettingsLines, in reading order
+// ("HeaderLine0 holds 5000 characters; only its first 4096 are read").
 struct TSettingsRead {
     TGCodeInputs Inputs;
     bool HasSection = false;
+    std::vector<std::string> Notes;
 };
 TSettingsRead ReadSettings(std::string_view fileText, const std::vector<std::string>& extraLines = {});
 

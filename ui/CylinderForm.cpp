@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
@@ -445,7 +446,12 @@ void TCylinderForm::FormCreate(QObject*)
         hooks_.SettingsPath.empty()
             ? SettingsFileForStart(QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString(), std::getenv)
             : hooks_.SettingsPath;
-    loaded_ = LoadSettings(path);
+    std::vector<std::string> cut;
+    loaded_ = LoadSettings(path, cut);
+    // A value the reading cut (a line longer than its box holds, written by hand) is told where a start from
+    // a terminal shows it; the window itself has no place for it before it is shown.
+    for (const std::string& note : cut)
+        std::fprintf(stderr, "cylgen: warning: %s\n", note.c_str());
     PutInputs(loaded_);
 
     // A failing generation does not end start-up: the rules are still applied and the handlers attached.

@@ -399,3 +399,84 @@ TEST(GenerateGCode, HugeNegativeQuotientWritesNoRegularPass)
     EXPECT_EQ(lines[9], "(Roughing Loop -2147483646 )");
     EXPECT_EQ(lines[14], "(Finishing Cut)");
 }
+
+TEST(InputReadingNotes, MinusSignsOutsideAsciiAreMinusOtherDroppedCharactersAreTold)
+{
+    const std::string minus = "\xE2\x88\x92", fullwidth = "\xEF\xBC\x8D", enDash = "\xE2\x80\x93";
+    const auto ascii = Generate(WorkedExample());
+    for (const std::string& sign : {minus, fullwidth}) {
+        auto in = WorkedExample();
+        in.EndpointZ = sign + "30";
+        EXPECT_TRUE(InputReadingNotes(in, U'.').empty()) << sign;
+        EXPECT_EQ(Generate(in), ascii) << sign;  // "Z-30.0000", and no "(Cutting towards tailstock)"
+    }
+    auto in = WorkedExample();
+    in.EndpointZ = enDash + "30";
+    in.StartpointX = "50\xC2\xA0";  // a no-break space after the number
+    in.RoughingDOC = enDash;
+    EXPECT_EQ(InputReadingNotes(in, U'.'), (std::vector<std::string>{
+                                               "StartpointX \"50\xC2\xA0\" is read as 50",
+                                               "EndpointZ \"" + enDash + "30\" is read as 30",
+                                               "RoughingDOC \"" + enDash + "\" is not a number; 0.5 is used",
+                                           }));
+    EXPECT_EQ(Generate(in)[1], "N20 (End Point X48.0000 Z30.0000)");  // the reading itself is as it was
+}
+
+TEST(InputReadingNotes, BlockNumbersThatWrapAroundAreTold)
+{
+    struct Case {
+        const char* name;
+        const char* increment;
+        bool numbered;
+        std::vector<std::string> header;
+        const char* roughing;
+        std::int64_t wrappedLine;  // 0: none
+    };
+    // The worked example has 39 lines; 55063683 * 39 is the last block number below 2^31.
+    const Case cases[] = {
+        {"the issue's increment", "1000000000", true, {}, "0.5", 3},
+        {"not numbered", "1000000000", false, {}, "0.5", 0},
+        {"the largest increment", "2147483647", true, {}, "0.5", 2},
+        {"last line just fits", "55063683", true, {}, "0.5", 0},
+        {"last line just wraps", "55063684", true, {}, "0.5", 39},
+        {"header lines count", "55063683", true, {"g54"}, "0.5", 40},
+        {"a failed run numbers the lines it wrote", "600000000", true, {}, "0", 4},
+        {"a failed run stops before", "536870911", true, {}, "0", 0},
+        {"an ordinary increment", "10", true, {}, "0.5", 0},
+    };
+    for (const auto& c : cases) {
+        auto in = WorkedExample();
+        in.LineNumberIncrement = c.increment;
+        in.NumberLines = c.numbered;
+        in.Header = c.header;
+        in.RoughingDOC = c.roughing;
+        const auto notes = InputReadingNotes(in, U'.');
+        if (c.wrappedLine == 0) {
+            EXPECT_TRUE(notes.empty()) << c.name;
+            continue;
+        }
+        TStringListSink sink;
+        try {
+            GenerateGCode(in, sink, U'.');
+        } catch (const Exception&) {
+        }
+        ASSERT_GE(sink.Lines.size(), static_cast<std::size_t>(c.wrappedLine)) << c.name;
+        const std::string& line = sink.Lines[c.wrappedLine - 1];
+        const std::string number = line.substr(0, line.find(' '));
+        ASSERT_EQ(notes.size(), 1u) << c.name;
+        EXPECT_EQ(notes[0], "LineNumberIncrement \"" + std::string(c.increment) +
+                                "\" takes the block numbers past 2147483647; they wrap around from line " +
+                                std::to_string(c.wrappedLine) + " on (" + number + ")")
+            << c.name;
+        // The line before is the last one below 2^31.
+        EXPECT_EQ(number.substr(0, 2), "N-") << c.name;
+        if (c.wrappedLine > 1) {
+            EXPECT_NE(sink.Lines[c.wrappedLine - 2].substr(0, 2), "N-") << c.name;
+        }
+    }
+    auto in = WorkedExample();
+    in.LineNumberIncrement = "1000000000";
+    EXPECT_EQ(InputReadingNotes(in, U'.')[0],
+              "LineNumberIncrement \"1000000000\" takes the block numbers past 2147483647; they wrap around from "
+              "line 3 on (N-1294967296)");
+}

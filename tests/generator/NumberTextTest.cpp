@@ -141,6 +141,11 @@ TEST(HowSafeStrToFloatReads, TellsWhatTheLenientReadingDid)
         {"1\xD9\xAB" "5", U'.', R::SeparatorDropped},  // the Arabic decimal separator
         {"50.5", U',', R::Fallback},     {"abc", U'.', R::Fallback},       {"", U'.', R::Fallback},
         {"1e999", U'.', R::Fallback},    {"--1", U'.', R::Fallback},
+        {"\xE2\x88\x92" "30", U'.', R::AsWritten},  // U+2212 MINUS SIGN is a minus
+        {"\xEF\xBC\x8D" "30", U'.', R::AsWritten},  // so is U+FF0D FULLWIDTH HYPHEN-MINUS
+        {"\xE2\x80\x93" "30", U'.', R::OtherDropped},  // an en dash is dropped
+        {"2.5\xC2\xB5m", U'.', R::OtherDropped}, {"\xE2\x80\x93" "1,5", U'.', R::SeparatorDropped},
+        {"\xE2\x80\x93", U'.', R::Fallback},
     };
     for (const auto& [text, sep, reading] : cases)
         EXPECT_EQ(HowSafeStrToFloatReads(text, sep), reading) << text;
@@ -303,4 +308,37 @@ TEST(ErrorBoxText, FinalFullStop)
     EXPECT_EQ(ErrorBoxText("7"), "7.");
     EXPECT_EQ(ErrorBoxText("Grüße ß"), "Grüße ß.");
     EXPECT_EQ(ErrorBoxText(""), "");
+}
+
+TEST(SafeStrToFloat, MinusSignsOutsideAsciiAreMinusOtherCharactersAreDropped)
+{
+    const std::string minus = "\xE2\x88\x92", fullwidth = "\xEF\xBC\x8D", enDash = "\xE2\x80\x93",
+                      emDash = "\xE2\x80\x94";
+    const std::tuple<std::string, double> cases[] = {
+        {minus + "30", -30},
+        {fullwidth + "30", -30},
+        {" " + minus + "2.5 ", -2.5},
+        {"1e" + minus + "3", 0.001},
+        {minus + "30mm", -30},           // the minus read, then the filter as for "-30mm"
+        {minus + minus + "1", 7},         // as "--1": the fallback
+        {minus, 7},                       // as "-": the fallback
+        {enDash + "30", 30},              // dropped by the filter, as before
+        {emDash + "30", 30},
+        {"\xE2\x88\x92", 7},
+        {"\xE2\x88", 7},                  // a cut sequence is no minus
+        {"\xEF\xBC\x8E" "5", 5},          // the fullwidth full stop is dropped
+    };
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ(SafeStrToFloat(text, 7, U'.'), value) << text;
+
+    // Every ASCII text reads as it always has; the same text with U+2212 for its "-" reads the same.
+    for (const char* ascii : {"-30", " -3.25 ", "X-1.5", "-1e-3", "1e-5000", "-", "--1", "-0", "-.5", "1-2"}) {
+        std::string spelled;
+        for (const char* p = ascii; *p; ++p)
+            spelled += *p == '-' ? minus : std::string(1, *p);
+        const double a = SafeStrToFloat(ascii, 7, U'.'), u = SafeStrToFloat(spelled, 7, U'.');
+        EXPECT_EQ(a, u) << ascii;
+        EXPECT_EQ(std::signbit(a), std::signbit(u)) << ascii;
+        EXPECT_EQ(HowSafeStrToFloatReads(spelled, U'.'), HowSafeStrToFloatReads(ascii, U'.')) << ascii;
+    }
 }

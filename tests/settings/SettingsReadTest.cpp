@@ -169,22 +169,28 @@ TEST(ReadingRules, IntegersBooleansAndItemIndexes)
     }
 }
 
-TEST(ReadingRules, ValuesAreCutTo2047Characters)
+TEST(ReadingRules, ValuesAreCutTo2047CharactersHeaderAndFooterLinesTo4096)
 {
     const std::string ascii(3000, 'a');
     EXPECT_EQ(ReadSection("StartpointX=" + ascii).StartpointX, std::string(2047, 'a'));
     EXPECT_EQ(ReadSection("StartpointX=" + std::string(2047, 'b')).StartpointX, std::string(2047, 'b'));
 
-    // Characters, not bytes: 3000 two-byte characters keep 2047 of them.
+    // A header or footer line is read as far as its box holds it: what the window saved comes back whole.
+    EXPECT_EQ(ReadSection("HeaderLine0=" + ascii + "\r\nNumberofHeaderLines=1").Header.at(0), ascii);
+    EXPECT_EQ(ReadSection("HeaderLine0=" + std::string(5000, 'h') + "\r\nNumberofHeaderLines=1").Header.at(0),
+              std::string(4096, 'h'));
+
+    // Characters, not bytes: 5000 two-byte characters keep 4096 of them.
     std::string accented;
-    for (int i = 0; i < 3000; ++i)
+    for (int i = 0; i < 5000; ++i)
         accented += "\xC3\xA9";
     EXPECT_EQ(ReadSection("HeaderLine0=" + accented + "\r\nNumberofHeaderLines=1").Header.at(0),
-              accented.substr(0, 2 * 2047));
+              accented.substr(0, 2 * 4096));
+    EXPECT_EQ(ReadSection("StartpointX=" + accented).StartpointX, accented.substr(0, 2 * 2047));
 
     // The quotes go first, then the cut.
-    EXPECT_EQ(ReadSection("FooterLine0='" + std::string(2048, 'c') + "'\r\nNumberofFooterLines=1").Footer.at(0),
-              std::string(2047, 'c'));
+    EXPECT_EQ(ReadSection("FooterLine0='" + std::string(4097, 'c') + "'\r\nNumberofFooterLines=1").Footer.at(0),
+              std::string(4096, 'c'));
 }
 
 struct LinesCase {
@@ -297,3 +303,44 @@ TEST(SettingsPath, DataIniBesideTheExecutable)
 }
 
 } // namespace
+
+namespace {
+
+struct NotesCase {
+    const char* name;
+    std::string body;
+    std::vector<std::string> extra;  // --set lines
+    Lines notes;
+};
+
+} // namespace
+
+TEST(ReadingNotes, EveryCutValueAndCappedCountIsTold)
+{
+    const std::string section = "[Quorvel]\r\n";
+    const NotesCase cases[] = {
+        {"a line the window saved", "NumberofHeaderLines=1\r\nHeaderLine0=" + std::string(4096, 'a') + "\r\n", {}, {}},
+        {"a header line beyond its box",
+         "NumberofHeaderLines=1\r\nHeaderLine0=" + std::string(5000, 'a') + "\r\n", {},
+         {"HeaderLine0 holds 5000 characters; only its first 4096 are read"}},
+        {"an edit text", "StartpointX=" + std::string(3000, '5') + "\r\n", {},
+         {"StartpointX holds 3000 characters; only its first 2047 are read"}},
+        {"a line beyond the count is not read", "NumberofHeaderLines=1\r\nHeaderLine1=" + std::string(5000, 'a'), {}, {}},
+        {"a later key replaces the cut one", "StartpointX=" + std::string(3000, '5') + "\r\nstartpointx=5\r\n", {}, {}},
+        {"a --set line", "", {"EndpointZ=" + std::string(2048, '3')},
+         {"EndpointZ holds 2048 characters; only its first 2047 are read"}},
+        {"counts above the cap", "NumberofHeaderLines=100001\r\nNumberofFooterLines=$7FFFFFFF\r\n", {},
+         {"NumberofHeaderLines 100001 is above 100000; only 100000 lines are read",
+          "NumberofFooterLines 2147483647 is above 100000; only 100000 lines are read"}},
+        {"a count at the cap", "NumberofHeaderLines=100000\r\n", {}, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadSettings(section + c.body, c.extra).Notes, c.notes) << c.name;
+
+    // Characters are counted, not bytes.
+    std::string accented;
+    for (int i = 0; i < 4100; ++i)
+        accented += "\xC3\xA9";
+    EXPECT_EQ(ReadSettings(section + "NumberofFooterLines=1\r\nFooterLine0=" + accented).Notes,
+              (Lines{"FooterLine0 holds 4100 characters; only its first 4096 are read"}));
+}

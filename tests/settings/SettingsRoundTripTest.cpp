@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ struct RoundTripCase {
     const char* name;
     std::string saved;   // as the box holds it
     std::string loaded;  // what comes back
+    std::optional<std::string> lineLoaded = std::nullopt;  // what comes back as a header or footer line, when other
 };
 
 const RoundTripCase Tricky[] = {
@@ -38,7 +40,9 @@ const RoundTripCase Tricky[] = {
     {"looks like a key", "StartpointX=99", "StartpointX=99"},
     {"semicolon", "; not a comment", "; not a comment"},
     {"non-ASCII", "\xC3\xBC\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xBC\xE2\x82\xAC\xF0\x9F\x98\x80"},
-    {"long", std::string(2047, 'x') + "yz", std::string(2047, 'x')},
+    // An edit box's text is read up to 2047 characters, a header or footer line as far as its box holds it.
+    {"long", std::string(2047, 'x') + "yz", std::string(2047, 'x'), std::string(2047, 'x') + "yz"},
+    {"as long as a box line", std::string(4096, 'w'), std::string(2047, 'w'), std::string(4096, 'w')},
     {"hash and percent", "(#1 = 5%)", "(#1 = 5%)"},
 };
 
@@ -55,8 +59,9 @@ TEST(RoundTrip, TrickyLinesThroughTheFile)
         const TGCodeInputs back = LoadSettings(dir / "Data.ini");
         EXPECT_EQ(back.StartpointX, c.loaded) << c.name;
         EXPECT_EQ(back.FinishDOC, c.loaded) << c.name;
-        EXPECT_EQ(back.Header, (Lines{c.loaded, "keep"})) << c.name;
-        EXPECT_EQ(back.Footer, (Lines{"keep", c.loaded, c.loaded})) << c.name;
+        const std::string line = c.lineLoaded.value_or(c.loaded);
+        EXPECT_EQ(back.Header, (Lines{line, "keep"})) << c.name;
+        EXPECT_EQ(back.Footer, (Lines{"keep", line, line})) << c.name;
         // Everything else is untouched by the tricky text.
         EXPECT_EQ(back.EndpointX, "0.0") << c.name;
         EXPECT_EQ(back.RoughingDOC, "0.5") << c.name;
@@ -112,7 +117,7 @@ TGCodeInputs RandomInputs(std::mt19937& rng)
 }
 
 // What the reading rules make of one value written as it stands.
-std::string AsRead(std::string v)
+std::string AsRead(std::string v, std::size_t limit = MaxValueChars)
 {
     while (!v.empty() && (v.front() == ' ' || v.front() == '\t'))
         v.erase(0, 1);
@@ -120,7 +125,7 @@ std::string AsRead(std::string v)
         v.pop_back();
     if (v.size() >= 2 && (v.front() == '\'' || v.front() == '"') && v.back() == v.front())
         v = v.substr(1, v.size() - 2);
-    return v.substr(0, Utf8PrefixBytes(v, MaxValueChars));
+    return v.substr(0, Utf8PrefixBytes(v, limit));
 }
 
 std::string ExpectedText(const std::string& saved)
@@ -136,7 +141,7 @@ Lines ExpectedLines(const Lines& saved)
         box += ToValidUtf8(line) + "\n";
     Lines out;
     for (const auto& line : SplitBoxLines(box))
-        out.push_back(AsRead(line));
+        out.push_back(AsRead(line, MaxBoxLineChars));
     return out;
 }
 

@@ -15,6 +15,9 @@
 
 #include <functional>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace cylgen::test {
 namespace {
 
@@ -382,6 +385,47 @@ TEST_F(LifecycleTest, FailedSaveOfTheSettingsShowsTheErrorBox)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].Text.startsWith(QStringLiteral("Unable to write to ") + IniPath())) << boxes[0].Text.toStdString();
     EXPECT_TRUE(boxes[0].Text.endsWith(QLatin1Char('.')));
+}
+
+} // namespace
+} // namespace cylgen::test
+
+namespace cylgen::test {
+namespace {
+
+TEST_F(LifecycleTest, HeaderLinesAsLongAsTheBoxHoldsSurviveEverySession)
+{
+    // Lines typed into the box up to the 4096 characters it holds are saved, loaded and saved again whole.
+    const std::vector<std::string> lines = {std::string(3000, 'g'), std::string(4096, 'f')};
+    Open().Footer->setPlainText(QString::fromStdString(lines[0] + "\n" + lines[1]));
+    form.reset();
+    EXPECT_EQ(LoadSettings(IniPath().toStdString()).Footer, lines);
+    EXPECT_EQ(ReadBoxLines(Open().Footer), lines);
+    form.reset();
+    EXPECT_EQ(LoadSettings(IniPath().toStdString()).Footer, lines);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(LifecycleTest, ValuesTheReadingCutsAreToldOnStandardError)
+{
+    WriteIni(WorkedExampleIni() + "NumberofHeaderLines=1\r\nHeaderLine0=" + std::string(5000, 'h') +
+             "\r\nNumberofFooterLines=1\r\nFooterLine0=" + std::string(4096, 'f') + "\r\n");
+    const QString errPath = dir.filePath(QStringLiteral("stderr"));
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    const int file = ::open(QFile::encodeName(errPath).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(file, 2);
+    ::close(file);
+    TCylinderForm& f = Open();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    const std::string err = ReadFileBytes(errPath);
+    EXPECT_NE(err.find("cylgen: warning: HeaderLine0 holds 5000 characters; only its first 4096 are read\n"),
+              std::string::npos) << err;
+    EXPECT_EQ(err.find("FooterLine0"), std::string::npos) << err;  // a line the box holds whole
+    EXPECT_EQ(ReadBoxLines(f.Header), (std::vector<std::string>{std::string(4096, 'h')}));
+    EXPECT_TRUE(boxes.empty());
 }
 
 } // namespace

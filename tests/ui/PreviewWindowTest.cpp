@@ -522,3 +522,34 @@ TEST_F(PreviewTest, RemembersWhereTheUserPutItInASectionOfItsOwn)
 
 } // namespace
 } // namespace cylgen::test
+
+namespace cylgen::test {
+namespace {
+
+TEST_F(PreviewTest, AMinusSignOutsideAsciiIsAMinusOtherDroppedCharactersAndWrappingNumbersAreListed)
+{
+    TCylinderForm& f = OpenWithMenu();
+    TPreviewWindow& preview = OpenPreview();
+    const std::string ascii = MemoText();
+    const auto listed = [&](const QString& row) {
+        const std::vector<QString> rows = ListRows(preview);
+        return std::find(rows.begin(), rows.end(), row) != rows.end();
+    };
+    // U+2212 and U+FF0D are minus signs, as in cylgen-cli: the same program, nothing listed.
+    for (const char* minus : {"\xE2\x88\x92", "\xEF\xBC\x8D"}) {
+        f.EndpointZ->setText(QString::fromUtf8(minus) + QStringLiteral("30"));
+        EXPECT_EQ(MemoText(), ascii) << minus;
+        for (const QString& row : ListRows(preview))
+            EXPECT_FALSE(row.contains(QStringLiteral("EndpointZ"))) << row.toStdString();
+    }
+    // An en dash is dropped, as it always was, and now listed.
+    f.EndpointZ->setText(QString::fromUtf8("\xE2\x80\x93" "30"));
+    EXPECT_NE(MemoText().find("(Cutting towards tailstock)"), std::string::npos);
+    EXPECT_TRUE(listed(QString::fromUtf8("EndpointZ \"\xE2\x80\x93" "30\" is read as 30")));
+    f.LineNumberIncrement->setText(QStringLiteral("1000000000"));
+    EXPECT_TRUE(listed(QStringLiteral("LineNumberIncrement \"1000000000\" takes the block numbers past 2147483647; "
+                                      "they wrap around from line 3 on (N-1294967296)")));
+}
+
+} // namespace
+} // namespace cylgen::test

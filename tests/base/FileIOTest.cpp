@@ -1,10 +1,12 @@
 // Whole-file reads and the atomic writer itself: content, permissions, links, and failures that change nothing.
 #include "FileIO.h"
 #include "FileSizeLimit.h"
+#include "SmallDisk.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -188,6 +190,65 @@ TEST(CannotCreateFileMessage, NamesTheFullNormalisedPath)
     std::filesystem::current_path(cwd);
     EXPECT_EQ(relative, "Cannot create file \"" + (dir / "no/p.nc") + "\". No such file or directory");
     EXPECT_EQ(CannotCreateFileMessage("/x/p.svg", "Is a directory"), "Cannot create file \"/x/p.svg\". Is a directory");
+}
+
+// A full disk leaves the old file byte for byte: replaced through a temporary in a folder the user may write,
+// and overwritten in place in one he may not (root's folder, the file his). The writer runs as nobody.
+TEST(ReplaceFileAtomically, AFullDiskLeavesTheOldFileByteForByte)
+{
+    TSmallDisk disk(64 * 1024, 0755);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "a small disk cannot be mounted here (" << disk.Why() << "), so a full disk is not tried";
+    constexpr uid_t nobody = 65534;
+    std::string old = "[Other]\r\nkey=value\r\n[Quorvel]\r\n";
+    while (old.size() < 3000)
+        old += "HeaderLine" + std::to_string(old.size()) + "=G00 X1\r\n";
+    std::string longer = old;
+    while (longer.size() < 20000)
+        longer += "FooterLine" + std::to_string(longer.size()) + "=M30\r\n";
+    const auto errnoAsNobody = [&](const std::string& path, const std::string& content) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+                ::_exit(255);
+            bool writing = false;
+            int err = 0;
+            try {
+                ReplaceFileAtomically(path, content, WhenFolderIsReadOnly::WriteInPlace);
+            } catch (const EFileError& e) {
+                err = e.Errno;
+                writing = e.Writing;
+            }
+            ::_exit(err == 0 ? 0 : writing ? err : 254);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    for (const unsigned folderMode : {0777u, 0755u}) {
+        const std::string folder = disk / ("folder" + std::to_string(folderMode));
+        std::filesystem::create_directory(folder);
+        ASSERT_EQ(::chmod(folder.c_str(), folderMode), 0);
+        const std::string path = folder + "/Data.ini";
+        WriteBytes(path, old);
+        ASSERT_EQ(::chown(path.c_str(), nobody, nobody), 0);
+        ASSERT_TRUE(disk.Fill());
+
+        EXPECT_EQ(errnoAsNobody(path, longer), ENOSPC) << std::oct << folderMode;
+        const std::string kept = ReadBytes(path);
+        EXPECT_TRUE(kept == old) << std::oct << folderMode << ": " << kept.size() << " bytes, "
+                                 << std::mismatch(kept.begin(), kept.end(), old.begin(), old.end()).first - kept.begin()
+                                 << " of them as they were";
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+
+        // With room again the same save succeeds, and a shorter content then leaves no trace of the longer.
+        std::filesystem::remove(disk / "filler");
+        EXPECT_EQ(errnoAsNobody(path, longer), 0);
+        EXPECT_EQ(ReadBytes(path), longer);
+        EXPECT_EQ(errnoAsNobody(path, "[Quorvel]\r\n"), 0);
+        EXPECT_EQ(ReadBytes(path), "[Quorvel]\r\n");
+        std::filesystem::remove(path);
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -249,6 +250,79 @@ TEST(ReplaceFileAtomically, AFullDiskLeavesTheOldFileByteForByte)
         EXPECT_EQ(ReadBytes(path), "[Quorvel]\r\n");
         std::filesystem::remove(path);
     }
+}
+
+// A path that names one of the process's open descriptors (/dev/fd/N, /proc/self/fd/N, a link to either) is
+// written through that descriptor as it stands, never replaced: a file opened to append is appended to, one
+// being written is continued, a pipe takes the content. A descriptor that is closed or only for reading fails.
+TEST(ReplaceFileAtomically, AnOpenDescriptorIsWrittenAsItStandsNeverReplaced)
+{
+    TempDir dir;
+    WriteBytes(dir / "log", "log\n");
+    const int appending = ::open((dir / "log").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    const int writing = ::open((dir / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int pipeEnds[2];
+    ASSERT_GE(appending, 0);
+    ASSERT_GE(writing, 0);
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat((dir / "log").c_str(), &before), 0);
+    const auto fd = [](int n) { return std::to_string(n); };
+
+    ReplaceFileAtomically("/dev/fd/" + fd(appending), "one\n");
+    std::filesystem::create_symlink("/proc/self/fd/" + fd(appending), dir / "link");
+    ReplaceFileAtomically(dir / "link", "two\n");
+    EXPECT_EQ(ReadBytes(dir / "log"), "log\none\ntwo\n");
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "log").c_str(), &st), 0);
+    EXPECT_EQ(st.st_ino, before.st_ino);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link"));
+
+    ASSERT_EQ(::write(writing, "%\n", 2), 2);
+    ReplaceFileAtomically("/proc/self/fd/" + fd(writing), "program\n");
+    ASSERT_EQ(::write(writing, "%\n", 2), 2);
+    EXPECT_EQ(ReadBytes(dir / "out"), "%\nprogram\n%\n");
+
+    ReplaceFileAtomically("/dev/fd/" + fd(pipeEnds[1]), "through");
+    char got[16] = {};
+    EXPECT_EQ(::read(pipeEnds[0], got, sizeof got), 7);
+    EXPECT_EQ(std::string(got), "through");
+
+    for (const std::string& path : {"/dev/fd/" + fd(pipeEnds[0]), std::string("/proc/self/fd/987654")}) {
+        bool failedWriting = true;
+        EXPECT_EQ(WriteErrno(path, "x", &failedWriting), EBADF) << path;
+        EXPECT_FALSE(failedWriting) << path;
+    }
+    EXPECT_EQ(FolderEntries(dir), (std::vector<std::string>{"link", "log", "out"}));
+    for (const int f : {appending, writing, pipeEnds[0], pipeEnds[1]})
+        ::close(f);
+}
+
+TEST(NamesAStream, OpenDescriptorsPipesAndDevicesButNoFileOrFolder)
+{
+    TempDir dir;
+    WriteBytes(dir / "file", "x");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+    std::filesystem::create_symlink(dir / "file", dir / "to-file");
+    std::filesystem::create_symlink("/dev/stdout", dir / "to-stdout");
+    const int open = ::open((dir / "file").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(open, 0);
+    const std::pair<std::string, bool> cases[] = {
+        {"/dev/stdout", true},
+        {"/dev/fd/" + std::to_string(open), true},  // a regular file, but as an open descriptor
+        {"/proc/self/fd/" + std::to_string(open), true},
+        {dir / "to-stdout", true},
+        {"/dev/null", true},
+        {dir / "fifo", true},
+        {dir / "file", false},
+        {dir / "to-file", false},
+        {dir / "missing", false},
+        {dir.path().string(), false},
+        {"", false},
+    };
+    for (const auto& [path, stream] : cases)
+        EXPECT_EQ(NamesAStream(path), stream) << path;
+    ::close(open);
 }
 
 } // namespace

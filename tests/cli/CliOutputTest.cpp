@@ -1,12 +1,14 @@
 // What cylgen-cli writes, and where: streams named as files, the settings file in use, a reader that goes
 // away, a full disk, a terminal on standard error. The real executable, started as a shell or a script would.
 #include "SmallDisk.h"
+#include "Streams.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -449,6 +451,36 @@ TEST(CliOutput, ATerminalIsShownControlCharactersOnEveryStream)
     EXPECT_EQ(named.exit, 0);
     EXPECT_NE(direct.out.find("\r\nC^[[2JD\r\n"), std::string::npos) << direct.out;
     EXPECT_EQ(named.out, direct.out);
+}
+
+// The buffer of standard error on a terminal: a C1 control split between two flushes is still shown, never
+// sent; a write that fails keeps its reason for the message and makes the stream bad.
+TEST(CliOutput, TheTerminalBufferShowsASplitControlAndKeepsAFailuresReason)
+{
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    {
+        cylgen::TDescriptorBuffer buffer(ends[1], cylgen::TDescriptorBuffer::Flush::EachLine, true);
+        std::ostream err(&buffer);
+        err << "a\x1b[2J\xc2" << std::flush << "\x9b" "b\n";
+        EXPECT_TRUE(err.good());
+        EXPECT_EQ(buffer.Errno(), 0);
+    }
+    char got[64] = {};
+    ASSERT_GT(::read(ends[0], got, sizeof got - 1), 0);
+    EXPECT_EQ(std::string(got), "a^[[2JM-^[b\n");
+    ::close(ends[0]);
+
+    const auto old = std::signal(SIGPIPE, SIG_IGN);
+    {
+        cylgen::TDescriptorBuffer buffer(ends[1], cylgen::TDescriptorBuffer::Flush::WhenAsked, false);
+        std::ostream out(&buffer);
+        out << "program\r\n" << std::flush;
+        EXPECT_FALSE(out.good());
+        EXPECT_EQ(buffer.Errno(), EPIPE);
+    }
+    std::signal(SIGPIPE, old);
+    ::close(ends[1]);
 }
 
 } // namespace

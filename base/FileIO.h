@@ -50,10 +50,11 @@ std::string ReadRegularFileText(const std::string& path, std::size_t maxBytes = 
 enum class WhenFolderIsReadOnly {
     Fail,          // EFileError, nothing changed
     // An existing file that may be written is overwritten in place instead. The space of the new content is
-    // reserved first, so that a full disk or quota fails with nothing changed; then the new content is
-    // written from the start and the file cut to its length. One risk remains: a process killed (or a device
-    // failing) in the middle of that write leaves the new content's beginning followed by the rest of the
-    // old content, and a power cut whatever the disk kept of the write.
+    // reserved first, so that a full disk or quota fails with nothing changed (a file system that can reserve
+    // nothing is written without); then the new content is written from the start and the file cut to its
+    // length. One risk remains: a process killed (or a device failing) in the middle of that write leaves
+    // the new content's beginning followed by the rest of the old content, and a power cut leaves whatever
+    // part of the write had reached the disk.
     WriteInPlace,
 };
 

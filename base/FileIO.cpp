@@ -1,5 +1,7 @@
 #include "FileIO.h"
 
+#include "TerminalText.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -135,8 +137,7 @@ bool IsStream(const TTarget& target)
 }
 
 // Writes the content to the target when it is a stream; false, touching nothing, when it is not.
-bool WriteStream(const TTarget& target, std::string_view content,
-                 const std::function<std::string(std::string_view)>& forTerminal)
+bool WriteStream(const TTarget& target, std::string_view content)
 {
     if (!IsStream(target))
         return false;
@@ -162,8 +163,9 @@ bool WriteStream(const TTarget& target, std::string_view content,
             ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     }
     Fd opened(own);
-    if (forTerminal && ::isatty(fd) == 1)
-        WriteAll(fd, forTerminal(content));
+    // A terminal is shown the text, not driven by it.
+    if (::isatty(fd) == 1)
+        WriteAll(fd, ShownOnTerminal(content));
     else
         WriteAll(fd, content);
     if (opened.get() >= 0 && opened.Close() != 0)
@@ -454,10 +456,9 @@ bool NamesAStream(const std::string& path)
     }
 }
 
-bool WriteToStream(const std::string& path, std::string_view content,
-                   const std::function<std::string(std::string_view)>& forTerminal)
+bool WriteToStream(const std::string& path, std::string_view content)
 {
-    return !path.empty() && WriteStream(ResolveTarget(path), content, forTerminal);
+    return !path.empty() && WriteStream(ResolveTarget(path), content);
 }
 
 void ReplaceFileAtomically(const std::string& path, std::string_view content, WhenFolderIsReadOnly whenReadOnly)
@@ -465,7 +466,7 @@ void ReplaceFileAtomically(const std::string& path, std::string_view content, Wh
     if (path.empty())
         Fail(ENOENT);
     const TTarget resolved = ResolveTarget(path);
-    if (WriteStream(resolved, content, {}))
+    if (WriteStream(resolved, content))
         return;
     const std::filesystem::path& target = resolved.File;
 

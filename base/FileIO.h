@@ -4,7 +4,6 @@
 #include "Exception.h"
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -69,10 +68,10 @@ bool NamesAStream(const std::string& path);
 // and with its own flags: a file the shell opened for appending (">>") is appended to, one it opened for
 // writing (">") is continued after what was written to it before, and it stays open. Another process's open
 // file is appended to. A pipe, terminal or device is opened and written; a pipe without a reader fails
-// (EPIPE, or ENXIO when it is opened) instead of waiting. When the stream is a terminal and `forTerminal` is
-// given, the terminal gets forTerminal(content). Throws EFileError, with Writing set when the write failed.
-bool WriteToStream(const std::string& path, std::string_view content,
-                   const std::function<std::string(std::string_view)>& forTerminal = {});
+// (EPIPE, or ENXIO when it is opened) instead of waiting. A terminal is shown the content as
+// ShownOnTerminal gives it, never driven by its control characters. Throws EFileError, with Writing set when
+// the write failed.
+bool WriteToStream(const std::string& path, std::string_view content);
 
 // Replaces the file's content with `content` in one step: a temporary file in the same folder is written,
 // flushed to disk and renamed over the file. A symbolic link is followed and the file it names is replaced;

@@ -402,31 +402,6 @@ void CheckNotTheSettingsFile(const TCliOptions& options, const std::string& sett
     }
 }
 
-std::string ShownOnTerminal(std::string_view text)
-{
-    std::string shown;
-    shown.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c == '\t' || c == '\r' || c == '\n') {
-            shown += static_cast<char>(c);
-        } else if (c < 0x20) {
-            shown += '^';
-            shown += static_cast<char>(c + 0x40);
-        } else if (c == 0x7F) {
-            shown += "^?";
-        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-            // U+0080..U+009F, the C1 controls (U+009B starts a terminal command like ESC [).
-            shown += "M-^";
-            shown += static_cast<char>(static_cast<unsigned char>(text[++i]) - 0x80 + 0x40);
-        } else {
-            shown += static_cast<char>(c);
-        }
-    }
-    return shown;
-}
-
 namespace {
 
 // A usage error: the message, and where to read how the command is used.
@@ -565,10 +540,10 @@ int WriteOutputs(const TCliOptions& options, const TCliContext& context, const T
         if (!generationError) {
             const std::string& path = *options.OutputFile;
             // Standard output by another name (/dev/stdout, /dev/fd/1), a pipe or a terminal is a stream:
-            // written where it stands, as standard output itself is, never replaced.
+            // written where it stands, as standard output itself is (a terminal shown the lines), never replaced.
             const bool stream = NamesAStream(path);
             try {
-                if (!stream || !WriteToStream(path, program.Text, ShownOnTerminal))
+                if (!stream || !WriteToStream(path, program.Text))
                     ReplaceFileAtomically(path, program.Text);
             } catch (const EFileError& e) {
                 Failure(err, ErrorBoxText(stream ? "Unable to write to " + FullPathForMessage(path) + ". " + e.what()

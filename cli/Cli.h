@@ -5,6 +5,7 @@
 #include "GCode.h"
 #include "Locale.h"
 #include "NumberText.h"
+#include "TerminalText.h"
 
 #include <functional>
 #include <iosfwd>
@@ -52,10 +53,6 @@ void CheckDistinctFiles(const TCliOptions& options);
 // Throws EUsageError when --output or --svg names the settings file that was read (`settingsFile`; empty:
 // none was), compared as files: the default file, or a link to it, is the job's file as much as a named one.
 void CheckNotTheSettingsFile(const TCliOptions& options, const std::string& settingsFile);
-
-// The program text as a terminal shows it: control characters inside the lines in caret notation, as cat -v
-// shows them (^[ for ESC, ^@ for NUL, ^? for DEL, M-^[ for U+009B); tabs and the CR LF line ends are kept.
-std::string ShownOnTerminal(std::string_view text);
 
 // Writes the picture of a generated program (its text, every line followed by CR LF) against the stock of
 // the inputs to an SVG file, replacing the file in one step. Throws Exception with the message to print.

@@ -451,6 +451,15 @@ TEST(CliOutput, ATerminalIsShownControlCharactersOnEveryStream)
     EXPECT_EQ(named.exit, 0);
     EXPECT_NE(direct.out.find("\r\nC^[[2JD\r\n"), std::string::npos) << direct.out;
     EXPECT_EQ(named.out, direct.out);
+#ifdef CYLGEN_CLI_SVG
+    // So is the picture, whose findings quote the C1 control of a header line.
+    const Result picture = Cli(cli, With(Job, {"--set", "NumberofHeaderLines=1", "--set", "HeaderLine0=G1 X1 \xc2\x9b" "2J",
+                                               "--output", "/dev/null", "--svg", "/dev/stdout"}), screen);
+    EXPECT_EQ(picture.exit, 0) << picture.err;
+    EXPECT_NE(picture.out.find("</svg>"), std::string::npos);
+    EXPECT_EQ(picture.out.find("\xc2\x9b"), std::string::npos);
+    EXPECT_NE(picture.out.find("M-^["), std::string::npos);
+#endif
 }
 
 // The buffer of standard error on a terminal: a C1 control split between two flushes is still shown, never

@@ -1,5 +1,7 @@
 #include "FileIO.h"
 
+#include "TerminalText.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -10,8 +12,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace cylgen {
@@ -57,6 +62,12 @@ void WriteAll(int fd, std::string_view content)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            if (errno == EAGAIN) {
+                // A descriptor that another program left non-blocking: wait until it takes more.
+                pollfd ready{fd, POLLOUT, 0};
+                ::poll(&ready, 1, -1);
+                continue;
+            }
             Fail(errno, true);
         }
         if (n == 0)
@@ -66,13 +77,46 @@ void WriteAll(int fd, std::string_view content)
     }
 }
 
-// Follows symbolic links to the path of the file they finally name (which may not exist yet).
-std::filesystem::path ResolveLinks(std::filesystem::path p)
+// What a path names for writing: a file at the end of its links, or a stream.
+struct TTarget {
+    std::filesystem::path File;  // the links followed (the file may not exist yet)
+    int Descriptor = -1;         // a descriptor of this process that the path names
+    bool UnderProc = false;      // a name in a folder of /proc, such as another process's open file
+};
+
+bool OnProcFs(const std::filesystem::path& folder)
+{
+    struct statfs fs {};
+    return ::statfs(folder.empty() ? "." : folder.c_str(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
+
+// The descriptor that a name in a folder of /proc stands for when that folder is this process's own list of
+// open descriptors (/proc/PID/fd or /proc/PID/task/TID/fd, however reached: /dev/fd, /proc/self/fd); else -1.
+int OwnDescriptor(const std::filesystem::path& name)
+{
+    char* real = ::realpath(name.parent_path().c_str(), nullptr);
+    if (real == nullptr)
+        return -1;
+    const std::string folder = real;
+    ::free(real);
+    const std::string own = "/proc/" + std::to_string(::getpid()) + "/";
+    const std::string number = name.filename().string();
+    if (folder.rfind(own, 0) != 0 || folder.size() < 3 || folder.compare(folder.size() - 3, 3, "/fd") != 0 ||
+        number.empty() || number.size() > 9 || number.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    return std::stoi(number);
+}
+
+// Follows symbolic links to the file they finally name (which may not exist yet), stopping at /proc, whose
+// names are open files and processes' own things, never files to create or replace.
+TTarget ResolveTarget(std::filesystem::path p)
 {
     for (int hops = 0; hops < 40; ++hops) {
+        if (OnProcFs(p.parent_path()))
+            return {p, OwnDescriptor(p), true};
         struct stat st {};
         if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return p;
+            return {p};
         std::error_code ec;
         std::filesystem::path target = std::filesystem::read_symlink(p, ec);
         if (ec)
@@ -80,6 +124,53 @@ std::filesystem::path ResolveLinks(std::filesystem::path p)
         p = target.is_absolute() ? target : p.parent_path() / target;
     }
     Fail(ELOOP);
+}
+
+// Whether the target is a stream: a descriptor of ours, a name under /proc, or an existing file that is no
+// regular file and no folder.
+bool IsStream(const TTarget& target)
+{
+    if (target.UnderProc)
+        return true;
+    struct stat st {};
+    return ::stat(target.File.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+// Writes the content to the target when it is a stream; false, touching nothing, when it is not.
+bool WriteStream(const TTarget& target, std::string_view content)
+{
+    if (!IsStream(target))
+        return false;
+    int fd = target.Descriptor;
+    int own = -1;
+    if (fd >= 0) {
+        // Our own descriptor, written as it stands: its position and its append flag are the shell's.
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags < 0)
+            Fail(errno);
+        if ((flags & O_ACCMODE) == O_RDONLY)
+            Fail(EBADF);
+    } else {
+        // The open does not block, so that a pipe without a reader fails instead of freezing the caller; a file
+        // that another process holds open is appended to, never written over.
+        own = ::open(target.File.c_str(),
+                     O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | (target.UnderProc ? O_APPEND : 0));
+        if (own < 0)
+            Fail(errno);
+        fd = own;
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags >= 0)
+            ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    Fd opened(own);
+    // A terminal is shown the text, not driven by it.
+    if (::isatty(fd) == 1)
+        WriteAll(fd, ShownOnTerminal(content));
+    else
+        WriteAll(fd, content);
+    if (opened.get() >= 0 && opened.Close() != 0)
+        Fail(errno, true);
+    return true;
 }
 
 constexpr std::string_view TempPrefix = ".cylgen-";
@@ -144,11 +235,31 @@ void TakeOwnerAndMode(int fd, const struct stat& old)
         Fail(errno);
 }
 
+// Reserves the disk space of the file's first `size` bytes before any of them is written, so that a disk or
+// quota that cannot take them fails here, with the file as it was. A file system that reserves nothing
+// beyond a file's end (FALLOC_FL_KEEP_SIZE) gets posix_fallocate, which lengthens the file (the old bytes
+// kept): its old length is put back when that fails. One that cannot reserve at all is written without.
+void ReserveSpace(int fd, off_t oldSize, std::size_t size)
+{
+    if (size == 0)
+        return;
+    const off_t length = static_cast<off_t>(size);
+    int err = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, length) == 0 ? 0 : errno;
+    if (err == EOPNOTSUPP || err == ENOSYS) {
+        err = ::posix_fallocate(fd, 0, length);
+        if (err != 0 && length > oldSize && ::ftruncate(fd, oldSize) != 0) {
+            // The file keeps its old content with zeros after it; the failure below reports the save.
+        }
+    }
+    if (err == 0 || err == EOPNOTSUPP || err == ENOSYS || err == EINVAL)
+        return;
+    Fail(err, true);
+}
+
 // Overwrites an existing regular file in place. This is not atomic, and is used only where the folder
 // lets nobody but its owner create files, so no temporary file can be made beside the target and renamed
-// over it: a file the user may write, in a folder the user may not, can then still be saved. The new content
-// is written over the old from its start and the file cut to its length afterwards, so that a disk that is
-// full fails no sooner than the old content's own blocks run out.
+// over it: a file the user may write, in a folder the user may not, can then still be saved. What it risks
+// and what it does not is told at WhenFolderIsReadOnly::WriteInPlace.
 void WriteInPlace(const std::filesystem::path& target, std::string_view content)
 {
     const int raw = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -160,6 +271,7 @@ void WriteInPlace(const std::filesystem::path& target, std::string_view content)
         Fail(errno);
     if (!S_ISREG(st.st_mode))
         throw ENotRegularFile();
+    ReserveSpace(fd.get(), st.st_size, content.size());
     WriteAll(fd.get(), content);
     if (::ftruncate(fd.get(), static_cast<off_t>(content.size())) != 0)
         Fail(errno, true);
@@ -243,11 +355,120 @@ std::string ReadRegularFileText(const std::string& path, std::size_t maxBytes)
     return text;
 }
 
+namespace {
+
+// The file that a replacement writes before it is renamed over the target.
+class TTemporary {
+public:
+    explicit TTemporary(std::filesystem::path folder) : Folder(std::move(folder)) {}
+    ~TTemporary()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        if (Linked)
+            ::unlink(Name.c_str());
+    }
+    TTemporary(const TTemporary&) = delete;
+    TTemporary& operator=(const TTemporary&) = delete;
+
+    // Opens it: an anonymous file where the system has them, so that a process killed while writing leaves
+    // nothing, else a named one. False, with errno set, when the folder does not let a file be made in it.
+    bool Open()
+    {
+        fd_ = ::open(Folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd_ >= 0)
+            return true;
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            return false;
+        Linked = WithFreeName([&] { return (fd_ = ::open(Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)) >= 0; });
+        return Linked;
+    }
+
+    // Writes the content, with the old file's owner and mode when there is one, and makes it durable.
+    void Write(std::string_view content, const struct stat* old)
+    {
+        if (old)
+            TakeOwnerAndMode(fd_, *old);
+        WriteAll(fd_, content);
+        if (::fsync(fd_) != 0)
+            Fail(errno, true);
+    }
+
+    // Puts it in the target's place: an anonymous file gets a name only now, for the rename.
+    void Commit(const std::filesystem::path& target)
+    {
+        if (!Linked) {
+            const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+            Linked = WithFreeName([&] {
+                return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, Name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+                       (errno != EEXIST && ::linkat(fd_, "", AT_FDCWD, Name.c_str(), AT_EMPTY_PATH) == 0);
+            });
+            if (!Linked)
+                Fail(errno);
+        }
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0)
+            Fail(errno, true);
+        if (::rename(Name.c_str(), target.c_str()) != 0)
+            Fail(errno);
+        Linked = false;
+        // Make the rename itself durable; a failure here leaves a complete file either way.
+        const int dir = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+    }
+
+private:
+    // Tries names of our own until `make` succeeds with one; a short name, so that a long target name cannot
+    // make the temporary name too long. False, with errno set, on any failure but a name already taken.
+    template <typename Make>
+    bool WithFreeName(Make&& make)
+    {
+        static std::atomic<unsigned> counter{0};
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            Name = Folder / TempName(counter++);
+            if (make())
+                return true;
+            if (errno != EEXIST)
+                return false;
+        }
+        errno = EEXIST;
+        return false;
+    }
+
+    const std::filesystem::path Folder;
+    std::filesystem::path Name;
+    bool Linked = false;  // Name is in the folder and is ours to remove
+    int fd_ = -1;
+};
+
+} // namespace
+
+bool NamesAStream(const std::string& path)
+{
+    try {
+        return !path.empty() && IsStream(ResolveTarget(path));
+    } catch (const EFileError&) {
+        return false;
+    }
+}
+
+bool WriteToStream(const std::string& path, std::string_view content)
+{
+    return !path.empty() && WriteStream(ResolveTarget(path), content);
+}
+
 void ReplaceFileAtomically(const std::string& path, std::string_view content, WhenFolderIsReadOnly whenReadOnly)
 {
     if (path.empty())
         Fail(ENOENT);
-    const std::filesystem::path target = ResolveLinks(path);
+    const TTarget resolved = ResolveTarget(path);
+    if (WriteStream(resolved, content))
+        return;
+    const std::filesystem::path& target = resolved.File;
 
     struct stat old {};
     bool exists = false;
@@ -257,21 +478,6 @@ void ReplaceFileAtomically(const std::string& path, std::string_view content, Wh
             Fail(EISDIR);
         if (::access(target.c_str(), W_OK) != 0)
             Fail(errno);
-        if (!S_ISREG(old.st_mode)) {
-            // A device or a pipe cannot be replaced by renaming; its content is simply written. The open does
-            // not block, so a pipe without a reader fails instead of freezing the caller.
-            const int raw = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-            if (raw < 0)
-                Fail(errno);
-            Fd fd(raw);
-            const int flags = ::fcntl(fd.get(), F_GETFL);
-            if (flags >= 0)
-                ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
-            WriteAll(fd.get(), content);
-            if (fd.Close() != 0)
-                Fail(errno, true);
-            return;
-        }
     } else if (errno != ENOENT) {
         Fail(errno);
     }
@@ -281,68 +487,14 @@ void ReplaceFileAtomically(const std::string& path, std::string_view content, Wh
         folder = ".";
     RemoveStaleTemporaries(folder);
 
-    // The content goes to an anonymous file first, so that a process killed while writing leaves nothing.
-    int raw = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    bool anonymous = raw >= 0;
-    if (!anonymous && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    TTemporary temp(folder);
+    if (!temp.Open()) {
         if (exists && (errno == EACCES || errno == EPERM) && whenReadOnly == WhenFolderIsReadOnly::WriteInPlace)
             return WriteInPlace(target, content);
         Fail(errno);
     }
-    // A short name of our own, so that a long target name cannot make the temporary name too long.
-    static std::atomic<unsigned> counter{0};
-    std::filesystem::path temp;
-    const auto named = [&](const std::function<bool()>& make) {
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            temp = folder / TempName(counter++);
-            if (make())
-                return true;
-            if (errno != EEXIST)
-                return false;
-        }
-        errno = EEXIST;
-        return false;
-    };
-    if (!anonymous) {
-        if (!named([&] { return (raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)) >= 0; })) {
-            if (exists && (errno == EACCES || errno == EPERM) && whenReadOnly == WhenFolderIsReadOnly::WriteInPlace)
-                return WriteInPlace(target, content);
-            Fail(errno);
-        }
-    }
-    Fd fd(raw);
-    bool linked = !anonymous;
-    try {
-        if (exists)
-            TakeOwnerAndMode(fd.get(), old);
-        WriteAll(fd.get(), content);
-        if (::fsync(fd.get()) != 0)
-            Fail(errno, true);
-        if (anonymous) {
-            // A name only now, for the rename.
-            const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
-            linked = named([&] {
-                return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-                       (errno != EEXIST && ::linkat(fd.get(), "", AT_FDCWD, temp.c_str(), AT_EMPTY_PATH) == 0);
-            });
-            if (!linked)
-                Fail(errno);
-        }
-        if (fd.Close() != 0)
-            Fail(errno, true);
-        if (::rename(temp.c_str(), target.c_str()) != 0)
-            Fail(errno);
-    } catch (...) {
-        if (linked)
-            ::unlink(temp.c_str());
-        throw;
-    }
-    // Make the rename itself durable; a failure here leaves a complete file either way.
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    temp.Write(content, exists ? &old : nullptr);
+    temp.Commit(target);
 }
 
 std::string FullPathForMessage(const std::string& path)

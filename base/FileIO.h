@@ -48,15 +48,38 @@ std::string ReadRegularFileText(const std::string& path, std::size_t maxBytes = 
 // What a replacement does when the folder does not let it create the file that replaces the old one.
 enum class WhenFolderIsReadOnly {
     Fail,          // EFileError, nothing changed
-    WriteInPlace,  // an existing file that may be written is overwritten in place instead
+    // An existing file that may be written is overwritten in place instead. The space of the new content is
+    // reserved first, so that a full disk or quota fails with nothing changed (a file system that can reserve
+    // nothing is written without); then the new content is written from the start and the file cut to its
+    // length. One risk remains: a process killed (or a device failing) in the middle of that write leaves
+    // the new content's beginning followed by the rest of the old content, and a power cut leaves whatever
+    // part of the write had reached the disk.
+    WriteInPlace,
 };
+
+// Whether the path names a stream, which is written where it stands and never replaced: a descriptor of this
+// process (/dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N, also reached through further links), any
+// other name under /proc (an open file of another process), or an existing file that is no regular file and
+// no folder (a pipe, a terminal, a device, a socket). False for a path that cannot be looked at.
+bool NamesAStream(const std::string& path);
+
+// Writes `content` to the stream that `path` names (NamesAStream) and returns true; returns false, touching
+// nothing, when it names none. A descriptor of this process is written as it stands, at its own position
+// and with its own flags: a file the shell opened for appending (">>") is appended to, one it opened for
+// writing (">") is continued after what was written to it before, and it stays open. Another process's open
+// file is appended to. A pipe, terminal or device is opened and written; a pipe without a reader fails
+// (EPIPE, or ENXIO when it is opened) instead of waiting. A terminal is shown the content as
+// ShownOnTerminal gives it, never driven by its control characters. Throws EFileError, with Writing set when
+// the write failed.
+bool WriteToStream(const std::string& path, std::string_view content);
 
 // Replaces the file's content with `content` in one step: a temporary file in the same folder is written,
 // flushed to disk and renamed over the file. A symbolic link is followed and the file it names is replaced;
 // an existing file keeps its permission bits (and owner, where allowed), a new one gets 0666 less the umask.
 // Fails without changing anything when the file exists but may not be written, when a folder stands where
 // the file should be, or when the folder is missing or not writable: throws EFileError, and the old file is
-// then exactly as it was (or still absent). Devices and pipes are written directly, not replaced.
+// then exactly as it was (or still absent). A stream (NamesAStream: standard output by any of its names, a
+// pipe, a device) is written as WriteToStream writes it, never replaced.
 // The new content is written to an anonymous file where the system has them, which gets a name
 // (".cylgen-PID-N.tmp") only for the moment before the rename, so that a process killed while writing leaves
 // nothing behind; such temporaries that processes no longer running left beside the file are removed.

@@ -80,8 +80,10 @@ it, every line followed by CR LF.
                              that must not depend on the user's locale pass --decimal-separator . ; the
                              program's numbers are always written with "."
       --output FILE          write the program to FILE, replaced in one step, instead of standard output
-                             ("-": standard output)
-      --write-settings FILE  also save the final inputs as a settings file (it may be the --settings file)
+                             ("-": standard output); a stream (/dev/stdout, /dev/fd/N, a pipe, a
+                             terminal) is written where it stands, appended to after ">>", never replaced
+      --write-settings FILE  also save the final inputs as a settings file, a regular file (it may be the
+                             settings file read)
       --svg FILE             also draw the program as a picture in FILE (SVG, replaced in one step): the
                              half-section of the stock with every move, the safety check's findings and
                              the figures, as the window's toolpath preview shows them; not written when
@@ -102,15 +104,18 @@ it, every line followed by CR LF.
 
 Long options may be abbreviated while the abbreviation is unambiguous (--sett for --settings); "--"
 ends the options. No two of --settings, --output, --write-settings and --svg may name the same file,
-except --settings and --write-settings.
+except --settings and --write-settings; nor may --output or --svg name the settings file read without
+--settings.
 
 When standard output is a terminal, control characters in the program's lines are shown in caret
-notation (^[ for ESC, ^@ for NUL, ^? for DEL, M-^[ for U+009B) instead of being sent to the terminal;
-files and pipes get the lines exactly as they are.
+notation (^[ for ESC, ^@ for NUL, ^? for DEL, M-^[ for U+009B) instead of being sent to the terminal,
+and so are those that messages quote when standard error is one; files and pipes get every byte as
+it is.
 
 )" + KeysParagraph() + R"(
-Exit status: 0 done; 1 the program could not be generated or a file could not be written;
-2 the command line could not be used; 3 (--check, --check-file) the safety check flags a move or a
+Exit status: 0 done; 1 the program could not be generated or a file or standard output could not be
+written (a pipe closed by its reader, "| head", too: the other files are still written); 2 the
+command line could not be used; 3 (--check, --check-file) the safety check flags a move or a
 controller would refuse the program (warnings alone leave 0).
 
 Settings file: )" + settingsFile + R"(
@@ -149,6 +154,10 @@ int SaveSettingsFile(const std::string& path, const TGCodeInputs& inputs, std::o
 {
     try {
         SaveSettings(path, inputs);
+    } catch (const EIniFileException& e) {
+        // The operating system's reason too: a full disk and a read-only file call for different remedies.
+        err << ProgramName << ": " << ErrorBoxText(e.WithReason()) << "\n";
+        return 1;
     } catch (const Exception& e) {
         err << ProgramName << ": " << ErrorBoxText(e.what()) << "\n";
         return 1;
@@ -330,6 +339,8 @@ namespace {
 std::string FileIdentity(const std::string& name)
 {
     namespace fs = std::filesystem;
+    if (NamesAStream(name))
+        return {};
     struct stat st {};
     if (::stat(name.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode))
@@ -385,29 +396,28 @@ void CheckDistinctFiles(const TCliOptions& options)
     }
 }
 
-std::string ShownOnTerminal(std::string_view text)
+void CheckNotTheSettingsFile(const TCliOptions& options, const std::string& settingsFile)
 {
-    std::string shown;
-    shown.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c == '\t' || c == '\r' || c == '\n') {
-            shown += static_cast<char>(c);
-        } else if (c < 0x20) {
-            shown += '^';
-            shown += static_cast<char>(c + 0x40);
-        } else if (c == 0x7F) {
-            shown += "^?";
-        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-            // U+0080..U+009F, the C1 controls (U+009B starts a terminal command like ESC [).
-            shown += "M-^";
-            shown += static_cast<char>(static_cast<unsigned char>(text[++i]) - 0x80 + 0x40);
-        } else {
-            shown += static_cast<char>(c);
-        }
+    if (settingsFile.empty() || settingsFile == StandardStream)
+        return;
+    const std::string settings = FileIdentity(settingsFile);
+    if (settings.empty())
+        return;
+    struct Written {
+        const char* option;
+        const std::optional<std::string>& file;
+        bool stream;  // "-" names standard output here, no file
+    };
+    const Written written[] = {
+        {"--output", options.OutputFile, true},
+        {"--svg", options.SvgFile, false},
+    };
+    for (const auto& [option, file, stream] : written) {
+        if (!file || (stream && *file == StandardStream) || FileIdentity(*file) != settings)
+            continue;
+        throw EUsageError("the settings file \"" + settingsFile + "\" and " + option + " \"" + *file +
+                          "\" are the same file");
     }
-    return shown;
 }
 
 namespace {
@@ -426,6 +436,14 @@ void Failure(std::ostream& err, std::string_view message)
     err << ProgramName << ": " << message << "\n";
 }
 
+// A write to standard output that failed, with the operating system's reason where it is known.
+std::string StandardOutputFailure(const TCliContext& context)
+{
+    const int errnoValue = context.OutErrno ? context.OutErrno() : 0;
+    return ErrorBoxText("Unable to write to standard output" +
+                        (errnoValue != 0 ? ". " + std::generic_category().message(errnoValue) : std::string()));
+}
+
 // --help or --version: the text on standard output.
 int ShowHelpOrVersion(const TCliOptions& options, const TCliContext& context, std::ostream& out, std::ostream& err)
 {
@@ -435,7 +453,7 @@ int ShowHelpOrVersion(const TCliOptions& options, const TCliContext& context, st
         out << ProgramName << " " << CYLGEN_VERSION << "\n";
     out.flush();
     if (!out) {
-        Failure(err, "Unable to write to standard output.");
+        Failure(err, StandardOutputFailure(context));
         err.flush();
         return 1;
     }
@@ -464,7 +482,7 @@ std::string ReadStandardInput(std::istream* in, std::size_t limit = MaxReadBytes
 // them. Empty, after the message, when the settings file cannot be used; `status` is then the exit status:
 // 2 for a file named on the command line, 1 for the default file.
 std::optional<TGCodeInputs> ReadInputs(const TCliOptions& options, const TCliContext& context, std::ostream& err,
-                                       int& status)
+                                       int& status, std::string& settingsRead)
 {
     std::string settingsText;
     std::string shownPath;
@@ -496,6 +514,7 @@ std::optional<TGCodeInputs> ReadInputs(const TCliOptions& options, const TCliCon
             shownPath.clear();
         }
     }
+    settingsRead = shownPath;
     TSettingsRead read = ReadSettings(settingsText, options.Sets);
     if (!shownPath.empty() && !read.HasSection)
         Warn(err, shownPath + " has no [" + std::string(SettingsSection) + "] section; every input takes its fallback");
@@ -580,10 +599,16 @@ int WriteOutputs(const TCliOptions& options, const TCliContext& context, const T
     if (options.OutputFile && *options.OutputFile != StandardStream) {
         // A failed generation writes no file at all: a partial program must never reach the machine.
         if (!generationError) {
+            const std::string& path = *options.OutputFile;
+            // Standard output by another name (/dev/stdout, /dev/fd/1), a pipe or a terminal is a stream:
+            // written where it stands, as standard output itself is (a terminal shown the lines), never replaced.
+            const bool stream = NamesAStream(path);
             try {
-                ReplaceFileAtomically(*options.OutputFile, program.Text);
+                if (!stream || !WriteToStream(path, program.Text))
+                    ReplaceFileAtomically(path, program.Text);
             } catch (const EFileError& e) {
-                Failure(err, ErrorBoxText(CannotCreateFileMessage(*options.OutputFile, e.what())));
+                Failure(err, ErrorBoxText(stream ? "Unable to write to " + FullPathForMessage(path) + ". " + e.what()
+                                                 : CannotCreateFileMessage(path, e.what())));
                 status = 1;
             }
         }
@@ -594,7 +619,9 @@ int WriteOutputs(const TCliOptions& options, const TCliContext& context, const T
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
         out.flush();
         if (!out) {
-            Failure(err, "Unable to write to standard output.");
+            // A reader that went away (`| head`) ends nothing else: the picture and the settings are still
+            // written, and the exit status says that the program was not.
+            Failure(err, StandardOutputFailure(context));
             status = 1;
         }
     }
@@ -639,9 +666,15 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (options.Help || options.Version)
         return ShowHelpOrVersion(options, context, out, err);
     int status = 0;
-    const std::optional<TGCodeInputs> inputs = ReadInputs(options, context, err, status);
+    std::string settingsRead;
+    const std::optional<TGCodeInputs> inputs = ReadInputs(options, context, err, status, settingsRead);
     if (!inputs)
         return status;
+    try {
+        CheckNotTheSettingsFile(options, settingsRead);
+    } catch (const EUsageError& e) {
+        return UsageError(e.what(), err);
+    }
     const DecimalSeparator sep = options.Separator ? *options.Separator : LocaleDecimalSeparator(context.Env);
     for (const std::string& note : InputReadingNotes(*inputs, sep))
         Warn(err, note);

@@ -5,6 +5,7 @@
 #include "GCode.h"
 #include "Locale.h"
 #include "NumberText.h"
+#include "TerminalText.h"
 
 #include <functional>
 #include <iosfwd>
@@ -45,12 +46,13 @@ inline constexpr std::string_view StandardStream = "-";
 
 // Throws EUsageError when two of the files named by --settings, --output, --write-settings and --svg are one
 // file (the same device and inode, or for a file not there yet the same resolved path), whatever the spelling.
-// --settings and --write-settings may name one file: that updates the settings file.
+// --settings and --write-settings may name one file: that updates the settings file. A stream (standard
+// output by any name, a pipe, a device) is no file here: writing it twice destroys nothing.
 void CheckDistinctFiles(const TCliOptions& options);
 
-// The program text as a terminal shows it: control characters inside the lines in caret notation, as cat -v
-// shows them (^[ for ESC, ^@ for NUL, ^? for DEL, M-^[ for U+009B); tabs and the CR LF line ends are kept.
-std::string ShownOnTerminal(std::string_view text);
+// Throws EUsageError when --output or --svg names the settings file that was read (`settingsFile`; empty:
+// none was), compared as files: the default file, or a link to it, is the job's file as much as a named one.
+void CheckNotTheSettingsFile(const TCliOptions& options, const std::string& settingsFile);
 
 // Writes the picture of a generated program (its text, every line followed by CR LF) against the stock of
 // the inputs to an SVG file, replacing the file in one step. Throws Exception with the message to print.
@@ -64,6 +66,7 @@ struct TCliContext {
     SvgWriter WriteSvg;             // empty: --svg cannot be used in this build
     std::istream* In = nullptr;     // standard input, for --settings - and --check-file -; none: "-" cannot be read
     bool OutIsTerminal = false;     // standard output is a terminal: control characters are shown escaped
+    std::function<int()> OutErrno{};  // the errno of a failed write to standard output; empty or 0: not known
 };
 
 std::string CliUsage();

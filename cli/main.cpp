@@ -2,15 +2,28 @@
 #include "Cli.h"
 #include "PictureModule.h"
 #include "Settings.h"
+#include "Streams.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <ostream>
 
 #include <unistd.h>
 
 int main(int argc, char** argv)
 {
+    // A reader that goes away (`| head`) makes a write to standard output fail with EPIPE, which is reported,
+    // instead of ending the process before its files are written.
+    std::signal(SIGPIPE, SIG_IGN);
+    // A terminal is shown what is written to it, not driven by it: a control character that a setting or a
+    // program carries into a message is shown in caret notation.
+    using cylgen::TDescriptorBuffer;
+    TDescriptorBuffer outBuffer(STDOUT_FILENO, TDescriptorBuffer::Flush::WhenAsked, false);
+    TDescriptorBuffer errBuffer(STDERR_FILENO, TDescriptorBuffer::Flush::EachLine, ::isatty(STDERR_FILENO) == 1);
+    std::ostream out(&outBuffer);
+    std::ostream err(&errBuffer);
     try {
         std::vector<std::string> args(argv + 1, argv + argc);
         const std::string exe = cylgen::RunningExecutablePath();
@@ -18,9 +31,12 @@ int main(int argc, char** argv)
                                     cylgen::PictureModuleWriter(exe)};
         context.In = &std::cin;
         context.OutIsTerminal = ::isatty(STDOUT_FILENO) == 1;
-        return cylgen::RunCli(args, std::cout, std::cerr, context);
+        context.OutErrno = [&outBuffer] { return outBuffer.Errno(); };
+        const int status = cylgen::RunCli(args, out, err, context);
+        err.flush();
+        return status;
     } catch (const std::exception& e) {
-        std::cerr << "cylgen-cli: " << e.what() << std::endl;
+        err << "cylgen-cli: " << e.what() << std::endl;
         return 1;
     }
 }

@@ -541,6 +541,10 @@ template <typename Rewrite>
 void RewriteFile(const std::string& path, Rewrite&& rewrite)
 {
     try {
+        // Standard output by any of its names, a pipe or a device holds no settings file to rewrite, even
+        // where the shell sent it into a regular file.
+        if (NamesAStream(path))
+            throw ENotRegularFile();
         std::string old;
         try {
             // Read in full: whatever is not ours must survive, so a file beyond the limit is refused, and only a
@@ -552,13 +556,13 @@ void RewriteFile(const std::string& path, Rewrite&& rewrite)
         }
         ReplaceFileAtomically(path, rewrite(old), WhenFolderIsReadOnly::WriteInPlace);
     } catch (const ENotRegularFile& e) {
-        throw EIniFileException("Unable to write to " + FullPathForMessage(path) + ". " + e.what());
+        throw EIniFileException("Unable to write to " + FullPathForMessage(path) + ". " + e.what(), e.what(), e.Errno);
     } catch (const EFileTooLarge& e) {
-        throw EIniFileException("Unable to write to " + FullPathForMessage(path) + ". " + e.what());
-    } catch (const EFileError&) {
+        throw EIniFileException("Unable to write to " + FullPathForMessage(path) + ". " + e.what(), e.what(), e.Errno);
+    } catch (const EFileError& e) {
         // The file could not be read or written. Anything else (out of memory) is no fault of the file and
         // goes to the error path as it is.
-        throw EIniFileException("Unable to write to " + FullPathForMessage(path));
+        throw EIniFileException("Unable to write to " + FullPathForMessage(path), e.what(), e.Errno);
     }
 }
 
@@ -616,6 +620,16 @@ TSectionKeys LoadSection(const std::string& path, std::string_view section)
 void SaveSection(const std::string& path, std::string_view section, const TSectionKeys& keys)
 {
     RewriteFile(path, [&](std::string_view old) { return RewriteSectionText(old, section, keys); });
+}
+
+std::string EIniFileException::WithReason() const
+{
+    const std::string message = what();
+    const std::string tail = ". " + Reason;
+    if (Reason.empty() ||
+        (message.size() >= tail.size() && message.compare(message.size() - tail.size(), tail.size(), tail) == 0))
+        return message;
+    return message + tail;
 }
 
 void SaveSettings(const std::string& path, const TGCodeInputs& inputs)

@@ -15,9 +15,19 @@
 
 namespace cylgen {
 
-// A save that could not write the file: "Unable to write to <full path>".
+// A save that could not write the file. what() is the error box's text, "Unable to write to <full path>"
+// (followed by ". <reason>" for a file that is no regular file or is over the read limit); Reason is the
+// operating system's description of the failure ("No space left on device", "Permission denied"), empty
+// when there is none, and Errno its code (0 then).
 class EIniFileException : public Exception {
-    using Exception::Exception;
+public:
+    explicit EIniFileException(const std::string& message, std::string reason = {}, int errnoValue = 0)
+        : Exception(message), Reason(std::move(reason)), Errno(errnoValue) {}
+    std::string Reason;
+    int Errno;
+    // The whole story for standard error or a log: what() followed by ". " and the reason, unless what()
+    // already ends with it.
+    std::string WithReason() const;
 };
 
 // Reads one environment variable (nullptr when unset), as getenv does.

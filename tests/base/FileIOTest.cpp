@@ -1,14 +1,17 @@
 // Whole-file reads and the atomic writer itself: content, permissions, links, and failures that change nothing.
 #include "FileIO.h"
 #include "FileSizeLimit.h"
+#include "SmallDisk.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -188,6 +191,138 @@ TEST(CannotCreateFileMessage, NamesTheFullNormalisedPath)
     std::filesystem::current_path(cwd);
     EXPECT_EQ(relative, "Cannot create file \"" + (dir / "no/p.nc") + "\". No such file or directory");
     EXPECT_EQ(CannotCreateFileMessage("/x/p.svg", "Is a directory"), "Cannot create file \"/x/p.svg\". Is a directory");
+}
+
+// A full disk leaves the old file byte for byte: replaced through a temporary in a folder the user may write,
+// and overwritten in place in one he may not (root's folder, the file his). The writer runs as nobody.
+TEST(ReplaceFileAtomically, AFullDiskLeavesTheOldFileByteForByte)
+{
+    TSmallDisk disk(64 * 1024, 0755);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "a small disk cannot be mounted here (" << disk.Why() << "), so a full disk is not tried";
+    constexpr uid_t nobody = 65534;
+    std::string old = "[Other]\r\nkey=value\r\n[Quorvel]\r\n";
+    while (old.size() < 3000)
+        old += "HeaderLine" + std::to_string(old.size()) + "=G00 X1\r\n";
+    std::string longer = old;
+    while (longer.size() < 20000)
+        longer += "FooterLine" + std::to_string(longer.size()) + "=M30\r\n";
+    const auto errnoAsNobody = [&](const std::string& path, const std::string& content) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+                ::_exit(255);
+            bool writing = false;
+            int err = 0;
+            try {
+                ReplaceFileAtomically(path, content, WhenFolderIsReadOnly::WriteInPlace);
+            } catch (const EFileError& e) {
+                err = e.Errno;
+                writing = e.Writing;
+            }
+            ::_exit(err == 0 ? 0 : writing ? err : 254);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    for (const unsigned folderMode : {0777u, 0755u}) {
+        const std::string folder = disk / ("folder" + std::to_string(folderMode));
+        std::filesystem::create_directory(folder);
+        ASSERT_EQ(::chmod(folder.c_str(), folderMode), 0);
+        const std::string path = folder + "/Data.ini";
+        WriteBytes(path, old);
+        ASSERT_EQ(::chown(path.c_str(), nobody, nobody), 0);
+        ASSERT_TRUE(disk.Fill());
+
+        EXPECT_EQ(errnoAsNobody(path, longer), ENOSPC) << std::oct << folderMode;
+        const std::string kept = ReadBytes(path);
+        EXPECT_TRUE(kept == old) << std::oct << folderMode << ": " << kept.size() << " bytes, "
+                                 << std::mismatch(kept.begin(), kept.end(), old.begin(), old.end()).first - kept.begin()
+                                 << " of them as they were";
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+
+        // With room again the same save succeeds, and a shorter content then leaves no trace of the longer.
+        std::filesystem::remove(disk / "filler");
+        EXPECT_EQ(errnoAsNobody(path, longer), 0);
+        EXPECT_EQ(ReadBytes(path), longer);
+        EXPECT_EQ(errnoAsNobody(path, "[Quorvel]\r\n"), 0);
+        EXPECT_EQ(ReadBytes(path), "[Quorvel]\r\n");
+        std::filesystem::remove(path);
+    }
+}
+
+// A path that names one of the process's open descriptors (/dev/fd/N, /proc/self/fd/N, a link to either) is
+// written through that descriptor as it stands, never replaced: a file opened to append is appended to, one
+// being written is continued, a pipe takes the content. A descriptor that is closed or only for reading fails.
+TEST(ReplaceFileAtomically, AnOpenDescriptorIsWrittenAsItStandsNeverReplaced)
+{
+    TempDir dir;
+    WriteBytes(dir / "log", "log\n");
+    const int appending = ::open((dir / "log").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    const int writing = ::open((dir / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int pipeEnds[2];
+    ASSERT_GE(appending, 0);
+    ASSERT_GE(writing, 0);
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat((dir / "log").c_str(), &before), 0);
+    const auto fd = [](int n) { return std::to_string(n); };
+
+    ReplaceFileAtomically("/dev/fd/" + fd(appending), "one\n");
+    std::filesystem::create_symlink("/proc/self/fd/" + fd(appending), dir / "link");
+    ReplaceFileAtomically(dir / "link", "two\n");
+    EXPECT_EQ(ReadBytes(dir / "log"), "log\none\ntwo\n");
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "log").c_str(), &st), 0);
+    EXPECT_EQ(st.st_ino, before.st_ino);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link"));
+
+    ASSERT_EQ(::write(writing, "%\n", 2), 2);
+    ReplaceFileAtomically("/proc/self/fd/" + fd(writing), "program\n");
+    ASSERT_EQ(::write(writing, "%\n", 2), 2);
+    EXPECT_EQ(ReadBytes(dir / "out"), "%\nprogram\n%\n");
+
+    ReplaceFileAtomically("/dev/fd/" + fd(pipeEnds[1]), "through");
+    char got[16] = {};
+    EXPECT_EQ(::read(pipeEnds[0], got, sizeof got), 7);
+    EXPECT_EQ(std::string(got), "through");
+
+    for (const std::string& path : {"/dev/fd/" + fd(pipeEnds[0]), std::string("/proc/self/fd/987654")}) {
+        bool failedWriting = true;
+        EXPECT_EQ(WriteErrno(path, "x", &failedWriting), EBADF) << path;
+        EXPECT_FALSE(failedWriting) << path;
+    }
+    EXPECT_EQ(FolderEntries(dir), (std::vector<std::string>{"link", "log", "out"}));
+    for (const int f : {appending, writing, pipeEnds[0], pipeEnds[1]})
+        ::close(f);
+}
+
+TEST(NamesAStream, OpenDescriptorsPipesAndDevicesButNoFileOrFolder)
+{
+    TempDir dir;
+    WriteBytes(dir / "file", "x");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+    std::filesystem::create_symlink(dir / "file", dir / "to-file");
+    std::filesystem::create_symlink("/dev/stdout", dir / "to-stdout");
+    const int open = ::open((dir / "file").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(open, 0);
+    const std::pair<std::string, bool> cases[] = {
+        {"/dev/stdout", true},
+        {"/dev/fd/" + std::to_string(open), true},  // a regular file, but as an open descriptor
+        {"/proc/self/fd/" + std::to_string(open), true},
+        {dir / "to-stdout", true},
+        {"/dev/null", true},
+        {dir / "fifo", true},
+        {dir / "file", false},
+        {dir / "to-file", false},
+        {dir / "missing", false},
+        {dir.path().string(), false},
+        {"", false},
+    };
+    for (const auto& [path, stream] : cases)
+        EXPECT_EQ(NamesAStream(path), stream) << path;
+    ::close(open);
 }
 
 } // namespace

@@ -449,13 +449,13 @@ TEST(CliProcess, AFailedSettingsWriteNamesTheFullPath)
     TempDir dir;
     const Result absolute = Cli({"--write-settings", dir / "missing/Data.ini"});
     EXPECT_EQ(absolute.exit, 1);
-    EXPECT_EQ(absolute.err, "cylgen-cli: Unable to write to " + (dir / "missing/Data.ini") + ".\n");
+    EXPECT_EQ(absolute.err, "cylgen-cli: Unable to write to " + (dir / "missing/Data.ini") + ". No such file or directory.\n");
     EXPECT_EQ(absolute.out, Generated(TGCodeInputs{}));  // the program itself was written
 
     std::filesystem::create_directory(dir / "Data.ini");
     const Result relative = CliIn(dir.path().string(), {"--write-settings", "Data.ini"});
     EXPECT_EQ(relative.exit, 1);
-    EXPECT_EQ(relative.err, "cylgen-cli: Unable to write to " + (dir / "Data.ini") + ".\n");
+    EXPECT_EQ(relative.err, "cylgen-cli: Unable to write to " + (dir / "Data.ini") + ". Is a directory.\n");
     EXPECT_TRUE(std::filesystem::is_empty(dir / "Data.ini"));
 }
 
@@ -823,7 +823,7 @@ TEST(CliProcess, AFullStandardOutputIsAFailure)
 {
     const Result r = CliToFile("/dev/full", {});
     EXPECT_EQ(r.exit, 1);
-    EXPECT_EQ(r.err, "cylgen-cli: Unable to write to standard output.\n");
+    EXPECT_EQ(r.err, "cylgen-cli: Unable to write to standard output. No space left on device.\n");
 }
 
 // `make run` in a build folder without Data.ini: the example job is copied beside the executable and, with no

@@ -202,4 +202,37 @@ TEST(SettingsFiles, ASaveRemovesTheTemporariesOfOurSavesWhoseProcessIsGone)
     EXPECT_TRUE(std::filesystem::exists(dir / ("sub/" + dead)));
 }
 
+// A failed save carries the operating system's reason beside the error box's text, for standard error and the
+// log. Standard output by another name is no settings file, even where it leads to a regular file: that file
+// is neither read as settings nor replaced.
+TEST(SettingsFiles, AFailedSaveCarriesTheReasonBesideTheBoxText)
+{
+    TempDir dir;
+    const auto failure = [](const std::string& path) -> EIniFileException {
+        try {
+            SaveSettings(path, TGCodeInputs{});
+        } catch (const EIniFileException& e) {
+            return e;
+        }
+        return EIniFileException("saved");
+    };
+    const EIniFileException missing = failure(dir / "missing/Data.ini");
+    EXPECT_EQ(std::string(missing.what()), "Unable to write to " + (dir / "missing/Data.ini"));
+    EXPECT_EQ(missing.Reason, "No such file or directory");
+    EXPECT_EQ(missing.Errno, ENOENT);
+    EXPECT_EQ(missing.WithReason(), "Unable to write to " + (dir / "missing/Data.ini") + ". No such file or directory");
+
+    WriteBytes(dir / "out", "[Quorvel]\r\nStartpointX=5\r\n");
+    const int fd = ::open((dir / "out").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const std::string stream = "/dev/fd/" + std::to_string(fd);
+    const EIniFileException refused = failure(stream);
+    ::close(fd);
+    EXPECT_EQ(std::string(refused.what()), "Unable to write to " + stream + ". Not a regular file");
+    EXPECT_EQ(refused.Reason, "Not a regular file");
+    EXPECT_EQ(refused.WithReason(), refused.what());
+    EXPECT_EQ(ReadBytes(dir / "out"), "[Quorvel]\r\nStartpointX=5\r\n");
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"out"});
+}
+
 } // namespace

@@ -1,0 +1,40 @@
+// cylgen-cli's standard output and standard error: written straight to their descriptors, the reason of a
+// failed write kept, and a terminal shown control characters in caret notation instead of obeying them.
+#pragma once
+
+#include <streambuf>
+#include <string>
+
+namespace cylgen {
+
+// A stream buffer over a descriptor. The text is kept until a flush (or each line end, line by line) and then
+// written whole. A write that fails makes the stream bad; its errno is kept, and what comes after is dropped.
+class TDescriptorBuffer : public std::streambuf {
+public:
+    enum class Flush { WhenAsked, EachLine };
+    // `showControls`: the text is written as ShownOnTerminal shows it.
+    TDescriptorBuffer(int fd, Flush flush, bool showControls);
+    ~TDescriptorBuffer() override;
+    TDescriptorBuffer(const TDescriptorBuffer&) = delete;
+    TDescriptorBuffer& operator=(const TDescriptorBuffer&) = delete;
+
+    // The errno of the write that failed; 0 while none has.
+    int Errno() const { return errno_; }
+
+protected:
+    int_type overflow(int_type c) override;
+    std::streamsize xsputn(const char* s, std::streamsize n) override;
+    int sync() override;
+
+private:
+    // Writes what is kept: all of it, or up to its last line end. False once a write has failed.
+    bool WriteKept(bool all, bool last = false);
+
+    int fd_;
+    bool lines_;
+    bool show_;
+    std::string kept_;
+    int errno_ = 0;
+};
+
+} // namespace cylgen

@@ -447,6 +447,13 @@ private:
 
 } // namespace
 
+bool NamesTheNullDevice(const std::string& path)
+{
+    struct stat st {}, null {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && ::stat("/dev/null", &null) == 0 &&
+           S_ISCHR(null.st_mode) && st.st_rdev == null.st_rdev;
+}
+
 bool NamesAStream(const std::string& path)
 {
     try {

@@ -45,6 +45,10 @@ std::string ReadFileText(const std::string& path, std::size_t maxBytes = MaxRead
 // unreadable file EFileError.
 std::string ReadRegularFileText(const std::string& path, std::size_t maxBytes = MaxReadBytes);
 
+// Whether the path names the null device (/dev/null, also through a link): what every tool reads as an empty
+// file. False for anything else, a path that cannot be looked at included.
+bool NamesTheNullDevice(const std::string& path);
+
 // What a replacement does when the folder does not let it create the file that replaces the old one.
 enum class WhenFolderIsReadOnly {
     Fail,          // EFileError, nothing changed

@@ -69,9 +69,9 @@ std::string HelpText(const std::string& settingsFile)
 Writes the G-code program for roughing and finishing a straight cylinder, exactly as the window shows
 it, every line followed by CR LF.
 
-      --settings FILE        read the inputs from FILE, a regular file ("-": standard input); without it,
-                             from the settings file named below, and every input takes its fallback when
-                             that file is missing
+      --settings FILE        read the inputs from FILE, a regular file ("-": standard input; /dev/null:
+                             no settings, every input takes its fallback); without it, from the settings
+                             file named below, and every input takes its fallback when that file is missing
       --set KEY=VALUE        one input, read as if the line KEY=VALUE stood at the end of the settings
                              section; may be repeated, and a later one wins
       --decimal-separator C  the decimal separator with which the inputs' numbers are read: "." or ","
@@ -516,7 +516,8 @@ std::optional<TGCodeInputs> ReadInputs(const TCliOptions& options, const TCliCon
     }
     settingsRead = shownPath;
     TSettingsRead read = ReadSettings(settingsText, options.Sets);
-    if (!shownPath.empty() && !read.HasSection)
+    // The null device is how a script asks for the fallbacks: nothing to warn about.
+    if (!shownPath.empty() && !read.HasSection && !NamesTheNullDevice(shownPath))
         Warn(err, shownPath + " has no [" + std::string(SettingsSection) + "] section; every input takes its fallback");
     for (const std::string& note : read.Notes)
         Warn(err, note);

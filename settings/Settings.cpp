@@ -397,6 +397,9 @@ TGCodeInputs ReadSettingsText(std::string_view fileText, const std::vector<std::
 
 std::string ReadSettingsFile(const std::string& path)
 {
+    // Scripts name the null device to start from the fallbacks, as they would with any other tool.
+    if (NamesTheNullDevice(path))
+        return {};
     return ReadRegularFileText(path, MaxReadBytes);
 }
 

@@ -46,8 +46,8 @@ std::string SettingsFileFor(const std::string& executablePath, const EnvLookup& 
 // starting point. Any failure leaves the start to the fallbacks.
 std::string SettingsFileForStart(const std::string& executablePath, const EnvLookup& env);
 
-// The whole settings file: a regular file of at most MaxReadBytes bytes. Throws EFileError otherwise
-// (ENotRegularFile, EFileTooLarge, or the system's reason).
+// The whole settings file: a regular file of at most MaxReadBytes bytes, or the null device, which reads as
+// an empty file. Throws EFileError otherwise (ENotRegularFile, EFileTooLarge, or the system's reason).
 std::string ReadSettingsFile(const std::string& path);
 
 // Reads every input by the file's reading rules, or its fallback. A file that cannot be read gives every

@@ -867,11 +867,18 @@ TEST(CliSettingsFiles, APipeOrDeviceIsNoSettingsFileAndNothingWaitsOnIt)
     };
     const std::string notRegular = "Not a regular file";
     for (const std::string& path : {dir / "fifo.ini", std::string("/dev/null")}) {
-        // Named with --settings: a command line that cannot be used.
+        // Named with --settings: a command line that cannot be used. The null device is no such file: it reads
+        // as an empty settings file, as every tool reads it.
         const Result settings = limited(CliPath(), {"--settings", path});
-        EXPECT_EQ(settings.exit, 2) << path;
-        EXPECT_EQ(settings.out, "") << path;
-        EXPECT_NE(settings.err.find("\"" + path + "\": " + notRegular), std::string::npos) << settings.err;
+        if (path == "/dev/null") {
+            EXPECT_EQ(settings.exit, 0);
+            EXPECT_EQ(settings.err, "");
+            EXPECT_EQ(settings.out, limited(CliPath(), {"--settings", dir / "none.ini"}).out);
+        } else {
+            EXPECT_EQ(settings.exit, 2) << path;
+            EXPECT_EQ(settings.out, "") << path;
+            EXPECT_NE(settings.err.find("\"" + path + "\": " + notRegular), std::string::npos) << settings.err;
+        }
         // Saved onto: the program is written, the save is refused.
         const Result save = limited(CliPath(), {"--settings", dir / "none.ini", "--write-settings", path});
         EXPECT_EQ(save.exit, 1) << path;

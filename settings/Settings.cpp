@@ -1,5 +1,6 @@
 #include "Settings.h"
 
+#include "Chars.h"
 #include "FileIO.h"
 #include "LineBreaks.h"
 #include "NumberText.h"
@@ -27,8 +28,6 @@ constexpr std::string_view Crlf = "\r\n";
 
 constexpr const auto& KeyNames = SettingsKeyNames;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
 std::string_view TrimBlanks(std::string_view s)
 {
     while (!s.empty() && IsBlank(s.front()))
@@ -38,20 +37,18 @@ std::string_view TrimBlanks(std::string_view s)
     return s;
 }
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 std::string FoldCase(std::string_view s)
 {
     std::string out(s);
     for (char& c : out)
-        c = LowerAscii(c);
+        c = Lower(c);
     return out;
 }
 
 bool EqualsNoCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+                                              [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
 // A section line holds a name between square brackets (blanks and tabs around it allowed).
@@ -655,7 +652,7 @@ bool IsSettingsKey(std::string_view name)
         if (t.size() <= prefix.size() || !EqualsNoCase(t.substr(0, prefix.size()), prefix))
             continue;
         const std::string_view digits = t.substr(prefix.size());
-        if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        if (!std::all_of(digits.begin(), digits.end(), IsDigit))
             return false;
         if (digits.size() > 1 && digits.front() == '0')
             return false;  // never written with leading zeros, so never read

@@ -1,6 +1,7 @@
 // The job a program states in its opening comments. The rules are described in ProgramJob.h.
 #include "ProgramJob.h"
 
+#include "Chars.h"
 #include "Errors.h"
 #include "LineBreaks.h"
 
@@ -12,9 +13,6 @@ namespace {
 
 constexpr std::string_view SetUpComment =
     "(Set Absolute Units, Set Units, Set Diameter/Radius Mode, Set Feedrate Mode)";
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string_view Trimmed(std::string_view s)
 {

@@ -50,7 +50,11 @@ TEST(Shutdown, SigtermSighupAndSigintSaveTheSettingsAndEndNormally)
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!Catches(child, signal) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        ASSERT_TRUE(Catches(child, signal)) << "the window never took the signal";
+        if (!Catches(child, signal)) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+            FAIL() << "the window never took the signal " << signal;
+        }
         ::kill(child, signal);
         int status = 0;
         while (::waitpid(child, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline)
@@ -137,7 +141,10 @@ TEST(Shutdown, ASaveThatFailsAtTheSessionsEndIsReportedOnStandardErrorAndTheProc
         const std::string exe = dir / "bin/cylgen";
         std::filesystem::copy_file(CYLGEN_WINDOW_PATH, exe);
         const pid_t child = StartAsNobody(exe, dir / "home", dir / "err");
-        ASSERT_TRUE(WaitUntilCaught(child, signal)) << "the window never took the signal";
+        if (!WaitUntilCaught(child, signal)) {
+            WaitFor(child, 0);
+            FAIL() << "the window never took the signal " << signal;
+        }
         ::kill(child, signal);
         const int status = WaitFor(child, 20);
         ASSERT_NE(status, -1) << "the window did not end on " << signal;
@@ -161,7 +168,8 @@ TEST(Shutdown, ASignalIgnoredAtTheStartStaysIgnored)
     const std::string exe = dir / "bin/cylgen";
     std::filesystem::copy_file(CYLGEN_WINDOW_PATH, exe);
     const pid_t child = StartAsNobody(exe, dir / "home", dir / "err", SIGHUP);
-    ASSERT_TRUE(WaitUntilCaught(child, SIGTERM));
+    const bool caught = WaitUntilCaught(child, SIGTERM);
+    EXPECT_TRUE(caught);
     EXPECT_TRUE(Ignores(child, SIGHUP));
     EXPECT_FALSE(Catches(child, SIGHUP));
     ::kill(child, SIGTERM);

@@ -498,7 +498,10 @@ std::optional<TGCodeInputs> ReadInputs(const TCliOptions& options, const TCliCon
             return std::nullopt;
         }
     } else {
-        shownPath = SettingsFileForStart(context.ExecutablePath, context.Env);
+        std::string problem;
+        shownPath = SettingsFileForStart(context.ExecutablePath, context.Env, &problem);
+        if (!problem.empty())
+            Warn(err, problem);
         try {
             settingsText = ReadSettingsFile(shownPath);
         } catch (const EFileError& e) {

@@ -30,6 +30,10 @@ public:
     std::string WithReason() const;
 };
 
+// The failure with its reason, for standard error, in the error box's form: "Unable to write to <full path>.
+// Permission denied." (the box's text alone when there is no reason).
+std::string SaveFailureText(const EIniFileException& e);
+
 // Reads one environment variable (nullptr when unset), as getenv does.
 using EnvLookup = std::function<const char*(const char* name)>;
 
@@ -41,10 +45,18 @@ std::string SettingsPathFor(const std::string& executablePath);
 // configuration folder ($XDG_CONFIG_HOME when it is an absolute path, else $HOME/.config). Creates nothing.
 std::string SettingsFileFor(const std::string& executablePath, const EnvLookup& env);
 
-// The same file, made ready for a start: when it is in the configuration folder and not there yet, the file
-// beside the executable, when there is one, is copied there (folders made for the user alone) as the
-// starting point. Any failure leaves the start to the fallbacks.
-std::string SettingsFileForStart(const std::string& executablePath, const EnvLookup& env);
+// The file to read at a start: SettingsFileFor's. When that is in the configuration folder and not there yet,
+// the file beside the executable, when there is one, is copied there (folders made for the user alone) as the
+// starting point. When the configuration folder cannot hold the file (it cannot be made or written: a home
+// that does not exist or may not be written), the file beside the executable is read instead, and `problem`,
+// when given, gets why: "cannot keep the settings in <folder>: <reason>; ...". It stays empty otherwise.
+std::string SettingsFileForStart(const std::string& executablePath, const EnvLookup& env,
+                                 std::string* problem = nullptr);
+
+// Makes the folder of a settings file, and those missing on the way to it, for the user alone (0700), so that
+// the first save in the user's configuration folder finds its folder. Throws EIniFileException ("Unable to
+// write to <full path>" with the system's reason) when one cannot be made.
+void MakeSettingsFolder(const std::string& path);
 
 // The whole settings file: a regular file of at most MaxReadBytes bytes, or the null device, which reads as
 // an empty file. Throws EFileError otherwise (ENotRegularFile, EFileTooLarge, or the system's reason).

@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "Errors.h"
+#include "Settings.h"
 
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -18,6 +19,28 @@ ErrorBoxPresenter& Presenter()
 {
     static ErrorBoxPresenter presenter;
     return presenter;
+}
+
+// Whether errors go to standard error instead of a box, and whether one went there.
+bool toStandardError = false;
+bool reportedOnStandardError = false;
+
+void WriteErrorLine(const std::string& text)
+{
+    std::fprintf(stderr, "cylgen: %s\n", text.c_str());
+    std::fflush(stderr);
+}
+
+// The failure with the system's reason, for a failed save of the settings; empty for any other error.
+std::string SaveFailureLine(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const EIniFileException& e) {
+        return SaveFailureText(e);
+    } catch (...) {
+        return {};
+    }
 }
 
 void ShowRealErrorBox(const QString& caption, const QString& text)
@@ -68,6 +91,11 @@ std::string ExceptionMessage(std::exception_ptr error)
 
 void ShowErrorMessage(std::string_view message)
 {
+    if (toStandardError) {
+        WriteErrorLine(ErrorBoxText(message));
+        reportedOnStandardError = true;
+        return;
+    }
     const QString text = QString::fromStdString(ErrorBoxText(message));
     const QString caption = QApplication::instance() ? ApplicationTitle() : QStringLiteral("cylgen");
     if (Presenter())
@@ -80,10 +108,29 @@ void ShowException(std::exception_ptr error)
 {
     // The error box must never itself let an exception out (it is called from catch blocks and destructors).
     try {
-        ShowErrorMessage(ExceptionMessage(error));
+        const std::string message = ExceptionMessage(error);
+        const std::string line = SaveFailureLine(error);
+        if (!line.empty()) {
+            WriteErrorLine(line);
+            if (toStandardError) {
+                reportedOnStandardError = true;
+                return;
+            }
+        }
+        ShowErrorMessage(message);
     } catch (...) {
         std::fputs("cylgen: the error box could not be shown\n", stderr);
     }
+}
+
+void ReportErrorsOnStandardError()
+{
+    toStandardError = true;
+}
+
+bool ErrorsReportedOnStandardError()
+{
+    return reportedOnStandardError;
 }
 
 ErrorBoxPresenter SetErrorBoxPresenter(ErrorBoxPresenter presenter)

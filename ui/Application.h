@@ -25,9 +25,16 @@ QString ApplicationTitle();
 std::string ExceptionMessage(std::exception_ptr error);
 
 // Shows the one error box: the caption is ApplicationTitle(), the text ErrorBoxText(message), a stop icon and
-// an OK button, modal over the active window. Every handler that catches an error ends here.
+// an OK button, modal over the active window. Every handler that catches an error ends here. A failed save
+// of the settings also writes the operating system's reason to standard error, which the box leaves out.
 void ShowException(std::exception_ptr error);
 void ShowErrorMessage(std::string_view message);
+
+// From now on errors are written to standard error, one line each ("cylgen: <text>"), instead of being shown
+// in a box: the session has ended and nobody is there to close one. Returns whether any error was reported
+// that way since.
+void ReportErrorsOnStandardError();
+bool ErrorsReportedOnStandardError();
 
 // Calls `action`; an exception that leaves it goes to the error box and goes no further. Every Qt slot of the
 // window is wrapped in this, so nothing unwinds through Qt.

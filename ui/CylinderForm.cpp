@@ -475,7 +475,10 @@ void TCylinderForm::FormCreate(QObject*)
 
 void TCylinderForm::FormDestroy(QObject*)
 {
-    SaveSettings(SettingsPath(), Snapshot(), loaded_);
+    const std::string path = SettingsPath();
+    // The first save of a user whose configuration folder holds no settings yet makes the folder.
+    MakeSettingsFolder(path);
+    SaveSettings(path, Snapshot(), loaded_);
 }
 
 void TCylinderForm::AttachHandlers()

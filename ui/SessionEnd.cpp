@@ -15,12 +15,13 @@ namespace {
 
 // The write end of the pipe through which a signal reaches the event loop.
 int signalPipe = -1;
+int endSignal = 0;
 
-// A signal handler may do next to nothing: it writes one byte, which the event loop reads.
-extern "C" void OnSessionEndSignal(int)
+// A signal handler may do next to nothing: it writes the signal's number, which the event loop reads.
+extern "C" void OnSessionEndSignal(int signal)
 {
     const int saved = errno;
-    const char byte = 1;
+    const char byte = static_cast<char>(signal);
     [[maybe_unused]] const ssize_t n = ::write(signalPipe, &byte, 1);
     errno = saved;
 }
@@ -36,16 +37,28 @@ void CloseOnSessionEnd(QWidget& window)
     auto* notifier = new QSocketNotifier(fds[0], QSocketNotifier::Read, &window);
     QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window, fd = fds[0]] {
         char bytes[64];
-        while (::read(fd, bytes, sizeof bytes) > 0) {
-        }
+        for (ssize_t n; (n = ::read(fd, bytes, sizeof bytes)) > 0;)
+            if (endSignal == 0)
+                endSignal = bytes[0];
         window.close();
     });
     struct sigaction action {};
     action.sa_handler = OnSessionEndSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGHUP, &action, nullptr);
+    // Once: should the window not end (a save that never returns), the same signal again ends the process.
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        struct sigaction old {};
+        // Started with the signal ignored (nohup, a background job): it stays ignored.
+        if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
+            continue;
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
+int SessionEndSignal()
+{
+    return endSignal;
 }
 
 } // namespace cylgen

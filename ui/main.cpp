@@ -1,4 +1,5 @@
-// The entry point: one window, its event loop, exit code 0.
+// The entry point: one window, its event loop, exit code 0 (1 when the session ended and the settings could
+// not be saved).
 #include "Application.h"
 #include "CylinderForm.h"
 #include "PreviewWindow.h"
@@ -82,10 +83,14 @@ int main(int argc, char** argv)
         } catch (...) {
             cylgen::ShowException(std::current_exception());
         }
+        // Ended by a signal, nobody may be there to close a box: a failure to save goes to standard error
+        // and the exit status.
+        if (cylgen::SessionEndSignal() != 0)
+            cylgen::ReportErrorsOnStandardError();
         // Destroying the window saves the settings (FormDestroy).
         form.reset();
     } catch (...) {
         cylgen::ShowException(std::current_exception());
     }
-    return 0;
+    return cylgen::ErrorsReportedOnStandardError() ? 1 : 0;
 }

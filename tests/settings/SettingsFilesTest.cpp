@@ -235,4 +235,171 @@ TEST(SettingsFiles, AFailedSaveCarriesTheReasonBesideTheBoxText)
     EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"out"});
 }
 
+// An installed copy: the executable's folder is root's, so the settings of an ordinary user live in the
+// user's configuration folder. Runs as nobody, since root may write anywhere.
+struct TInstalled {
+    TempDir dir;
+    std::string exe;
+    explicit TInstalled()
+    {
+        ::chmod(dir.path().c_str(), 0755);
+        std::filesystem::create_directory(dir / "bin");
+        exe = dir / "bin/cylgen";
+        WriteBytes(exe, "");
+    }
+    // A home of nobody's, fresh and empty.
+    std::string Home(const std::string& name) const
+    {
+        const std::string home = dir / name;
+        std::filesystem::create_directory(home);
+        ::chown(home.c_str(), Nobody, Nobody);
+        return home;
+    }
+};
+
+// Runs `body` as nobody with these environment variables; returns its exit status.
+int AsNobody(const std::vector<std::pair<std::string, std::string>>& vars,
+             const std::function<int(const EnvLookup&)>& body)
+{
+    return InChild(
+        [&] {
+            const auto env = [&](const char* name) -> const char* {
+                for (const auto& [k, v] : vars)
+                    if (k == name)
+                        return v.c_str();
+                return nullptr;
+            };
+            return body(env);
+        },
+        20, Nobody);
+}
+
+TEST(SettingsFiles, TheFirstSaveOfAUserMakesTheConfigurationFolderForTheUserAlone)
+{
+    TInstalled installed;
+    const std::string home = installed.Home("home");
+    const std::string xdgParent = installed.Home("xdg");
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> env;
+        std::string folder;     // the folder of the file
+        std::string firstMade;  // the first folder that did not exist
+    };
+    const Case cases[] = {
+        {{{"HOME", home}}, home + "/.config/cylgen", home + "/.config"},
+        {{{"HOME", home}, {"XDG_CONFIG_HOME", xdgParent + "/a/b"}}, xdgParent + "/a/b/cylgen", xdgParent + "/a"},
+    };
+    for (const auto& c : cases) {
+        // A new user: no file beside the executable, no configuration folder. Starting makes nothing.
+        const int status = AsNobody(c.env, [&](const EnvLookup& env) {
+            std::string problem;
+            const std::string path = SettingsFileForStart(installed.exe, env, &problem);
+            if (path != c.folder + "/Data.ini" || !problem.empty() || std::filesystem::exists(c.firstMade))
+                return 2;
+            MakeSettingsFolder(path);
+            SaveSettings(path, TGCodeInputs{});
+            return 0;
+        });
+        EXPECT_EQ(status, 0) << c.folder;
+        EXPECT_EQ(ReadBytes(c.folder + "/Data.ini"), RewriteSettingsText("", TGCodeInputs{})) << c.folder;
+        for (std::filesystem::path f = c.folder; f.string().size() >= c.firstMade.size(); f = f.parent_path()) {
+            struct stat st {};
+            ASSERT_EQ(::stat(f.c_str(), &st), 0) << f;
+            EXPECT_EQ(st.st_mode & 07777, 0700u) << f;
+            EXPECT_EQ(st.st_uid, Nobody) << f;
+        }
+    }
+    // An existing folder keeps its mode.
+    struct stat st {};
+    ASSERT_EQ(::stat(home.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+}
+
+TEST(SettingsFiles, AFolderThatCannotBeMadeFailsTheSaveWithTheSystemsReason)
+{
+    TInstalled installed;
+    const std::string path = installed.dir / "rootshome/.config/cylgen/Data.ini";
+    std::filesystem::create_directory(installed.dir / "rootshome");
+    WriteBytes(installed.dir / "file", "");
+    struct Case {
+        std::string path;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {path, "Permission denied"},
+        {installed.dir / "file/cylgen/Data.ini", "Not a directory"},
+    };
+    for (const auto& c : cases) {
+        const int status = AsNobody({}, [&](const EnvLookup&) {
+            try {
+                MakeSettingsFolder(c.path);
+            } catch (const EIniFileException& e) {
+                return std::string(e.what()) == "Unable to write to " + c.path && e.Reason == c.reason &&
+                               SaveFailureText(e) == "Unable to write to " + c.path + ". " + c.reason + "."
+                           ? 0
+                           : 3;
+            }
+            return 2;
+        });
+        EXPECT_EQ(status, 0) << c.path;
+    }
+    EXPECT_FALSE(std::filesystem::exists(installed.dir / "rootshome/.config"));
+}
+
+TEST(SettingsFiles, AFailedSaveCarriesTheSystemsReasonBesideTheMessage)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir / "Data.ini");  // a folder where the file should be
+    try {
+        SaveSettings(dir / "Data.ini", TGCodeInputs{});
+        FAIL() << "saved";
+    } catch (const EIniFileException& e) {
+        EXPECT_EQ(std::string(e.what()), "Unable to write to " + dir / "Data.ini");
+        EXPECT_EQ(e.Reason, "Is a directory");
+        EXPECT_EQ(SaveFailureText(e), "Unable to write to " + dir / "Data.ini" + ". Is a directory.");
+    }
+    // A reason the message already names is not repeated.
+    const EIniFileException named("Unable to write to /a/Data.ini. Not a regular file", "Not a regular file");
+    EXPECT_EQ(SaveFailureText(named), "Unable to write to /a/Data.ini. Not a regular file.");
+}
+
+// A home that cannot hold the settings does not hide the file beside the executable: it is read, and the
+// start says why the user's folder is not used.
+TEST(SettingsFiles, AnUnusableHomeReadsTheFileBesideTheExecutable)
+{
+    TInstalled installed;
+    const std::string beside = installed.dir / "bin/Data.ini";
+    std::filesystem::create_directory(installed.dir / "rootshome");  // root's: nobody cannot write it
+    WriteBytes(installed.dir / "afile", "");
+    struct Case {
+        std::string home;
+        std::string folder;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"/nonexistent", "/nonexistent/.config/cylgen", "Permission denied"},
+        {installed.dir / "rootshome", installed.dir / "rootshome/.config/cylgen", "Permission denied"},
+        {installed.dir / "afile", installed.dir / "afile/.config/cylgen", "Not a directory"},
+    };
+    for (const bool withFile : {true, false}) {
+        if (withFile)
+            WriteBytes(beside, "[Quorvel]\r\nStartpointX=50\r\n");
+        else
+            std::filesystem::remove(beside);
+        for (const auto& c : cases) {
+            const int status = AsNobody({{"HOME", c.home}}, [&](const EnvLookup& env) {
+                std::string problem;
+                const std::string path = SettingsFileForStart(installed.exe, env, &problem);
+                const std::string expected =
+                    "cannot keep the settings in " + c.folder + ": " + c.reason +
+                    (withFile ? "; reading " + beside : "; every input takes its fallback");
+                if (problem != expected)
+                    return 2;
+                return !withFile || LoadSettings(path).StartpointX == "50" ? 0 : 3;
+            });
+            EXPECT_EQ(status, 0) << c.home << " " << withFile;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(installed.dir / "rootshome/.config"));
+}
+
 } // namespace

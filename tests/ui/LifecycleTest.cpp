@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdio>
 #include <functional>
 
 #include <fcntl.h>
@@ -385,6 +386,64 @@ TEST_F(LifecycleTest, FailedSaveOfTheSettingsShowsTheErrorBox)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].Text.startsWith(QStringLiteral("Unable to write to ") + IniPath())) << boxes[0].Text.toStdString();
     EXPECT_TRUE(boxes[0].Text.endsWith(QLatin1Char('.')));
+}
+
+// What the process writes to standard error while `action` runs.
+std::string StandardErrorOf(const std::function<void()>& action)
+{
+    std::fflush(stderr);
+    const QString file = QDir::temp().filePath(QStringLiteral("cylgen-stderr-%1").arg(QCoreApplication::applicationPid()));
+    const int saved = ::dup(2);
+    const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(fd, 2);
+    ::close(fd);
+    action();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    const std::string text = ReadFileBytes(file);
+    QFile::remove(file);
+    return text;
+}
+
+TEST_F(LifecycleTest, TheFirstSaveMakesTheSettingsFolderForTheUserAlone)
+{
+    const QString path = dir.filePath(QStringLiteral("config/cylgen/Data.ini"));
+    TFormHooks hooks = Hooks();
+    hooks.SettingsPath = path.toStdString();
+    Open(hooks).StartpointX->setText(QStringLiteral("42"));
+    form.reset();
+    EXPECT_TRUE(boxes.empty()) << boxes[0].Text.toStdString();
+    EXPECT_EQ(LoadSettings(path.toStdString()).StartpointX, "42");
+    for (const QString& made : {dir.filePath(QStringLiteral("config")), dir.filePath(QStringLiteral("config/cylgen"))})
+        EXPECT_EQ(QFile::permissions(made), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                               QFile::ReadUser | QFile::WriteUser | QFile::ExeUser)
+            << made.toStdString();
+}
+
+TEST_F(LifecycleTest, AFailedSaveKeepsTheBoxTextAndWritesTheSystemsReasonToStandardError)
+{
+    struct Case {
+        std::function<void()> spoil;
+        QString path;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {[this] { QDir().mkpath(IniPath()); }, IniPath(), "Is a directory"},  // a folder where the file should be
+        {[this] { WriteFileBytes(dir.filePath(QStringLiteral("file")), ""); },
+         dir.filePath(QStringLiteral("file/cylgen/Data.ini")), "Not a directory"},  // a file where a folder should be
+    };
+    for (const auto& c : cases) {
+        boxes.clear();
+        c.spoil();
+        TFormHooks hooks = Hooks();
+        hooks.SettingsPath = c.path.toStdString();
+        Open(hooks);
+        const std::string err = StandardErrorOf([this] { form.reset(); });
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].Text, QStringLiteral("Unable to write to ") + c.path + QLatin1Char('.'));
+        EXPECT_EQ(err, "cylgen: Unable to write to " + c.path.toStdString() + ". " + c.reason + ".\n");
+    }
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 // The controller check: what a G-code controller will refuse in a program, or run in a way a user should look
 // at, line by line, with what to change.
 //
-// The rules are those of the common open lathe controller's interpreter (and of the Fanuc-style dialect it
-// shares), read as it reads a program file:
+// The rules are those of the common open lathe controller's interpreter alone, read as it reads a program
+// file. Other dialects give the same words other meanings (on a Fanuc-style lathe G90 and G94 are cycles, and
+// G7, G8 and G95 are no mode words): a program this check passes is not thereby fit for them.
+//
+// The rules:
 //   - Lines end at LF; a CR is a blank. A line of 254 bytes or more, its LF counted, is refused; so is a
 //     program whose first line that is not blank is "%" and that has no second "%" line or M2/M30, and a
 //     program without M2 or M30 (M99 ends a main program too). Nothing after the program end is read.

@@ -1,5 +1,6 @@
 // What cylgen-cli writes, and where: streams named as files, the settings file in use, a reader that goes
 // away, a full disk, a terminal on standard error. The real executable, started as a shell or a script would.
+#include "ChildOutput.h"
 #include "SmallDisk.h"
 #include "Streams.h"
 #include "TempDir.h"
@@ -75,11 +76,7 @@ struct TRun {
     std::vector<std::string> env;   // beside PATH
 };
 
-struct Result {
-    int exit = -1;
-    std::string out;
-    std::string err;
-};
+using Result = cylgen::test::TChildResult;
 
 // One end for the child and one for the test: a pipe, or a pseudo-terminal in raw mode.
 struct Channel {
@@ -88,14 +85,9 @@ struct Channel {
     explicit Channel(Stream kind)
     {
         if (kind == Stream::Terminal) {
-            test = ::posix_openpt(O_RDWR | O_NOCTTY);
-            if (test < 0 || ::grantpt(test) != 0 || ::unlockpt(test) != 0)
-                throw std::runtime_error("no pseudo-terminal");
-            child = ::open(::ptsname(test), O_RDWR | O_NOCTTY);
-            termios raw {};
-            ::tcgetattr(child, &raw);
-            ::cfmakeraw(&raw);
-            ::tcsetattr(child, TCSANOW, &raw);
+            const cylgen::test::TRawTerminal terminal = cylgen::test::OpenRawTerminal();
+            test = terminal.Test;
+            child = terminal.Child;
             return;
         }
         int ends[2];
@@ -142,30 +134,7 @@ Result Execute(const TRun& run)
     }
     ::close(out.child);
     ::close(err.child);
-    Result result;
-    pollfd fds[2] = {{out.test, POLLIN, 0}, {err.test, POLLIN, 0}};
-    std::string* sinks[2] = {&result.out, &result.err};
-    int open = (out.test >= 0) + (err.test >= 0);
-    while (open > 0 && ::poll(fds, 2, -1) >= 0) {
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0)
-                continue;
-            char buffer[65536];
-            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-            if (n > 0) {
-                sinks[i]->append(buffer, static_cast<std::size_t>(n));
-            } else {
-                // The end of a pipe, or EIO from a terminal whose other side is closed.
-                ::close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-            }
-        }
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    result.exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return result;
+    return cylgen::test::CollectChild(pid, out.test, err.test);
 }
 
 // cylgen-cli with these arguments.

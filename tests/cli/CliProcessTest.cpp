@@ -1,4 +1,5 @@
 // cylgen-cli as a machinist's script runs it: the real executable, its streams, exit codes and files.
+#include "ChildOutput.h"
 #include "GCode.h"
 #include "Rs274Run.h"
 #include "Settings.h"
@@ -78,11 +79,7 @@ struct Invocation {
     std::vector<std::string> starter;  // a tool that starts exe, with its options ("timeout 20"); empty: none
 };
 
-struct Result {
-    int exit = -1;
-    std::string out;
-    std::string err;
-};
+using Result = test::TChildResult;
 
 Result Execute(const Invocation& run)
 {
@@ -107,14 +104,9 @@ Result Execute(const Invocation& run)
 
     int terminal = -1, terminalSide = -1;
     if (run.terminal) {
-        terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0)
-            throw std::runtime_error("no pseudo-terminal");
-        terminalSide = ::open(::ptsname(terminal), O_RDWR | O_NOCTTY);
-        termios raw {};
-        ::tcgetattr(terminalSide, &raw);
-        ::cfmakeraw(&raw);
-        ::tcsetattr(terminalSide, TCSANOW, &raw);
+        const test::TRawTerminal raw = test::OpenRawTerminal();
+        terminal = raw.Test;
+        terminalSide = raw.Child;
     }
 
     const pid_t pid = ::fork();
@@ -153,31 +145,7 @@ Result Execute(const Invocation& run)
         ::close(outPipe[0]);
         outPipe[0] = terminal;
     }
-    Result result;
-    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-    std::string* sinks[2] = {&result.out, &result.err};
-    int open = 2;
-    while (open > 0) {
-        if (::poll(fds, 2, -1) < 0)
-            break;
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0)
-                continue;
-            char buffer[65536];
-            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-            if (n > 0) {
-                sinks[i]->append(buffer, static_cast<std::size_t>(n));
-            } else {
-                ::close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-            }
-        }
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    result.exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return result;
+    return test::CollectChild(pid, outPipe[0], errPipe[0]);
 }
 
 Result Cli(std::vector<std::string> args, Env env = {})

@@ -2,6 +2,7 @@
 
 #include "Errors.h"
 #include "Settings.h"
+#include "TerminalText.h"
 
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -10,6 +11,8 @@
 #include <QPushButton>
 
 #include <cstdio>
+
+#include <unistd.h>
 
 namespace cylgen {
 
@@ -21,15 +24,19 @@ ErrorBoxPresenter& Presenter()
     return presenter;
 }
 
+// Text for standard error, in caret notation when that is a terminal.
+void PutOnStandardError(std::string text)
+{
+    if (::isatty(STDERR_FILENO))
+        text = ShownOnTerminal(text);
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
 // Whether errors go to standard error instead of a box, and whether one went there.
 bool toStandardError = false;
 bool reportedOnStandardError = false;
 
-void WriteErrorLine(const std::string& text)
-{
-    std::fprintf(stderr, "cylgen: %s\n", text.c_str());
-    std::fflush(stderr);
-}
 
 // The failure with the system's reason, for a failed save of the settings; empty for any other error.
 std::string SaveFailureLine(std::exception_ptr error)
@@ -46,13 +53,21 @@ std::string SaveFailureLine(std::exception_ptr error)
 void ShowRealErrorBox(const QString& caption, const QString& text)
 {
     if (!QApplication::instance()) {
-        std::fprintf(stderr, "%s: %s\n", caption.toLocal8Bit().constData(), text.toLocal8Bit().constData());
+        PutOnStandardError((caption + QStringLiteral(": ") + text + QLatin1Char('\n')).toLocal8Bit().toStdString());
         return;
     }
     ShowMessageBox(QMessageBox::Critical, caption, text);
 }
 
 } // namespace
+
+void WriteStandardErrorLine(std::string_view text)
+{
+    std::string line = "cylgen: ";
+    line += text;
+    line += "\n";
+    PutOnStandardError(line);
+}
 
 QString ApplicationTitleFor(const QString& executablePath)
 {
@@ -92,7 +107,7 @@ std::string ExceptionMessage(std::exception_ptr error)
 void ShowErrorMessage(std::string_view message)
 {
     if (toStandardError) {
-        WriteErrorLine(ErrorBoxText(message));
+        WriteStandardErrorLine(ErrorBoxText(message));
         reportedOnStandardError = true;
         return;
     }
@@ -111,7 +126,7 @@ void ShowException(std::exception_ptr error)
         const std::string message = ExceptionMessage(error);
         const std::string line = SaveFailureLine(error);
         if (!line.empty()) {
-            WriteErrorLine(line);
+            WriteStandardErrorLine(line);
             if (toStandardError) {
                 reportedOnStandardError = true;
                 return;

@@ -30,6 +30,11 @@ std::string ExceptionMessage(std::exception_ptr error);
 void ShowException(std::exception_ptr error);
 void ShowErrorMessage(std::string_view message);
 
+// Writes one line to standard error, "cylgen: " before it and a line break after it. When standard error is a
+// terminal, control characters in it are shown in caret notation, so that a path or a line of the settings
+// file cannot drive the terminal.
+void WriteStandardErrorLine(std::string_view text);
+
 // From now on errors are written to standard error, one line each ("cylgen: <text>"), instead of being shown
 // in a box: the session has ended and nobody is there to close one. Returns whether any error was reported
 // that way since.

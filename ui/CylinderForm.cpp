@@ -29,7 +29,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
@@ -451,7 +450,7 @@ void TCylinderForm::FormCreate(QObject*)
     // A value the reading cut (a line longer than its box holds, written by hand) is told where a start from
     // a terminal shows it; the window itself has no place for it before it is shown.
     for (const std::string& note : cut)
-        std::fprintf(stderr, "cylgen: warning: %s\n", note.c_str());
+        WriteStandardErrorLine("warning: " + note);
     PutInputs(loaded_);
 
     // A failing generation does not end start-up: the rules are still applied and the handlers attached.

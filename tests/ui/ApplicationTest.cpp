@@ -1,6 +1,8 @@
 // The error box's text and caption, and the guard that keeps exceptions out of Qt.
 #include "FormFixture.h"
 
+#include "ChildOutput.h"
+
 #include "Errors.h"
 
 #include <QAbstractButton>
@@ -11,6 +13,9 @@
 #include <QTimer>
 
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace cylgen::test {
 namespace {
@@ -157,6 +162,40 @@ TEST_F(ErrorBoxTest, TheRealBoxesHaveTheirIconAndOnePlainOkButton)
         EXPECT_EQ(c.box.Buttons, QStringList{QStringLiteral("OK")}) << c.name;
         EXPECT_FALSE(c.box.ButtonHasPicture) << c.name << ": the OK button is plain";
     }
+}
+
+// A line on standard error quotes what the user or a file gave it (a path, a settings line): on a terminal
+// its control characters are shown, not obeyed; a pipe or a file gets them as they are.
+TEST(StandardErrorLine, ControlCharactersReachATerminalInCaretNotationAndAPipeAsTheyAre)
+{
+    const std::string text = "Unable to write to /tmp/\x1b]0;owned\x07\x1b[2J\xc2\x9b" "6n.ini";
+    const auto written = [&](int fd) {
+        std::fflush(stderr);
+        const int saved = ::dup(STDERR_FILENO);
+        ::dup2(fd, STDERR_FILENO);
+        WriteStandardErrorLine(text);
+        ::dup2(saved, STDERR_FILENO);
+        ::close(saved);
+    };
+    const TRawTerminal terminal = OpenRawTerminal();
+    written(terminal.Child);
+    ::close(terminal.Child);
+    std::string shown;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(terminal.Test, buffer, sizeof buffer)) > 0;)
+        shown.append(buffer, static_cast<std::size_t>(n));
+    ::close(terminal.Test);
+    EXPECT_EQ(shown, "cylgen: Unable to write to /tmp/^[]0;owned^G^[[2JM-^[6n.ini\n");
+
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    written(ends[1]);
+    ::close(ends[1]);
+    std::string piped;
+    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+        piped.append(buffer, static_cast<std::size_t>(n));
+    ::close(ends[0]);
+    EXPECT_EQ(piped, "cylgen: " + text + "\n");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // cylgen-cli reading what a user types or a settings file holds: minus signs outside ASCII, characters the
 // number reading drops, block numbers that wrap around, values and line counts beyond the reading limits.
 // The real executable, with a settings file of the test's own in each of the encodings the reader knows.
+#include "ChildOutput.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,8 @@
 
 namespace {
 
+using cylgen::test::Emulator;
+
 struct CliRun {
     int exit = -1;
     std::string out;
@@ -29,10 +32,7 @@ CliRun Cli(const std::vector<std::string>& args)
 {
     const TempDir dir;
     std::filesystem::create_directory(dir / "home");
-    std::vector<std::string> words;
-    std::istringstream emulator(std::getenv("CYLGEN_EMULATOR") ? std::getenv("CYLGEN_EMULATOR") : "");
-    for (std::string word; emulator >> word;)
-        words.push_back(word);
+    std::vector<std::string> words = Emulator();
     const char* chosen = std::getenv("CYLGEN_CLI");
     words.push_back(chosen && *chosen ? chosen : CYLGEN_CLI_PATH);
     words.insert(words.end(), args.begin(), args.end());

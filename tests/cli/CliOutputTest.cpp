@@ -51,16 +51,7 @@ private:
     TempDir dir_;
 };
 
-// The emulator a cross build's tests run under (CYLGEN_EMULATOR, words separated by blanks), or none.
-std::vector<std::string> Emulator()
-{
-    std::vector<std::string> words;
-    const char* env = std::getenv("CYLGEN_EMULATOR");
-    std::istringstream in(env ? env : "");
-    for (std::string word; in >> word;)
-        words.push_back(word);
-    return words;
-}
+using cylgen::test::Emulator;
 
 enum class Stream {
     Pipe,         // captured through a pipe

@@ -56,17 +56,7 @@ std::string CliPath()
     return copy;
 }
 
-// A cross build's tests run under an emulator (qemu-user), and so does every program they start: the
-// environment variable CYLGEN_EMULATOR holds its command, words separated by blanks.
-std::vector<std::string> Emulator()
-{
-    std::vector<std::string> words;
-    const char* env = std::getenv("CYLGEN_EMULATOR");
-    std::istringstream in(env ? env : "");
-    for (std::string word; in >> word;)
-        words.push_back(word);
-    return words;
-}
+using test::Emulator;
 
 struct Invocation {
     std::vector<std::string> args;

@@ -1,9 +1,16 @@
-// What the tests that start a program as a child process share: the raw pseudo-terminal that stands in for a
-// user's terminal, and the collection of the child's standard output and error up to its end.
+// What the tests that start a program as a child process share: the emulator of a cross build, the raw
+// pseudo-terminal that stands in for a user's terminal, the collection of the child's standard output and error
+// up to its end, and a wait with a time limit.
 #pragma once
 
+#include <chrono>
+#include <cstdlib>
+#include <csignal>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,6 +21,18 @@
 #include <unistd.h>
 
 namespace cylgen::test {
+
+// A cross build's tests run under an emulator (qemu-user), and so does every program they start: the
+// environment variable CYLGEN_EMULATOR holds its command, words separated by blanks.
+inline std::vector<std::string> Emulator()
+{
+    std::vector<std::string> words;
+    const char* env = std::getenv("CYLGEN_EMULATOR");
+    std::istringstream in(env ? env : "");
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
 
 struct TChildResult {
     int exit = -1;  // the exit status, or 128 + the signal that ended the child
@@ -70,6 +89,23 @@ inline TChildResult CollectChild(pid_t pid, int outFd, int errFd)
     ::waitpid(pid, &status, 0);
     result.exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
+}
+
+// Waits up to `seconds` for the child to end and returns its wait status; -1, after killing it, when it has not
+// ended by then, so that a hang fails a test instead of stalling it.
+inline int WaitForChild(pid_t child, int seconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return status;
 }
 
 } // namespace cylgen::test

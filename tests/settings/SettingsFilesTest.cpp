@@ -1,5 +1,6 @@
 // The settings file as a thing on disk: what kind of file may be read or replaced, its size, saves in a
 // folder the user cannot write, temporaries of saves that were killed, and where the file lives.
+#include "ChildOutput.h"
 #include "Settings.h"
 #include "TempDir.h"
 
@@ -49,16 +50,9 @@ int InChild(const std::function<int()>& body, int seconds = 20, uid_t uid = ::ge
         }
         ::_exit(code);
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    int status = 0;
-    while (::waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    const int status = test::WaitForChild(child, seconds);
+    if (status == -1)
+        return -1;
     if (WIFSIGNALED(status))
         return 1000 + WTERMSIG(status);
     return WEXITSTATUS(status);

@@ -1,5 +1,6 @@
 // The real window ended by the session: SIGTERM, SIGHUP and SIGINT save the settings as File > Exit does.
 #include "Settings.h"
+#include "ChildOutput.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -106,20 +107,7 @@ pid_t StartAsNobody(const std::string& exe, const std::string& home, const std::
 }
 
 // Waits up to `seconds` for the child to end; -1 (after killing it) when it does not.
-int WaitFor(pid_t child, int seconds)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    int status = 0;
-    while (::waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return status;
-}
+int WaitFor(pid_t child, int seconds) { return cylgen::test::WaitForChild(child, seconds); }
 
 bool WaitUntilCaught(pid_t child, int signal)
 {

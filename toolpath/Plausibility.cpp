@@ -2,7 +2,10 @@
 #include "Plausibility.h"
 
 #include "Toolpath.h"
+#include "Utf8.h"
 
+#include <charconv>
+#include <cmath>
 #include <limits>
 #include <map>
 #include <tuple>
@@ -25,9 +28,27 @@ std::string Minutes(const std::optional<double>& minutes, DecimalSeparator sep)
                    : std::string("a cutting time not known (no spindle speed)");
 }
 
+// A number as a program writes it: the shortest digits that read back as it, never in exponent form (up to
+// 1e15; beyond, no program means it as a feed).
+std::string Plain(double v, DecimalSeparator sep)
+{
+    if (!(std::fabs(v) < 1e15))
+        return ShortestNumberText(v, sep);
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    std::string text(buf, r.ptr);
+    const std::size_t point = text.find('.');
+    if (point != std::string::npos) {
+        std::string separator;
+        AppendUtf8(separator, sep);
+        text.replace(point, 1, separator);
+    }
+    return text;
+}
+
 std::string FeedText(const TFeedRun& run, DecimalSeparator sep)
 {
-    return "F" + ShortestNumberText(run.Feed, sep) + (run.PerRev ? " per revolution" : " per minute");
+    return "F" + Plain(run.Feed, sep) + (run.PerRev ? " per revolution" : " per minute");
 }
 
 // The feed run's finding, if any.
@@ -40,13 +61,13 @@ std::optional<TPlausibilityFinding> JudgeFeed(const TFeedRun& run, const std::op
     const std::string unit = run.Inches ? " in" : " mm";
     if (run.Feed >= lim.Flag)
         return TPlausibilityFinding{TPlausibilityKind::Flagged, run.Line,
-                                    FeedText(run, sep) + " moves the tool " + ShortestNumberText(run.Feed, sep) +
+                                    FeedText(run, sep) + " moves the tool " + Plain(run.Feed, sep) +
                                         unit + " on each turn of the spindle: is the feed mode right?"};
     std::string bound;
     if (run.Feed > lim.High)
-        bound = "more than " + ShortestNumberText(lim.High, sep);
+        bound = "more than " + Plain(lim.High, sep);
     else if (run.Feed < lim.Low)
-        bound = "less than " + ShortestNumberText(lim.Low, sep);
+        bound = "less than " + Plain(lim.Low, sep);
     else
         return std::nullopt;
     const std::string per = run.PerRev ? " a turn" : " a minute";

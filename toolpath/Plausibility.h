@@ -10,7 +10,7 @@
 //   - more than 1 000 roughing passes is a warning with their number and the cutting time;
 //   - constant surface speed (G96) without a spindle speed limit (its D) is a warning: on a small diameter the
 //     spindle runs up to the machine's maximum.
-// Each feed is judged once, at the first line where feed moves run with it.
+// Each feed is judged once, at the line of its F word where feed moves first run with it.
 #pragma once
 
 #include <cstdint>

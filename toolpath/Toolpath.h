@@ -180,7 +180,7 @@ struct TFigures {
 
 // Feed moves in a row that run with the same F word, feed mode and units: what the plausibility check judges.
 struct TFeedRun {
-    std::int32_t Line = 0;          // the line of the first of the moves, from 0
+    std::int32_t Line = 0;          // the line of the F word the first of the moves runs with, from 0
     double Feed = 0;                // F as written, in the units then in force
     bool PerRev = false;            // G95
     bool Inches = false;            // G20 in force

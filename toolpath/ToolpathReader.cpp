@@ -92,6 +92,7 @@ private:
     bool perRev_ = false;
     double feed_ = 0;
     bool feedSet_ = false;
+    std::int32_t feedLine_ = 0;   // the line of the F word in force
     TMoveSection section_ = TMoveSection::None;
     std::int32_t pass_ = 0;
     double spindle_ = 0;          // S in force: revolutions per minute, or the surface speed under G96
@@ -361,6 +362,7 @@ void Reader::ApplyModes(const Block& b)
     if (b.F) {
         feed_ = *b.F;
         feedSet_ = true;
+        feedLine_ = line_;
     }
     if (b.S)
         spindle_ = *b.S;
@@ -565,7 +567,7 @@ void Reader::CountTime(const TMove& m)
     std::vector<TFeedRun>& runs = path_.FeedRuns;
     if (runs.empty() || runs.back().Feed != feed_ || runs.back().PerRev != perRev_ ||
         runs.back().Inches != inches_)
-        runs.push_back(TFeedRun{line_, feed_, perRev_, inches_, 0.0});
+        runs.push_back(TFeedRun{feedLine_, feed_, perRev_, inches_, 0.0});
     if (runs.back().Minutes && minutes)
         *runs.back().Minutes += *minutes;
     else

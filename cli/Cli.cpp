@@ -115,8 +115,9 @@ it is.
 )" + KeysParagraph() + R"(
 Exit status: 0 done; 1 the program could not be generated or a file or standard output could not be
 written (a pipe closed by its reader, "| head", too: the other files are still written); 2 the
-command line could not be used; 3 (--check, --check-file) the safety check flags a move or a
-controller would refuse the program (warnings alone leave 0).
+command line could not be used; 3 (--check, --check-file) the safety check flags a move, a
+controller would refuse the program, or a feed per revolution is flagged as implausible (2 mm, 0.08
+in or more; warnings alone leave 0).
 
 Settings file: )" + settingsFile + R"(
   (Data.ini beside this executable when its folder may be written, else in $XDG_CONFIG_HOME/cylgen,
@@ -316,12 +317,17 @@ int PrintFindings(const TToolpath& path, std::string_view stock, std::ostream& e
     }
     for (const TControllerFinding& f : controller.Findings)
         rows.push_back({f.Line, DescribeControllerFinding(f)});
+    bool implausible = false;
+    for (const TPlausibilityFinding& f : path.Plausibility) {
+        rows.push_back({f.Line, DescribePlausibilityFinding(f)});
+        implausible = implausible || f.Kind == TPlausibilityKind::Flagged;
+    }
     std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.Line < b.Line; });
     for (const Row& row : rows)
         err << ProgramName << ": " << row.Text << "\n";
     if (controller.Dropped > 0)
         err << ProgramName << ": ... and " << controller.Dropped << " more\n";
-    return !path.Findings.empty() || controller.Refused() ? 3 : 0;
+    return !path.Findings.empty() || controller.Refused() || implausible ? 3 : 0;
 }
 
 } // namespace
@@ -581,6 +587,7 @@ int CheckProgramFile(const TCliOptions& options, const TCliContext& context, con
     }
     path.Controller = CheckForController(text, TLineEnds::AsGiven);
     path.ControllerChecked = true;
+    path.Plausibility = CheckPlausibility(path);
     const int found = PrintFindings(path, stock, err);
     err.flush();
     return status != 0 ? status : found;

@@ -73,7 +73,8 @@ std::string CliUsage();
 
 // Prints the findings of the safety check (against the stock of the inputs) and of the controller check of a
 // program, one per line in line order, "cylgen-cli: line 12: ..." ("... warning: ..." for a warning).
-// Returns 3 when the safety check flags a move or the controller would refuse the program, else 0.
+// Returns 3 when the safety check flags a move, the controller would refuse the program or the plausibility
+// check flags a feed, else 0.
 int PrintChecks(std::string_view program, const TGCodeInputs& inputs, DecimalSeparator sep, std::ostream& err);
 
 // Runs the whole command; returns the exit code (0 done, 1 generation or write failed, 2 bad command line,

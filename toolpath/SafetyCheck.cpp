@@ -342,6 +342,7 @@ TToolpath BuildToolpath(std::string_view text, const TGCodeInputs& inputs, Decim
     CheckToolpath(path, StockFromInputs(inputs, sep));
     path.Controller = CheckForController(text, ends);
     path.ControllerChecked = true;
+    path.Plausibility = CheckPlausibility(path);
     return path;
 }
 

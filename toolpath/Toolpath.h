@@ -10,8 +10,11 @@
 //     always read as well. A number of more than 64 characters is unreadable.
 //   - Known words: N (block number), G0/G00 and G1/G01 (rapid and feed, modal), X and Z, F (modal),
 //     G20/G21 (inches/millimetres), G7/G8 (X is a diameter/radius), G90/G91 (absolute/incremental),
-//     G94/G95 (feed per minute/per revolution). Every other word (M, S, T, other G codes, ...) stays where
-//     it is in the text and is ignored, and so does text that belongs to no word (with a note), except that:
+//     G94/G95 (feed per minute/per revolution), and for the cutting time S (spindle speed, or surface speed
+//     under G96), G96/G97 (constant surface speed/revolutions per minute), D in a G96 block (the spindle speed
+//     limit of that G96; a G96 without D has none), M3/M4 (spindle on) and M5/M19 (spindle off). Every other
+//     word (T, other M and G codes, ...) stays where it is in the text and is ignored, and so does text that
+//     belongs to no word (with a note), except that:
 //       * G2, G3, G33, G38.x, G73, G76, G80 to G89 leave the motion mode of G0/G1: axis words under them
 //         move the tool without a move of this model, and the line gets a note;
 //       * G10, G28, G30, G52, G53, G54 to G59.3, G92.1 to G92.3 move the tool or its coordinate system in ways
@@ -37,8 +40,13 @@
 // such comment before it.
 //
 // FIGURES. Roughing passes: the "(Roughing Loop" sections holding at least one feed move. Feed and rapid
-// length: the lengths of the moves in the (Z, radius) plane. Cutting time: feed length / F, in minutes, when
-// every feed move runs in feed per minute (G94) with a positive F; absent otherwise.
+// length: the lengths of the moves in the (Z, radius) plane. Cutting time: the sum over the feed moves of
+// their length / F in feed per minute (G94); in feed per revolution (G95) of their length / (F x spindle
+// speed), with the S in force while the spindle turns (M3/M4), and under constant surface speed (G96) with the
+// speed the surface speed gives at each point of the move: S x 1000 / (pi x diameter) turns a minute (S in
+// metres a minute; in inches S x 12 / (pi x diameter), S in feet a minute), at most the limit D. Not known
+// (absent, with the reason) when a feed move has no positive F, or runs in feed per revolution without a
+// spindle speed.
 //
 // SAFETY CHECK. The stock comes from the inputs (TGCodeInputs), read with the generator's own reader
 // SafeStrToFloat, so it is the stock the generator planned for. The part is a solid of revolution, so only
@@ -66,6 +74,7 @@
 #include "ControllerCheck.h"
 #include "GCode.h"
 #include "NumberText.h"
+#include "Plausibility.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -152,13 +161,30 @@ struct TStock {
     bool Inches = false;
 };
 
+// Why the cutting time is not known: the first reason met.
+enum class TCuttingTimeGap : std::uint8_t {
+    None,
+    NoPositiveFeed,  // a feed move without a positive F
+    NoSpindleSpeed,  // a feed move in feed per revolution with no S or the spindle not started
+};
+
 struct TFigures {
     int RoughingPasses = 0;
     double FeedLength = 0;
     double RapidLength = 0;
-    std::optional<double> CuttingMinutes;  // only in feed per minute with positive feeds throughout
+    std::optional<double> CuttingMinutes;  // absent when CuttingTimeGap says why
+    TCuttingTimeGap CuttingTimeGap = TCuttingTimeGap::None;
     std::size_t FeedMoves = 0;
     std::size_t RapidMoves = 0;
+};
+
+// Feed moves in a row that run with the same F word, feed mode and units: what the plausibility check judges.
+struct TFeedRun {
+    std::int32_t Line = 0;          // the line of the F word the first of the moves runs with, from 0
+    double Feed = 0;                // F as written, in the units then in force
+    bool PerRev = false;            // G95
+    bool Inches = false;            // G20 in force
+    std::optional<double> Minutes;  // the moves' cutting time; absent when not known
 };
 
 struct TToolpath {
@@ -171,6 +197,11 @@ struct TToolpath {
     bool UnitsStated = false;       // the program states G20 or G21
     bool Diameter = false;          // the program gives X as a diameter: its first G7/G8 is G7
     DecimalSeparator Separator = U'.';
+    std::vector<TFeedRun> FeedRuns;                 // in the order of the moves
+    std::int32_t UnlimitedSurfaceSpeedLine = -1;    // the first G96 without a speed limit; -1: none
+
+    // Set by whoever runs the plausibility check (BuildToolpath does).
+    std::vector<TPlausibilityFinding> Plausibility;
 
     // Set by CheckToolpath.
     std::optional<TStock> Stock;    // in the model's units
@@ -210,9 +241,9 @@ inline constexpr std::size_t DefaultCheckWork = 50'000'000;
 // finding bits of every move. Any earlier check's results are replaced.
 void CheckToolpath(TToolpath& path, const TStock& stock, std::size_t workBudget = DefaultCheckWork);
 
-// ReadToolpath + StockFromInputs + CheckToolpath + CheckForController: what the preview does after every
-// change. The controller check counts line lengths with the given line ends: by default as the program is
-// saved, every line followed by CR LF; the command line checks a program file as it is.
+// ReadToolpath + StockFromInputs + CheckToolpath + CheckForController + CheckPlausibility: what the preview
+// does after every change. The controller check counts line lengths with the given line ends: by default as
+// the program is saved, every line followed by CR LF; the command line checks a program file as it is.
 TToolpath BuildToolpath(std::string_view text, const TGCodeInputs& inputs, DecimalSeparator sep,
                         TLineEnds ends = TLineEnds::CrLf);
 
@@ -245,11 +276,11 @@ struct TListRow {
 // The list in at most maxRows rows (at least one). A failed generation is one row that says so. Otherwise: a
 // status row when there is nothing to check against, nothing checked or nothing to report ("Safety check not
 // run: no stock given", "3 moves too large to check", "No findings"), then the safety check's findings, then
-// the controller check's, then the inputs not read as written, then, under a heading of their own, the
-// reader's notes (without those the controller check tells better: exponent form, decimal comma, negative
-// block number, feed move without feed); when they do not all fit, the last row counts the rest ("... and 12
-// more"). Only the rows shown are described, so a program with a flagged move on every pass costs no more than
-// its first rows.
+// the controller check's, then the plausibility check's, then the inputs not read as written, then, under a
+// heading of their own, the reader's notes (without those the controller check tells better: exponent form,
+// decimal comma, negative block number, feed move without feed); when they do not all fit, the last row counts
+// the rest ("... and 12 more"). Only the rows shown are described, so a program with a flagged move on every
+// pass costs no more than its first rows.
 std::vector<TListRow> FindingRows(const TToolpath& path, std::size_t maxRows);
 
 } // namespace cylgen

@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace cylgen {
 
@@ -44,6 +45,9 @@ struct Block {
     std::optional<Motion> MotionMode;
     TGCode OtherMotionCode = 0;  // a motion code the model does not draw
     std::optional<bool> Inches, Diameter, Incremental, PerRev;
+    std::optional<double> S, D;          // spindle speed (or surface speed under G96), its limit under G96
+    std::optional<bool> SpindleOn;       // M3/M4 (true), M5/M19 (false)
+    std::optional<bool> SurfaceSpeed;    // G96 (true), G97 (false)
     TGCode PositionCode = 0;     // a code that uses the axis words otherwise
     TGCode FrameCode = 0;        // a coordinate system the block's motion runs in
 };
@@ -70,6 +74,7 @@ private:
     void Move(const Block& b);
     void ConvertUnitRuns();
     void CountFigures();
+    void CountTime(const TMove& m);
 
     DecimalSeparator sep_;
     std::string sepText_;
@@ -87,8 +92,17 @@ private:
     bool perRev_ = false;
     double feed_ = 0;
     bool feedSet_ = false;
+    std::int32_t feedLine_ = 0;   // the line of the F word in force
     TMoveSection section_ = TMoveSection::None;
     std::int32_t pass_ = 0;
+    double spindle_ = 0;          // S in force: revolutions per minute, or the surface speed under G96
+    bool spindleOn_ = false;      // M3 or M4 in force
+    bool surfaceSpeed_ = false;   // G96 in force
+    double speedLimit_ = 0;       // the D of the G96 in force; 0: none
+
+    // Cutting time of the feed moves so far, and why it is not known when it is not.
+    double minutes_ = 0;
+    TCuttingTimeGap timeGap_ = TCuttingTimeGap::None;
 
     TPoint pos_;
     bool knownX_ = false, knownZ_ = false;
@@ -211,6 +225,8 @@ void ReadGCode(TGCode code, Block& b)
     case G91: b.Incremental = true; return;
     case G94: b.PerRev = false; return;
     case G95: b.PerRev = true; return;
+    case G96: b.SurfaceSpeed = true; return;
+    case G97: b.SurfaceSpeed = false; return;
     case G10: case G28: case G30: case G52: case G53: case G92: case G92_1: case G92_2: case G92_3:
         b.PositionCode = code;
         return;
@@ -268,8 +284,20 @@ void Reader::Word(char letter, const Number& n, Block& b)
         ReadGCode(code, b);
         return;
     }
+    case 'S':
+        b.S = n.Value;
+        return;
+    case 'D':
+        b.D = n.Value;
+        return;
+    case 'M':
+        if (n.Value == codes::M3 || n.Value == codes::M4)
+            b.SpindleOn = true;
+        else if (n.Value == codes::M5 || n.Value == codes::M19)
+            b.SpindleOn = false;
+        return;
     default:
-        return;  // M, S, T and the rest: kept in the text, ignored here
+        return;  // T and the rest: kept in the text, ignored here
     }
 }
 
@@ -334,6 +362,18 @@ void Reader::ApplyModes(const Block& b)
     if (b.F) {
         feed_ = *b.F;
         feedSet_ = true;
+        feedLine_ = line_;
+    }
+    if (b.S)
+        spindle_ = *b.S;
+    if (b.SpindleOn)
+        spindleOn_ = *b.SpindleOn;
+    if (b.SurfaceSpeed) {
+        surfaceSpeed_ = *b.SurfaceSpeed;
+        // The limit is the D of the G96 block; a G96 without one runs without a limit.
+        speedLimit_ = surfaceSpeed_ && b.D && *b.D > 0 ? *b.D : 0;
+        if (surfaceSpeed_ && speedLimit_ == 0 && path_.UnlimitedSurfaceSpeedLine < 0)
+            path_.UnlimitedSurfaceSpeedLine = line_;
     }
     if (b.Inches) {
         if (!firstUnits_) {
@@ -441,6 +481,8 @@ void Reader::Move(const Block& b)
     m.FeedPerRev = perRev_;
     if (m.Kind == TMoveKind::Feed && !(m.Feed > 0))
         Note(TNoteKind::FeedMoveWithoutFeed);
+    if (m.Kind == TMoveKind::Feed)
+        CountTime(m);
     path_.Moves.push_back(m);
     pos_ = target;
     knownX_ = knownZ_ = true;
@@ -473,12 +515,69 @@ void Reader::ConvertUnitRuns()
     }
 }
 
+// The mean, over a straight move from radius r0 to radius r1, of the minutes a revolution takes under constant
+// surface speed: the spindle turns surface / (2 pi r) times a minute (surface speed in length units a minute),
+// at most `limit` (0: no limit) times.
+double MeanMinutesPerTurn(double r0, double r1, double surface, double limit)
+{
+    const double a = 2 * std::numbers::pi / surface;  // minutes a turn, per unit of radius
+    const double c = limit > 0 ? 1 / limit : 0;       // minutes a turn at the limit
+    const double rc = c / a;                           // the radius below which the limit holds
+    // The integral of max(a r, c) from 0 to r (r >= 0).
+    const auto integral = [&](double r) { return r <= rc ? c * r : c * rc + a * (r * r - rc * rc) / 2; };
+    const auto mean = [&](double from, double to) {  // from, to >= 0
+        if (std::fabs(to - from) <= 1e-12 * std::max(from, to))
+            return std::max(a * (from + to) / 2, c);
+        return (integral(to) - integral(from)) / (to - from);
+    };
+    if ((r0 < 0) != (r1 < 0) && r0 != 0 && r1 != 0) {
+        // Across the axis: the distance from it falls to 0 and rises again.
+        const double w0 = std::fabs(r0) / (std::fabs(r0) + std::fabs(r1));
+        return w0 * mean(std::fabs(r0), 0) + (1 - w0) * mean(0, std::fabs(r1));
+    }
+    return mean(std::fabs(r0), std::fabs(r1));
+}
+
+// The minutes of one feed move, in the units in force (the time is the same in any units), and the program's
+// feed runs.
+void Reader::CountTime(const TMove& m)
+{
+    const auto gap = [&](TCuttingTimeGap why) {
+        if (timeGap_ == TCuttingTimeGap::None)
+            timeGap_ = why;
+    };
+    std::optional<double> minutes;
+    const double len = std::hypot(m.To.X - m.From.X, m.To.Z - m.From.Z);
+    if (!(feed_ > 0)) {
+        gap(TCuttingTimeGap::NoPositiveFeed);
+    } else if (!perRev_) {
+        minutes = len / feed_;
+    } else if (!(spindleOn_ && spindle_ > 0)) {
+        gap(TCuttingTimeGap::NoSpindleSpeed);
+    } else if (!surfaceSpeed_) {
+        minutes = len / (feed_ * spindle_);
+    } else {
+        // The surface speed is in metres a minute with millimetres, in feet a minute with inches.
+        const double surface = spindle_ * (inches_ ? 12.0 : 1000.0);
+        minutes = len * MeanMinutesPerTurn(m.From.X, m.To.X, surface, speedLimit_) / feed_;
+    }
+    if (minutes)
+        minutes_ += *minutes;
+
+    std::vector<TFeedRun>& runs = path_.FeedRuns;
+    if (runs.empty() || runs.back().Feed != feed_ || runs.back().PerRev != perRev_ ||
+        runs.back().Inches != inches_)
+        runs.push_back(TFeedRun{feedLine_, feed_, perRev_, inches_, 0.0});
+    if (runs.back().Minutes && minutes)
+        *runs.back().Minutes += *minutes;
+    else
+        runs.back().Minutes.reset();
+}
+
 // Lengths, move counts, roughing passes and the cutting time.
 void Reader::CountFigures()
 {
     TFigures& fig = path_.Figures;
-    double minutes = 0;
-    bool timeKnown = true;
     std::int32_t lastPass = 0;
     for (const TMove& m : path_.Moves) {
         const double len = std::hypot(m.To.X - m.From.X, m.To.Z - m.From.Z);
@@ -489,17 +588,14 @@ void Reader::CountFigures()
         }
         fig.FeedLength += len;
         ++fig.FeedMoves;
-        if (m.FeedPerRev || !(m.Feed > 0))
-            timeKnown = false;
-        else
-            minutes += len / m.Feed;
         if (m.Section == TMoveSection::Roughing && m.Pass != lastPass) {
             ++fig.RoughingPasses;
             lastPass = m.Pass;
         }
     }
-    if (timeKnown)
-        fig.CuttingMinutes = minutes;
+    fig.CuttingTimeGap = timeGap_;
+    if (timeGap_ == TCuttingTimeGap::None)
+        fig.CuttingMinutes = minutes_;
 }
 
 // A move per line that holds an X or Z at most: one allocation for the moves, which lines without an axis

@@ -125,8 +125,10 @@ std::vector<std::string> FigureLines(const TToolpath& path)
     lines.push_back("Rapid length: " + Number(f.RapidLength, FloatPattern::Fixed4, sep) + unit);
     if (f.CuttingMinutes)
         lines.push_back("Cutting time: " + Number(*f.CuttingMinutes, FloatPattern::Fixed2To4, sep) + " min");
+    else if (f.CuttingTimeGap == TCuttingTimeGap::NoSpindleSpeed)
+        lines.push_back("Cutting time: not known (no spindle speed)");
     else
-        lines.push_back("Cutting time: not known (feed per revolution or no positive feed)");
+        lines.push_back("Cutting time: not known (no positive feed)");
     lines.push_back(SafetySummary(path));
     return lines;
 }
@@ -152,6 +154,7 @@ std::vector<TListRow> FindingRows(const TToolpath& path, std::size_t maxRows)
     };
     const std::size_t findings = path.Findings.size();
     const std::size_t controller = path.Controller.Findings.size() + path.Controller.Dropped;
+    const std::size_t plausibility = path.Plausibility.size();
     const std::size_t inputs = path.InputNotes.size();
     const std::size_t notes =
         static_cast<std::size_t>(std::count_if(path.Notes.begin(), path.Notes.end(),
@@ -162,10 +165,10 @@ std::vector<TListRow> FindingRows(const TToolpath& path, std::size_t maxRows)
         status = {TListRowKind::Finding, "Safety check not run: no stock given"};
     else if (path.UncheckedMoves > 0)
         status = {TListRowKind::Finding, UncheckedText(path.UncheckedMoves)};
-    else if (findings + controller + inputs + notes == 0)
+    else if (findings + controller + plausibility + inputs + notes == 0)
         status = {TListRowKind::Fine, "No findings"};
     const std::size_t statusRows = status.Text.empty() ? 0 : 1;
-    const std::size_t items = statusRows + findings + controller + inputs + notes;
+    const std::size_t items = statusRows + findings + controller + plausibility + inputs + notes;
     const std::size_t total = items + (notes > 0 ? 1 : 0);  // with the notes' heading
     const std::size_t budget = total <= maxRows ? total : maxRows - 1;
 
@@ -184,6 +187,11 @@ std::vector<TListRow> FindingRows(const TToolpath& path, std::size_t maxRows)
         const TControllerFinding& f = path.Controller.Findings[k];
         rows.push_back({f.Kind == TControllerFindingKind::Refused ? TListRowKind::Unsafe : TListRowKind::Warning,
                         DescribeControllerFinding(f), f.Line});
+    }
+    for (std::size_t k = 0; rows.size() < budget && k < plausibility; ++k, ++listed) {
+        const TPlausibilityFinding& f = path.Plausibility[k];
+        rows.push_back({f.Kind == TPlausibilityKind::Flagged ? TListRowKind::Unsafe : TListRowKind::Warning,
+                        DescribePlausibilityFinding(f), f.Line});
     }
     for (std::size_t k = 0; rows.size() < budget && k < inputs; ++k, ++listed)
         rows.push_back({TListRowKind::Finding, path.InputNotes[k]});

@@ -452,4 +452,72 @@ TEST(CliOutput, TheTerminalBufferShowsASplitControlAndKeepsAFailuresReason)
     ::close(ends[1]);
 }
 
+// What a machinist would not mean, from a first start as an ordinary user: a per-minute feed typed in feed per
+// revolution is flagged (exit 3), the rest are warnings; a program checked as a file is judged the same.
+TEST(CliOutput, ImplausibleFeedsPassesAndSurfaceSpeedAreReportedToAFirstTimeUser)
+{
+    TFreshCli cli;
+    const std::string home = cli / "home";
+    std::filesystem::create_directory(home);
+    ::chmod(home.c_str(), 0777);
+    const auto run = [&](std::vector<std::string> args) {
+        TRun r;
+        if (::geteuid() == 0)
+            r.args = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+        for (const std::string& word : Emulator())
+            r.args.push_back(word);
+        r.args.push_back(cli.Exe());
+        // The worked example's cut, the spindle at 1000 turns a minute and a program end.
+        for (const char* set : {"StartpointX=50", "EndpointX=48", "StartpointZ=0", "EndpointZ=-30", "ClearanceX=1",
+                                "ClearanceZ=1", "RoughingDOC=0.5", "FinishDOC=0.05", "NumberofHeaderLines=1",
+                                "HeaderLine0=G97 S1000 M3", "NumberofFooterLines=1", "FooterLine0=M30"}) {
+            r.args.push_back("--set");
+            r.args.push_back(set);
+        }
+        r.args.insert(r.args.end(), args.begin(), args.end());
+        r.env = {"HOME=" + home};
+        r.cwd = cli.path();
+        return Execute(r);
+    };
+    const std::string flagged =
+        "cylgen-cli: line 11: F150 per revolution moves the tool 150 mm on each turn of the spindle: is the feed "
+        "mode right?\n";
+    const Result rev = run({"--set", "FeedRateMode=1", "--set", "Feedrate=150", "--check"});
+    EXPECT_EQ(rev.exit, 3);
+    EXPECT_EQ(rev.err, flagged);
+    EXPECT_NE(rev.out.find("\r\nF150\r\n"), std::string::npos);
+
+    // The program as a file, as a machinist would keep and edit it: the same finding from its own text.
+    const std::string nc = cli / "part.nc";
+    WriteBytes(nc, rev.out);
+    ::chmod(nc.c_str(), 0644);
+    const Result file = run({"--check-file", nc});
+    EXPECT_EQ(file.exit, 3);
+    EXPECT_EQ(file.err, flagged);
+
+    const struct {
+        std::vector<std::string> Args;
+        std::string Err;
+    } warnings[] = {
+        {{"--set", "Feedrate=0.1"},
+         "cylgen-cli: line 11: warning: F0.1 per minute (less than 5 mm a minute) gives 1872.50 min of cutting: is "
+         "it meant per revolution (G95)?\n"},
+        {{"--set", "Feedrate=100", "--set", "RoughingDOC=0.0001"},
+         "cylgen-cli: line 14: warning: 19501 roughing passes, cutting time 6035.8845 min: is the roughing depth of "
+         "cut right?\n"},
+        {{"--set", "FeedRateMode=1", "--set", "Feedrate=0.2", "--set", "HeaderLine0=G96 S180 M3"},
+         "cylgen-cli: line 6: warning: constant surface speed (G96) without a spindle speed limit: on a small "
+         "diameter the spindle runs up to its maximum; add the limit in revolutions a minute, e.g. G96 D2500 "
+         "S180\n"},
+    };
+    for (const auto& w : warnings) {
+        std::vector<std::string> args = w.Args;
+        args.push_back("--check");
+        const Result r = run(args);
+        EXPECT_EQ(r.exit, 0) << w.Err;
+        EXPECT_EQ(r.err, w.Err);
+    }
+    EXPECT_FALSE(std::filesystem::exists(cli / "Data.ini"));
+}
+
 } // namespace

@@ -686,19 +686,25 @@ TEST(CliCheck, PrintsTheFindingsOfBothChecksAndExitsWithThree)
     const std::string runnable = "--set=NumberofHeaderLines=1";
     const CheckCase cases[] = {
         {"the worked example has no program end", {"--check"}, 3,
+         "cylgen-cli: line 9: warning: F1 per minute (less than 5 mm a minute) gives 187.25 min of cutting: is it "
+         "meant per revolution (G95)?\n"
          "cylgen-cli: line 12: warning: feed move with the spindle not started (no M3 or M4 before it); add e.g. "
          "S800 M3 to the header\n"
          "cylgen-cli: line 39: the program has no end (M2 or M30), which a controller refuses; add M30 to the "
          "footer\n"},
         {"a warning alone leaves 0", {"--check", "--set", "NumberofFooterLines=1", "--set", "FooterLine0=m30"}, 0,
+         "cylgen-cli: line 9: warning: F1 per minute (less than 5 mm a minute) gives 187.25 min of cutting: is it "
+         "meant per revolution (G95)?\n"
          "cylgen-cli: line 12: warning: feed move with the spindle not started (no M3 or M4 before it); add e.g. "
          "S800 M3 to the header\n"},
         {"a runnable program", {"--check", runnable, "--set", "HeaderLine0=s800 m3", "--set", "NumberofFooterLines=1",
-                                "--set", "FooterLine0=m30"}, 0, ""},
+                                "--set", "FooterLine0=m30", "--set", "Feedrate=100"}, 0, ""},
         {"a flagged move", {"--check", runnable, "--set", "HeaderLine0=g0 x0 z-10", "--set",
                             "NumberofFooterLines=1", "--set", "FooterLine0=m30"}, 3,
          "cylgen-cli: line 6: rapid move through material (N60)\n"
          "cylgen-cli: line 10: rapid move through material (N100)\n"
+         "cylgen-cli: line 11: warning: F1 per minute (less than 5 mm a minute) gives 187.25 min of cutting: is it "
+         "meant per revolution (G95)?\n"
          "cylgen-cli: line 14: warning: feed move with the spindle not started (no M3 or M4 before it); add e.g. "
          "S800 M3 to the header\n"},
         {"feed per revolution without a spindle speed", {"--check", "--set", "FeedRateMode=1", "--set",
@@ -1007,7 +1013,7 @@ TGCodeInputs JobInputs(const JobKind& kind, DecimalSeparator sep = U'.')
     in.FinishDOC = kind.Units == 1 ? "0.005" : "0.05";
     // Runnable: feed per revolution with a spindle speed in the header, or feed per minute without one.
     in.FeedRateMode = kind.Header ? 1 : 0;
-    in.Feedrate = kind.Header ? "0.15" : "100";
+    in.Feedrate = kind.Header ? (kind.Units == 1 ? "0.006" : "0.15") : "100";
     if (kind.Header)
         in.Header = {"T1 M6", "S800 M3"};
     in.Footer = {"M5", "M30"};

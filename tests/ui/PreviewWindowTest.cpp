@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -157,7 +158,9 @@ TEST_F(PreviewTest, DrawsTheProgramAndFollowsEveryRegeneration)
               (std::vector<QString>{QStringLiteral("line 12: warning: feed move with the spindle not started (no M3 "
                                                    "or M4 before it); add e.g. S800 M3 to the header"),
                                     QStringLiteral("line 39: the program has no end (M2 or M30), which a controller "
-                                                   "refuses; add M30 to the footer")}));
+                                                   "refuses; add M30 to the footer"),
+                                    QStringLiteral("line 9: warning: F1 per minute (less than 5 mm a minute) gives "
+                                                   "187.25 min of cutting: is it meant per revolution (G95)?")}));
     EXPECT_NE(preview.Findings->item(0)->foreground().color(), preview.Findings->item(1)->foreground().color())
         << "a warning and a refusal are told apart";
     EXPECT_EQ(preview.Findings->item(1)->foreground().color(), QColor(220, 0, 0));
@@ -355,22 +358,25 @@ TEST_F(PreviewTest, FindingsAreRedOnlyWhereUnsafeAndTheReadersNotesStandApart)
     TPreviewWindow& preview = OpenPreview();
     AppendToProgram(QStringLiteral("G0 X40 Z-15\nPADDED\n"));
     const std::vector<QString> rows = ListRows(preview);
-    ASSERT_EQ(rows.size(), 6u);
+    ASSERT_EQ(rows.size(), 7u);
     const QColor red(220, 0, 0);
-    // The safety check's flagged move, then the controller check's warning and refusals, then the notes.
+    // The safety check's flagged move, then the controller check's warning and refusals, then the plausibility
+    // check's warning about the feed of 1 mm a minute, then the notes.
     EXPECT_TRUE(rows[0].contains(QStringLiteral("rapid move through material")));
     EXPECT_EQ(preview.Findings->item(0)->foreground().color(), red);
     EXPECT_TRUE(rows[1].startsWith(QStringLiteral("line 12: warning: ")));
     EXPECT_NE(preview.Findings->item(1)->foreground().color(), red);
-    EXPECT_NE(preview.Findings->item(1)->foreground().color(), preview.Findings->item(5)->foreground().color())
+    EXPECT_NE(preview.Findings->item(1)->foreground().color(), preview.Findings->item(6)->foreground().color())
         << "a controller's warning is told apart from the reader's notes";
     EXPECT_TRUE(rows[2].contains(QStringLiteral("which a controller refuses")));
     EXPECT_EQ(preview.Findings->item(2)->foreground().color(), red);
     EXPECT_TRUE(rows[3].contains(QStringLiteral("the program has no end")));
     EXPECT_EQ(preview.Findings->item(3)->foreground().color(), red);
-    EXPECT_EQ(rows[4], QStringLiteral("Notes on text not read or not drawn:"));
-    EXPECT_TRUE(preview.Findings->item(4)->font().italic());
-    EXPECT_NE(preview.Findings->item(5)->foreground().color(), red);
+    EXPECT_TRUE(rows[4].startsWith(QStringLiteral("line 9: warning: F1 per minute")));
+    EXPECT_EQ(preview.Findings->item(4)->foreground().color(), preview.Findings->item(1)->foreground().color());
+    EXPECT_EQ(rows[5], QStringLiteral("Notes on text not read or not drawn:"));
+    EXPECT_TRUE(preview.Findings->item(5)->font().italic());
+    EXPECT_NE(preview.Findings->item(6)->foreground().color(), red);
 
     // A controller's finding selects its line too.
     QTest::mouseClick(preview.Findings->viewport(), Qt::LeftButton, Qt::NoModifier,
@@ -549,6 +555,62 @@ TEST_F(PreviewTest, AMinusSignOutsideAsciiIsAMinusOtherDroppedCharactersAndWrapp
     f.LineNumberIncrement->setText(QStringLiteral("1000000000"));
     EXPECT_TRUE(listed(QStringLiteral("LineNumberIncrement \"1000000000\" takes the block numbers past 2147483647; "
                                       "they wrap around from line 3 on (N-1294967296)")));
+}
+
+} // namespace
+} // namespace cylgen::test
+
+namespace cylgen::test {
+namespace {
+
+// The plausibility check's findings stand in the list as the other checks' do, and the figures give the cutting
+// time in feed per revolution from the header's spindle speed.
+TEST_F(PreviewTest, ListsImplausibleFeedsAndGivesTheCuttingTimePerRevolution)
+{
+    TCylinderForm& f = OpenWithMenu();
+    TPreviewWindow& preview = OpenPreview();
+    const QColor red(220, 0, 0);
+    const auto row = [&](const QString& text) -> QListWidgetItem* {
+        for (int i = 0; i < preview.Findings->count(); ++i)
+            if (preview.Findings->item(i)->text().contains(text))
+                return preview.Findings->item(i);
+        return nullptr;
+    };
+
+    f.Header->setPlainText(QStringLiteral("G97 S1000 M3"));
+    f.Footer->setPlainText(QStringLiteral("M30"));
+    f.FeedRateMode->Button(1)->click();
+    f.Feedrate->setText(QStringLiteral("150"));
+    // A per-minute feed typed in feed per revolution: flagged, in red, and a click selects its line.
+    QListWidgetItem* flagged = row(QStringLiteral("line 11: F150 per revolution moves the tool 150 mm on each turn "
+                                                  "of the spindle: is the feed mode right?"));
+    ASSERT_NE(flagged, nullptr);
+    EXPECT_EQ(flagged->foreground().color(), red);
+    QTest::mouseClick(preview.Findings->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      preview.Findings->visualItemRect(flagged).center());
+    EXPECT_EQ(f.Memo1->textCursor().selectedText(), QStringLiteral("N110 F150"));
+
+    // A feed per revolution in the handbook's range: nothing to say, and the time is known:
+    // 187.25 mm of feed moves at 0.2 mm a turn and 1000 turns a minute.
+    f.Feedrate->setText(QStringLiteral("0.2"));
+    EXPECT_EQ(ListRows(preview), std::vector<QString>{QStringLiteral("No findings")});
+    EXPECT_TRUE(preview.Figures->text().contains(QStringLiteral("Cutting time: 0.9362 min")))
+        << preview.Figures->text().toStdString();
+
+    // A per-revolution feed typed in feed per minute, many passes, and G96 without a limit: warnings.
+    f.FeedRateMode->Button(0)->click();
+    f.Feedrate->setText(QStringLiteral("0.1"));
+    f.RoughingDOC->setText(QStringLiteral("0.001"));
+    f.Header->setPlainText(QStringLiteral("G96 S180 M3"));
+    for (const QString& text : {QStringLiteral(": warning: F0.1 per minute (less than 5 mm a minute) gives "),
+                                QStringLiteral(": warning: 1951 roughing passes, cutting time "),
+                                QStringLiteral(": warning: constant surface speed (G96) without a spindle speed "
+                                               "limit")}) {
+        QListWidgetItem* warning = row(text);
+        ASSERT_NE(warning, nullptr) << text.toStdString();
+        EXPECT_NE(warning->foreground().color(), red) << text.toStdString();
+    }
+    EXPECT_TRUE(boxes.empty());
 }
 
 } // namespace

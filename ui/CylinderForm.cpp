@@ -279,6 +279,62 @@ void TCylinderForm::BuildControls(QWidget* client)
 
     // The boxes stand where they were created; the output box is drawn last so nothing overlaps it.
     Memo1->raise();
+    UpdateToolTips();
+}
+
+void TCylinderForm::UpdateToolTips()
+{
+    // The generator writes X as typed, under G7 (diameter) or G8 (radius): in diameter mode whatever is added
+    // to or taken off X is on the diameter, half of it on each side. The Z allowance is the X one as typed.
+    const bool inches = Units->ItemIndex() != 0;
+    const bool diameter = MeasurementMode->ItemIndex() == 0;
+    const bool perRevolution = FeedRateMode->ItemIndex() != 0;
+    const QString unit = inches ? QStringLiteral("inches") : QStringLiteral("mm");
+    const QString x = diameter ? QStringLiteral("diameter") : QStringLiteral("radius");
+    const QString onX = diameter ? QStringLiteral("on the diameter") : QStringLiteral("per side (on the radius)");
+
+    NumberLines->setToolTip(QStringLiteral("Puts a block number (N word) before every line of the program"));
+    LineNumberIncrement->setToolTip(
+        QStringLiteral("How much each block number is above the one before: 10 numbers the blocks N10, N20, N30..."));
+    Units->setToolTip(QStringLiteral("The unit of every length and of the feed: millimetres (G21) or inches (G20)"));
+    MeasurementMode->setToolTip(
+        QStringLiteral("Whether X is a diameter (G7) or a radius (G8); in diameter mode the X clearance, the roughing "
+                       "depth and the finishing allowance are on the diameter, half of each per side"));
+    FeedRateMode->setToolTip(QStringLiteral("Whether the feed is per minute (G94) or per revolution of the spindle (G95)"));
+    Waypoint->setToolTip(QStringLiteral("Goes to the way point first, with a rapid move, to keep clear of the work "
+                                        "and the tooling"));
+    WaypointX->setToolTip(QStringLiteral("Way point X: the %1 the tool goes to first, in %2").arg(x, unit));
+    WaypointZ->setToolTip(QStringLiteral("Way point Z: where along the work the tool goes first, in %1").arg(unit));
+    StartpointX->setToolTip(
+        QStringLiteral("Start point X: the %1 of the stock where the cut begins (of the bore for a boring cut), in %2")
+            .arg(x, unit));
+    StartpointZ->setToolTip(QStringLiteral("Start point Z: where along the work the cut begins, in %1").arg(unit));
+    EndpointX->setToolTip(QStringLiteral("End point X: the finished %1, in %2").arg(x, unit));
+    EndpointZ->setToolTip(QStringLiteral("End point Z: where the cut ends, at the shoulder, in %1").arg(unit));
+    ClearanceX->setToolTip(
+        QStringLiteral("Clearance in X: how far off the work the tool comes back between passes, in %1 %2%3")
+            .arg(unit, onX, diameter ? QStringLiteral(" (1 is 0.5 per side)") : QString()));
+    ClearanceZ->setToolTip(
+        QStringLiteral("Clearance in Z: how far before the start point each pass begins, and how far the tool "
+                       "lifts off at its end, in %1").arg(unit));
+    Feedrate->setToolTip(QStringLiteral("Feed of the cutting moves (G01), in %1 per %2")
+                             .arg(unit, perRevolution ? QStringLiteral("revolution of the spindle (G95)")
+                                                      : QStringLiteral("minute (G94)")));
+    RoughingDOC->setToolTip(
+        diameter ? QStringLiteral("Roughing depth of cut: how much each roughing pass takes off, in %1 on the "
+                                  "diameter (1.5 takes 0.75 off each side)").arg(unit)
+                 : QStringLiteral("Roughing depth of cut: how much each roughing pass takes off, in %1 per side "
+                                  "(on the radius)").arg(unit));
+    FinishDOC->setToolTip(
+        diameter ? QStringLiteral("Finishing allowance: what the roughing leaves for the finishing cut, in %1: on "
+                                  "the diameter in X (0.05 leaves 0.025 on each side), and as given in Z at the "
+                                  "shoulder").arg(unit)
+                 : QStringLiteral("Finishing allowance: what the roughing leaves for the finishing cut, in %1: per "
+                                  "side in X (on the radius), and the same in Z at the shoulder").arg(unit));
+    Header->setToolTip(QStringLiteral("Lines put at the start of the program as they are, before the units and "
+                                      "modes are set: a tool change and the spindle start, e.g. T1 M6 and S800 M3"));
+    Footer->setToolTip(QStringLiteral("Lines put at the end of the program as they are: e.g. M5 to stop the spindle "
+                                      "and M30 to end the program"));
 }
 
 void TCylinderForm::BuildMenus()
@@ -593,6 +649,7 @@ void TCylinderForm::ClearanceXChange(QObject*)
 
 void TCylinderForm::Regenerate()
 {
+    UpdateToolTips();  // they name the units and modes chosen now
     TGCodeInputs inputs = Snapshot();
     std::exception_ptr failure;
     regenerating_ = true;

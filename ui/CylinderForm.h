@@ -136,6 +136,9 @@ public:
     // written before the error, and the error is thrown on.
     void Regenerate();
 
+    // Gives every input its tooltip, in the unit, feed mode and diameter or radius mode chosen now.
+    void UpdateToolTips();
+
     // The inputs as the controls hold them now.
     TGCodeInputs Snapshot() const;
     // Puts inputs into the controls (the edit texts, check states, item indexes and the box lines).

@@ -21,7 +21,11 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -43,6 +47,36 @@ constexpr double MaxZoom = 1.0e6;
 
 const QString PngFilter = QStringLiteral("PNG Image (*.png)");
 const QString SvgFilter = QStringLiteral("SVG Drawing (*.svg)");
+
+// The findings list keeps at least this width beside the figures; in a narrower window the figures go below it.
+constexpr int ListWidthBesideFigures = 260;
+
+// Draws a row of the findings list wrapped at the list's width, and makes the row as high as its wrapped
+// text. The width is the list's less its frame and a vertical scroll bar, whether or not one is shown, so a
+// row is as high when the bar comes and goes.
+class TWrappingRows : public QStyledItemDelegate {
+public:
+    explicit TWrappingRows(QListWidget* list) : QStyledItemDelegate(list), list_(list) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem wrapped(option);
+        // The style wraps only within a valid rectangle; the height is what comes out.
+        wrapped.rect = QRect(0, 0, std::max(1, TextWidth()), 1);
+        wrapped.features |= QStyleOptionViewItem::WrapText;
+        const QSize size = QStyledItemDelegate::sizeHint(wrapped, index);
+        return QSize(std::min(size.width(), TextWidth()), size.height());
+    }
+
+    int TextWidth() const
+    {
+        return list_->width() - 2 * list_->frameWidth() -
+               list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list_->verticalScrollBar());
+    }
+
+private:
+    QListWidget* list_;
+};
 
 QString ChooseWithDialog(QWidget* parent, const QString& title, const QString& suggestedPath, const QString& filters,
                          QString* selectedFilter)
@@ -269,7 +303,13 @@ TPreviewWindow::TPreviewWindow(TCylinderForm& form, TPreviewHooks hooks)
     Findings = new QListWidget(this);
     Findings->setSelectionMode(QAbstractItemView::SingleSelection);
     Findings->setFocusPolicy(Qt::NoFocus);
-    Findings->setUniformItemSizes(true);
+    // Each finding wrapped to the list's width and shown whole; the list scrolls only down.
+    Findings->setItemDelegate(new TWrappingRows(Findings));
+    Findings->setWordWrap(true);
+    Findings->setTextElideMode(Qt::ElideNone);
+    Findings->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Findings->setResizeMode(QListView::Adjust);
+    Findings->installEventFilter(this);
     Findings->setToolTip(QStringLiteral("Safety check findings and notes on the program's lines; "
                                         "click one to select its line in the program"));
     Figures = new QLabel(this);
@@ -280,23 +320,28 @@ TPreviewWindow::TPreviewWindow(TCylinderForm& form, TPreviewHooks hooks)
     auto* side = new QVBoxLayout;
     side->addWidget(Figures, 1);
     side->addWidget(SavePictureButton, 0, Qt::AlignRight);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(Findings, 3);
-    bottom->addLayout(side, 2);
+    // The findings take the width the figures leave; below them in a narrow window.
+    lists_ = new QBoxLayout(QBoxLayout::LeftToRight);
+    lists_->addWidget(Findings, 1);
+    lists_->addLayout(side, 0);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(Canvas, 1);
     layout->addWidget(Pointer, 0);
-    layout->addLayout(bottom, 0);
-    Findings->setFixedHeight(7 * Findings->fontMetrics().height() + 2 * Findings->frameWidth() + 4);
+    layout->addLayout(lists_, 0);
+    FitFindings();
 
     connect(SavePictureButton, &QPushButton::clicked, this, [this] { Guarded([this] { SavePicture(); }); });
     connect(Canvas, &TPreviewCanvas::PointerMoved, Pointer, &QLabel::setText);
-    connect(Findings, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    // A click on a row selects its line; so does activating it (a double click, or Enter where the platform
+    // says so).
+    const auto selectLineOf = [this](QListWidgetItem* item) {
         const QVariant line = item->data(LineRole);
         if (line.isValid())
             Guarded([&] { SelectProgramLine(line.toInt()); });
-    });
+    };
+    connect(Findings, &QListWidget::itemClicked, this, selectLineOf);
+    connect(Findings, &QListWidget::itemActivated, this, selectLineOf);
     form_.installEventFilter(this);
     FillLists();
 }
@@ -428,8 +473,49 @@ void TPreviewWindow::hideEvent(QHideEvent* event)
     Canvas->update();
 }
 
+void TPreviewWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    ArrangeLists();
+}
+
+void TPreviewWindow::ArrangeLists()
+{
+    if (!lists_)
+        return;  // not yet built
+    const QMargins margins = layout()->contentsMargins();
+    const int room = width() - margins.left() - margins.right();
+    const int figures = std::max(Figures->sizeHint().width(), SavePictureButton->sizeHint().width());
+    const bool beside = room - figures - lists_->spacing() >= ListWidthBesideFigures;
+    const QBoxLayout::Direction direction = beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (lists_->direction() != direction)
+        lists_->setDirection(direction);
+    FitFindings();
+}
+
+void TPreviewWindow::FitFindings()
+{
+    // As high as its rows, from four lines up to two fifths of the window; beyond that the list scrolls.
+    const int frame = 2 * Findings->frameWidth();
+    const int least = 4 * Findings->fontMetrics().lineSpacing() + frame + 4;
+    const int most = std::max(least, height() * 2 / 5);
+    int rows = frame;
+    for (int i = 0; i < Findings->count() && rows < most; ++i)
+        rows += Findings->sizeHintForRow(i);
+    const int fitted = std::clamp(rows, least, most);
+    if (Findings->minimumHeight() != fitted || Findings->maximumHeight() != fitted)
+        Findings->setFixedHeight(fitted);
+    Findings->doItemsLayout();
+}
+
 bool TPreviewWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    // A new width of the list wraps its rows anew.
+    if (watched == Findings && event->type() == QEvent::Resize) {
+        const auto* resize = static_cast<QResizeEvent*>(event);
+        if (resize->size().width() != resize->oldSize().width())
+            FitFindings();
+    }
     // The preview belongs to the main window: when that is closed (or hidden), so is the preview.
     if (watched == &form_ && event->type() == QEvent::Hide && !event->spontaneous() && isVisible())
         close();
@@ -472,6 +558,7 @@ void TPreviewWindow::FillLists()
         for (const std::string& line : FigureLines(path_))
             figures << QString::fromStdString(line);
     Figures->setText(figures.join(QLatin1Char('\n')));
+    ArrangeLists();
 }
 
 void TPreviewWindow::SavePicture()

@@ -20,6 +20,7 @@
 #include <string>
 
 class QAction;
+class QBoxLayout;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -105,7 +106,9 @@ public:
 
     TPreviewCanvas* Canvas;
     QLabel* Pointer;         // the coordinates under the mouse pointer
-    QListWidget* Findings;   // the findings, then the reader's notes; a click selects the row's program line
+    // The findings, then the reader's notes, each wrapped to the list's width; a click selects the row's
+    // program line. Beside the figures, or above them in a narrow window.
+    QListWidget* Findings;
     QLabel* Figures;
     QPushButton* SavePictureButton;
 
@@ -124,17 +127,23 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Rebuild(const std::string& program, const TGCodeInputs& inputs, DecimalSeparator separator);
     void FillLists();
+    // Puts the figures beside the findings where the width allows, else below them, and fits the list.
+    void ArrangeLists();
+    // Makes the findings list as high as its wrapped rows, within bounds.
+    void FitFindings();
     void PlaceBesideForm();
     bool PlaceAsRemembered();
     void RememberPlace();
 
     TCylinderForm& form_;
     TPreviewHooks hooks_;
+    QBoxLayout* lists_ = nullptr;
     TToolpath path_;
     QMetaObject::Connection following_;
     bool placed_ = false;

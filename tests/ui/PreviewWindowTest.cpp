@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTextBlock>
 #include <QLineEdit>
 #include <QTest>
@@ -610,6 +611,87 @@ TEST_F(PreviewTest, ListsImplausibleFeedsAndGivesTheCuttingTimePerRevolution)
         ASSERT_NE(warning, nullptr) << text.toStdString();
         EXPECT_NE(warning->foreground().color(), red) << text.toStdString();
     }
+    EXPECT_TRUE(boxes.empty());
+}
+
+// Whether every row of the findings list shows its whole text: wrapped to the row's width, as the list draws
+// it, the text fits the row's height, and the list never scrolls sideways.
+void ExpectEveryRowWhole(const TPreviewWindow& preview, const char* where)
+{
+    QListWidget* list = preview.Findings;
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible()) << where;
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0) << where;
+    const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+    for (int i = 0; i < list->count(); ++i) {
+        const QListWidgetItem* item = list->item(i);
+        const QRect row = list->visualItemRect(item);
+        EXPECT_LE(row.right(), list->viewport()->rect().right()) << where << ", row " << i;
+        const QFontMetrics metrics(item->font());
+        const QRect text = metrics.boundingRect(QRect(0, 0, row.width() - 2 * margin, 100000),
+                                                Qt::TextWordWrap, item->text());
+        EXPECT_LE(text.width(), row.width() - 2 * margin) << where << ", row " << i;
+        EXPECT_GE(row.height(), text.height()) << where << ", row " << i << ": " << item->text().toStdString();
+    }
+}
+
+TEST_F(PreviewTest, LongFindingsWrapAndShowWholeAtTheDefaultAndTheSmallestWidth)
+{
+    TCylinderForm& f = OpenWithMenu();
+    TPreviewWindow& preview = OpenPreview();
+    // The worked example has two long findings (no spindle start, no program end); a hand-made rapid through
+    // the stock adds a short one.
+    AppendToProgram(QStringLiteral("G0 X40 Z-15\n"));
+    ASSERT_EQ(preview.Findings->count(), 3);
+
+    // The size the preview takes beside the window where the screen has room.
+    preview.resize(720, std::max(480, f.height()));
+    QApplication::processEvents();
+    const QFontMetrics metrics(preview.Findings->font());
+    for (int i = 1; i < 3; ++i)
+        ASSERT_GT(metrics.horizontalAdvance(preview.Findings->item(i)->text()), preview.Findings->width())
+            << "longer than the list is wide: " << preview.Findings->item(i)->text().toStdString();
+    ExpectEveryRowWhole(preview, "default size");
+    // Everything at once, without scrolling: the drawing, every finding, the figures beside the list.
+    EXPECT_EQ(preview.Findings->verticalScrollBar()->maximum(), 0) << "all the findings in sight";
+    EXPECT_GE(preview.Canvas->height(), preview.Canvas->minimumHeight());
+    const QRect figures = preview.Figures->geometry();
+    EXPECT_GE(figures.width(), preview.Figures->sizeHint().width()) << "the figures are not cut";
+    EXPECT_GE(figures.left(), preview.Findings->geometry().right()) << "the figures stand beside the findings";
+    EXPECT_TRUE(preview.rect().contains(figures));
+
+    // The smallest the window allows: the figures go below the findings, which still wrap whole.
+    preview.resize(1, 1);
+    QApplication::processEvents();
+    EXPECT_LE(preview.width(), 480);
+    ExpectEveryRowWhole(preview, "smallest size");
+    const QRect below = preview.Figures->geometry();
+    EXPECT_GE(below.width(), preview.Figures->sizeHint().width()) << "the figures are not cut";
+    EXPECT_GE(below.top(), preview.Findings->geometry().bottom()) << "the figures stand below the findings";
+    EXPECT_TRUE(preview.rect().contains(below));
+
+    // Wider again, the rows take fewer lines and the figures come back beside them.
+    preview.resize(1100, 700);
+    QApplication::processEvents();
+    ExpectEveryRowWhole(preview, "wide");
+    EXPECT_GE(preview.Figures->geometry().left(), preview.Findings->geometry().right());
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(PreviewTest, ActivatingAFindingSelectsItsLine)
+{
+    TCylinderForm& f = OpenWithMenu();
+    TPreviewWindow& preview = OpenPreview();
+    AppendToProgram(QStringLiteral("G0 X40 Z-15\n"));
+    ASSERT_FALSE(preview.Toolpath().Findings.empty());
+    f.Memo1->setTextCursor(QTextCursor(f.Memo1->document()));
+    f.Memo1->verticalScrollBar()->setValue(0);
+
+    // The row made current without a click (as the arrow keys do), then activated with Enter.
+    preview.Findings->setCurrentRow(0);
+    EXPECT_FALSE(f.Memo1->textCursor().hasSelection()) << "making a row current alone selects nothing";
+    QTest::keyClick(preview.Findings, Qt::Key_Return);
+    EXPECT_EQ(f.Memo1->textCursor().selectedText(), QStringLiteral("G0 X40 Z-15"));
+    EXPECT_GT(f.Memo1->verticalScrollBar()->value(), 0) << "scrolled to the line";
     EXPECT_TRUE(boxes.empty());
 }
 

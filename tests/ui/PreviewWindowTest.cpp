@@ -638,16 +638,16 @@ TEST_F(PreviewTest, LongFindingsWrapAndShowWholeAtTheDefaultAndTheSmallestWidth)
 {
     TCylinderForm& f = OpenWithMenu();
     TPreviewWindow& preview = OpenPreview();
-    // The worked example has two long findings (no spindle start, no program end); a hand-made rapid through
-    // the stock adds a short one.
+    // The worked example has three long findings (no spindle start, no program end, its feed of 1 mm a minute);
+    // a hand-made rapid through the stock adds a short one.
     AppendToProgram(QStringLiteral("G0 X40 Z-15\n"));
-    ASSERT_EQ(preview.Findings->count(), 3);
+    ASSERT_EQ(preview.Findings->count(), 4);
 
     // The size the preview takes beside the window where the screen has room.
     preview.resize(720, std::max(480, f.height()));
     QApplication::processEvents();
     const QFontMetrics metrics(preview.Findings->font());
-    for (int i = 1; i < 3; ++i)
+    for (int i = 1; i < 4; ++i)
         ASSERT_GT(metrics.horizontalAdvance(preview.Findings->item(i)->text()), preview.Findings->width())
             << "longer than the list is wide: " << preview.Findings->item(i)->text().toStdString();
     ExpectEveryRowWhole(preview, "default size");

@@ -371,9 +371,9 @@ public:
     TTemporary(const TTemporary&) = delete;
     TTemporary& operator=(const TTemporary&) = delete;
 
-    // Opens it: an anonymous file where the system has them, so that a process killed while writing leaves
+    // Makes it: an anonymous file where the system has them, so that a process killed while writing leaves
     // nothing, else a named one. False, with errno set, when the folder does not let a file be made in it.
-    bool Open()
+    bool Make()
     {
         fd_ = ::open(Folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
         if (fd_ >= 0)
@@ -495,7 +495,7 @@ void ReplaceFileAtomically(const std::string& path, std::string_view content, Wh
     RemoveStaleTemporaries(folder);
 
     TTemporary temp(folder);
-    if (!temp.Open()) {
+    if (!temp.Make()) {
         if (exists && (errno == EACCES || errno == EPERM) && whenReadOnly == WhenFolderIsReadOnly::WriteInPlace)
             return WriteInPlace(target, content);
         Fail(errno);

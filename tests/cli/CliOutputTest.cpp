@@ -1,6 +1,7 @@
 // What cylgen-cli writes, and where: streams named as files, the settings file in use, a reader that goes
 // away, a full disk, a terminal on standard error. The real executable, started as a shell or a script would.
 #include "ChildOutput.h"
+#include "FreshCli.h"
 #include "SmallDisk.h"
 #include "Streams.h"
 #include "TempDir.h"
@@ -32,16 +33,7 @@ public:
     TFreshCli()
     {
         ::chmod(dir_.path().c_str(), 0755);  // an ordinary user may run it too
-        const char* env = std::getenv("CYLGEN_CLI");
-        const std::filesystem::path built = env && *env ? env : CYLGEN_CLI_PATH;
-        std::filesystem::copy_file(built, dir_ / "cylgen-cli");
-        std::filesystem::path module = built.parent_path() / "cylgen-cli-svg.so";
-#ifdef CYLGEN_CLI_SVG_MODULE
-        if (!std::filesystem::exists(module))
-            module = CYLGEN_CLI_SVG_MODULE;
-#endif
-        if (std::filesystem::exists(module))
-            std::filesystem::copy_file(module, dir_ / "cylgen-cli-svg.so");
+        CopyCliInto(dir_.path());
     }
     std::string Exe() const { return dir_ / "cylgen-cli"; }
     std::string operator/(const std::string& name) const { return dir_ / name; }

@@ -1,5 +1,6 @@
 // cylgen-cli as a machinist's script runs it: the real executable, its streams, exit codes and files.
 #include "ChildOutput.h"
+#include "FreshCli.h"
 #include "GCode.h"
 #include "Rs274Run.h"
 #include "Settings.h"
@@ -40,19 +41,7 @@ using Env = std::map<std::string, std::string>;
 std::string CliPath()
 {
     static const TempDir folder;
-    static const std::string copy = [] {
-        const char* env = std::getenv("CYLGEN_CLI");
-        const std::filesystem::path built = env && *env ? env : CYLGEN_CLI_PATH;
-        std::filesystem::copy_file(built, folder / "cylgen-cli");
-        std::filesystem::path module = built.parent_path() / "cylgen-cli-svg.so";
-#ifdef CYLGEN_CLI_SVG_MODULE
-        if (!std::filesystem::exists(module))
-            module = CYLGEN_CLI_SVG_MODULE;
-#endif
-        if (std::filesystem::exists(module))
-            std::filesystem::copy_file(module, folder / module.filename().string());
-        return folder / "cylgen-cli";
-    }();
+    static const std::string copy = CopyCliInto(folder.path());
     return copy;
 }
 

@@ -96,9 +96,9 @@ protected:
 } // namespace
 
 // The window's output: the lines are collected in one buffer and put into Memo1 in one step, when the run
-// puts the caret at the top or when it fails. Every line is followed by a line break, as a line added to a
-// memo is, so the box's lines give back exactly the lines written, an empty last one included. The buffer
-// then goes on to the session.
+// has written the whole program (the caret then goes to the top) or when it fails. Every line is followed by
+// a line break, as a line added to a memo is, so the box's lines give back exactly the lines written, an
+// empty last one included. The buffer then goes on to the session.
 class TCylinderForm::TMemoSink : public TGCodeSink {
 public:
     explicit TMemoSink(QPlainTextEdit* memo) : memo_(memo) {}
@@ -115,7 +115,8 @@ public:
         buffer_ += line;
         buffer_ += '\n';
     }
-    void CaretToTop() override
+    // The whole program is written: it is shown from its first line.
+    void Finished() override
     {
         Flush();
         // Setting the text leaves the caret at the start with nothing selected; make sure of it without

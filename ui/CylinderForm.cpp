@@ -438,6 +438,24 @@ void TCylinderForm::CentreOnScreen()
     move(CentredWindowPosition(screen->availableGeometry(), outer));
 }
 
+QRect TCylinderForm::InputsFrame() const
+{
+    const QRect outer = frameGeometry();
+    const int inputsBottom = Memo1->mapToGlobal(QPoint(0, 0)).y() - 1;
+    return QRect(outer.topLeft(), QPoint(outer.right(), std::max(outer.top(), inputsBottom)));
+}
+
+void TCylinderForm::SelectProgramLine(int line)
+{
+    const QTextBlock block = Memo1->document()->findBlockByNumber(line);
+    if (!block.isValid())
+        return;
+    QTextCursor cursor(block);
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    Memo1->setTextCursor(cursor);
+    Memo1->ensureCursorVisible();
+}
+
 std::string TCylinderForm::SettingsPath() const
 {
     if (!hooks_.SettingsPath.empty())

@@ -19,15 +19,12 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
-#include <QTextBlock>
-#include <QTextCursor>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -35,6 +32,7 @@
 #include <climits>
 #include <cmath>
 #include <string>
+#include <utility>
 
 namespace cylgen {
 
@@ -289,8 +287,8 @@ void TPreviewCanvas::mouseDoubleClickEvent(QMouseEvent* event)
 // ---------------------------------------------------------------------------------------------------------
 // The window
 
-TPreviewWindow::TPreviewWindow(TCylinderForm& form, TPreviewHooks hooks)
-    : QWidget(&form, Qt::Window), form_(form), hooks_(std::move(hooks))
+TPreviewWindow::TPreviewWindow(TPreviewOwner owner, TPreviewHooks hooks)
+    : QWidget(owner.Window, Qt::Window), owner_(std::move(owner)), hooks_(std::move(hooks))
 {
     setWindowTitle(Title());
     // Closing the main window ends the program whether or not the preview is open.
@@ -338,11 +336,11 @@ TPreviewWindow::TPreviewWindow(TCylinderForm& form, TPreviewHooks hooks)
     const auto selectLineOf = [this](QListWidgetItem* item) {
         const QVariant line = item->data(LineRole);
         if (line.isValid())
-            Guarded([&] { SelectProgramLine(line.toInt()); });
+            Guarded([&] { owner_.SelectProgramLine(line.toInt()); });
     };
     connect(Findings, &QListWidget::itemClicked, this, selectLineOf);
     connect(Findings, &QListWidget::itemActivated, this, selectLineOf);
-    form_.installEventFilter(this);
+    owner_.Window->installEventFilter(this);
     FillLists();
 }
 
@@ -352,7 +350,7 @@ void TPreviewWindow::Open()
 {
     if (!placed_) {
         if (!PlaceAsRemembered())
-            PlaceBesideForm();
+            PlaceBesideOwner();
         placed_ = true;
     }
     show();
@@ -360,18 +358,17 @@ void TPreviewWindow::Open()
     activateWindow();
 }
 
-void TPreviewWindow::PlaceBesideForm()
+void TPreviewWindow::PlaceBesideOwner()
 {
-    const QRect outer = form_.frameGeometry();
-    const QRect inner = form_.geometry();
+    const QWidget& main = *owner_.Window;
+    const QRect outer = main.frameGeometry();
+    const QRect inner = main.geometry();
     // The preview gets a frame like the main window's.
     const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
                          outer.bottom() - inner.bottom());
-    const QScreen* screen = form_.screen() ? form_.screen() : QGuiApplication::primaryScreen();
+    const QScreen* screen = main.screen() ? main.screen() : QGuiApplication::primaryScreen();
     const QRect free = screen ? screen->availableGeometry() : outer.adjusted(0, 0, 2000, 0);
-    // The title bar, the menu and the inputs: everything above the output box.
-    const int inputsBottom = form_.Memo1->mapToGlobal(QPoint(0, 0)).y() - 1;
-    const QRect inputs(outer.topLeft(), QPoint(outer.right(), std::max(outer.top(), inputsBottom)));
+    const QRect inputs = owner_.InputsFrame();
 
     const QSize grow(frame.left() + frame.right(), frame.top() + frame.bottom());
     const QSize preferred = QSize(720, std::max(480, inner.height())) + grow;
@@ -384,7 +381,7 @@ void TPreviewWindow::PlaceBesideForm()
 bool TPreviewWindow::PlaceAsRemembered()
 {
     int left = INT_MIN, top = INT_MIN, width = INT_MIN, height = INT_MIN;
-    for (const auto& [key, value] : LoadSection(form_.SettingsPath(), SettingsSection)) {
+    for (const auto& [key, value] : LoadSection(owner_.SettingsPath, SettingsSection)) {
         const std::int32_t v = StrToIntDef(value, INT_MIN);
         if (key == "Left")
             left = v;
@@ -415,25 +412,13 @@ void TPreviewWindow::RememberPlace()
         return text;
     };
     try {
-        SaveSection(form_.SettingsPath(), SettingsSection,
+        SaveSection(owner_.SettingsPath, SettingsSection,
                     {{"Left", number(pos().x())}, {"Top", number(pos().y())}, {"Width", number(width())},
                      {"Height", number(height())}});
     } catch (const std::exception&) {
         // Where the window stood is a convenience: a file that cannot be written is reported when the
         // inputs are saved into it, once, not again here.
     }
-}
-
-void TPreviewWindow::SelectProgramLine(int line)
-{
-    QPlainTextEdit* box = form_.Memo1;
-    const QTextBlock block = box->document()->findBlockByNumber(line);
-    if (!block.isValid())
-        return;
-    QTextCursor cursor(block);
-    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-    box->setTextCursor(cursor);
-    box->ensureCursorVisible();
 }
 
 void TPreviewWindow::keyPressEvent(QKeyEvent* event)
@@ -450,13 +435,14 @@ void TPreviewWindow::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;  // a window coming back from the task bar has followed every change all along
-    TProgramSession& session = form_.Session();
+    TProgramSession& session = *owner_.Session;
     if (!following_)
         following_ = connect(&session, &TProgramSession::Changed, this,
-                             [this](const std::string& program, const TGCodeInputs& inputs, DecimalSeparator separator) {
-                                 Guarded([&] { Rebuild(program, inputs, separator); });
+                             [this](const std::string& program, const TGCodeInputs& inputs, DecimalSeparator separator,
+                                    const std::string& generationError) {
+                                 Guarded([&] { Rebuild(program, inputs, separator, generationError); });
                              });
-    Guarded([&] { Rebuild(session.Text(), session.Inputs(), session.Separator()); });
+    Guarded([&] { Rebuild(session.Text(), session.Inputs(), session.Separator(), session.GenerationError()); });
 }
 
 void TPreviewWindow::hideEvent(QHideEvent* event)
@@ -517,15 +503,16 @@ bool TPreviewWindow::eventFilter(QObject* watched, QEvent* event)
             FitFindings();
     }
     // The preview belongs to the main window: when that is closed (or hidden), so is the preview.
-    if (watched == &form_ && event->type() == QEvent::Hide && !event->spontaneous() && isVisible())
+    if (watched == owner_.Window && event->type() == QEvent::Hide && !event->spontaneous() && isVisible())
         close();
     return QWidget::eventFilter(watched, event);
 }
 
-void TPreviewWindow::Rebuild(const std::string& program, const TGCodeInputs& inputs, DecimalSeparator separator)
+void TPreviewWindow::Rebuild(const std::string& program, const TGCodeInputs& inputs, DecimalSeparator separator,
+                             const std::string& generationError)
 {
     path_ = BuildToolpath(program, inputs, separator);
-    path_.GenerationError = form_.Session().GenerationError();
+    path_.GenerationError = generationError;
     path_.InputNotes = InputReadingNotes(inputs, separator);
     Canvas->FitView();
     FillLists();
@@ -602,8 +589,15 @@ QAction* AddPreviewMenu(TCylinderForm& form, TPreviewHooks hooks)
     QObject::connect(item, &QAction::triggered, &form, [&form, hooks = std::move(hooks)] {
         Guarded([&] {
             TPreviewWindow* preview = PreviewOf(form);
-            if (!preview)
-                preview = new TPreviewWindow(form, hooks);
+            if (!preview) {
+                TPreviewOwner owner;
+                owner.Window = &form;
+                owner.Session = &form.Session();
+                owner.SettingsPath = form.SettingsPath();
+                owner.InputsFrame = [&form] { return form.InputsFrame(); };
+                owner.SelectProgramLine = [&form](int line) { form.SelectProgramLine(line); };
+                preview = new TPreviewWindow(std::move(owner), hooks);
+            }
             preview->Open();
         });
     });

@@ -1,9 +1,10 @@
 // The toolpath preview: a window beside the main one that draws the program the window shows against the
 // stock of its inputs, lists the safety check's findings and the reader's notes, shows the figures, and
 // saves the picture as PNG or SVG. It follows the window's program session, so every regeneration and every
-// edit of Memo1 at once; while it is closed it does not follow, and does no work at all.
+// edit of the output box at once; while it is closed it does not follow, and does no work at all.
 #pragma once
 
+#include "ProgramSession.h"
 #include "Toolpath.h"
 #include "ToolpathPicture.h"
 
@@ -37,6 +38,21 @@ using PictureFileChooser = std::function<QString(QWidget* parent, const QString&
 // What the preview takes from its surroundings; each member left empty means the real thing.
 struct TPreviewHooks {
     PictureFileChooser ChoosePictureFile;  // the platform's save dialog
+};
+
+// The main window the preview belongs to, as the preview sees it.
+struct TPreviewOwner {
+    // The main window: the preview is a window of its own, placed beside it, closed when it is closed and
+    // destroyed with it.
+    QWidget* Window = nullptr;
+    // The program the main window shows, which the preview follows while it is open.
+    TProgramSession* Session = nullptr;
+    // The settings file, whose section SettingsSection keeps where the user last put the preview.
+    std::string SettingsPath;
+    // The main window's title bar, menu and inputs on the screen, which the preview leaves in sight.
+    std::function<QRect()> InputsFrame;
+    // Selects a program line (from 0) in the main window's output box and scrolls it into view.
+    std::function<void(int line)> SelectProgramLine;
 };
 
 // Where the preview's outer frame goes, at most `preferred` large and at least `minimum`, on a screen whose
@@ -90,11 +106,11 @@ private:
 class TPreviewWindow : public QWidget {
     Q_OBJECT
 public:
-    // A window of the form's (closed with it, destroyed with it), hidden until Open().
-    explicit TPreviewWindow(TCylinderForm& form, TPreviewHooks hooks = {});
+    // A window of the owner's main window, hidden until Open().
+    explicit TPreviewWindow(TPreviewOwner owner, TPreviewHooks hooks = {});
     ~TPreviewWindow() override;
 
-    // Shows the window beside the form the first time, raises it every time.
+    // Shows the window beside the main window the first time, raises it every time.
     void Open();
 
     // The toolpath drawn now; empty while the window is closed.
@@ -118,8 +134,7 @@ public:
     // The program line a row of the findings list is about (Qt::UserRole), when it is about one.
     static constexpr int LineRole = Qt::UserRole;
 
-    // Selects the program line (from 0) in the output box and scrolls it into view.
-    void SelectProgramLine(int line);
+
     // At most this many findings and notes are listed; a last row counts the rest.
     static constexpr int MaxListed = 1000;
 
@@ -131,17 +146,18 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void Rebuild(const std::string& program, const TGCodeInputs& inputs, DecimalSeparator separator);
+    void Rebuild(const std::string& program, const TGCodeInputs& inputs, DecimalSeparator separator,
+                 const std::string& generationError);
     void FillLists();
     // Puts the figures beside the findings where the width allows, else below them, and fits the list.
     void ArrangeLists();
     // Makes the findings list as high as its wrapped rows, within bounds.
     void FitFindings();
-    void PlaceBesideForm();
+    void PlaceBesideOwner();
     bool PlaceAsRemembered();
     void RememberPlace();
 
-    TCylinderForm& form_;
+    TPreviewOwner owner_;
     TPreviewHooks hooks_;
     QBoxLayout* lists_ = nullptr;
     TToolpath path_;

@@ -1,24 +1,21 @@
 #include "PreviewWindow.h"
 
 #include "Application.h"
-#include "CylinderForm.h"
 #include "NumberText.h"
+#include "PreviewPlacement.h"
 #include "Settings.h"
 
-#include <QAction>
 #include <QBrush>
 #include <QColor>
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
-#include <QMenu>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
@@ -26,22 +23,15 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
 #include <string>
 #include <utility>
 
 namespace cylgen {
 
 namespace {
-
-// Each notch of the wheel zooms by a quarter.
-constexpr double WheelStep = 1.25;
-constexpr double MinZoom = 0.05;
-constexpr double MaxZoom = 1.0e6;
 
 const QString PngFilter = QStringLiteral("PNG Image (*.png)");
 const QString SvgFilter = QStringLiteral("SVG Drawing (*.svg)");
@@ -83,206 +73,6 @@ QString ChooseWithDialog(QWidget* parent, const QString& title, const QString& s
 }
 
 } // namespace
-
-// ---------------------------------------------------------------------------------------------------------
-// Where the window goes
-
-QRect PlacePreview(const QRect& available, const QRect& mainFrame, const QRect& inputs, QSize preferred,
-                   QSize minimum)
-{
-    minimum = minimum.boundedTo(available.size());
-    preferred = preferred.expandedTo(minimum);
-    const auto fits = [&](const QRect& r) {
-        return r.width() >= minimum.width() && r.height() >= minimum.height() && available.contains(r);
-    };
-    // Beside a rectangle: as high as preferred and as the free area allows, level with the main window's top.
-    const auto beside = [&](int x, int width) {
-        const int height = std::min(preferred.height(), available.height());
-        const int y = std::clamp(mainFrame.top(), available.top(), available.bottom() + 1 - height);
-        return QRect(x, y, width, height);
-    };
-    // Below a rectangle's bottom edge, level with the main window's left edge.
-    const auto below = [&](int bottom, int height) {
-        const int width = std::min(preferred.width(), available.width());
-        const int x = std::clamp(mainFrame.left(), available.left(), available.right() + 1 - width);
-        return QRect(x, bottom + 1, width, height);
-    };
-    const auto rightOf = [&](const QRect& r) { return beside(r.right() + 1, std::min(preferred.width(), available.right() - r.right())); };
-    const auto leftOf = [&](const QRect& r) {
-        const int width = std::min(preferred.width(), r.left() - available.left());
-        return beside(r.left() - width, width);
-    };
-    const auto under = [&](const QRect& r) { return below(r.bottom(), std::min(preferred.height(), available.bottom() - r.bottom())); };
-
-    // At the preferred size: right, left, below.
-    for (const QRect& r : {beside(mainFrame.right() + 1, preferred.width()),
-                           beside(mainFrame.left() - preferred.width(), preferred.width()),
-                           below(mainFrame.bottom(), preferred.height())})
-        if (fits(r) && r.size() == preferred)
-            return r;
-    // Smaller, in the room left beside or below the main window, then beside or below its inputs.
-    for (const QRect& r : {rightOf(mainFrame), leftOf(mainFrame), under(mainFrame), rightOf(inputs), under(inputs)})
-        if (fits(r))
-            return r;
-    const QSize size = preferred.boundedTo(available.size());
-    return QRect(QPoint(available.right() + 1 - size.width(), available.top()), size);
-}
-
-// ---------------------------------------------------------------------------------------------------------
-// The drawing
-
-TPreviewCanvas::TPreviewCanvas(const TToolpath& path, QWidget* parent) : QWidget(parent), path_(path)
-{
-    // The findings and figures stand in the window's own list and label.
-    options_.ShowLists = false;
-    setMinimumSize(320, 200);
-    setAttribute(Qt::WA_OpaquePaintEvent);  // the picture paints its whole background
-    setMouseTracking(true);                 // for the coordinates under the pointer
-    setFocusPolicy(Qt::StrongFocus);        // for the keys that zoom, pan and fit
-}
-
-QString TPreviewCanvas::CoordinatesAt(QPointF position) const
-{
-    if (!path_.GenerationError.empty() || (path_.Moves.empty() && !path_.Stock))
-        return {};
-    const TPreviewLayout l = Layout();
-    bool invertible = false;
-    const QPointF world = l.WorldToDevice.inverted(&invertible).map(position);
-    if (!invertible || !l.Plot.contains(position))
-        return {};
-    const auto number = [this](double v) {
-        return QString::fromStdString(FormatFloat(FloatPattern::Fixed4, Extended(v), path_.Separator));
-    };
-    return QStringLiteral("Z %1   X %2").arg(number(world.x()), number(path_.Diameter ? 2 * world.y() : world.y()));
-}
-
-void TPreviewCanvas::keyPressEvent(QKeyEvent* event)
-{
-    const QPointF centre = Layout().Plot.center();
-    const double stepX = width() / 10.0, stepY = height() / 10.0;
-    switch (event->key()) {
-    case Qt::Key_Plus:
-    case Qt::Key_Equal:
-        ZoomAt(centre, WheelStep);
-        break;
-    case Qt::Key_Minus:
-        ZoomAt(centre, 1 / WheelStep);
-        break;
-    // An arrow moves the view that way over the drawing.
-    case Qt::Key_Left:
-        PanBy(QPointF(stepX, 0));
-        break;
-    case Qt::Key_Right:
-        PanBy(QPointF(-stepX, 0));
-        break;
-    case Qt::Key_Up:
-        PanBy(QPointF(0, stepY));
-        break;
-    case Qt::Key_Down:
-        PanBy(QPointF(0, -stepY));
-        break;
-    case Qt::Key_0:
-    case Qt::Key_Home:
-        FitView();
-        break;
-    default:
-        QWidget::keyPressEvent(event);
-        return;
-    }
-    event->accept();
-}
-
-void TPreviewCanvas::leaveEvent(QEvent* event)
-{
-    emit PointerMoved(QString());
-    QWidget::leaveEvent(event);
-}
-
-TPreviewLayout TPreviewCanvas::Layout() const
-{
-    return LayoutPreview(QRectF(rect()), path_, options_, font());
-}
-
-void TPreviewCanvas::FitView()
-{
-    options_.Zoom = 1.0;
-    options_.Pan = QPointF();
-    update();
-}
-
-void TPreviewCanvas::ZoomAt(QPointF position, double factor)
-{
-    const double zoom = std::clamp(options_.Zoom * factor, MinZoom, MaxZoom);
-    if (!std::isfinite(zoom) || zoom == options_.Zoom)
-        return;
-    bool invertible = false;
-    const QPointF world = Layout().WorldToDevice.inverted(&invertible).map(position);
-    options_.Zoom = zoom;
-    if (invertible)
-        options_.Pan += position - Layout().WorldToDevice.map(world);
-    update();
-}
-
-void TPreviewCanvas::PanBy(QPointF delta)
-{
-    options_.Pan += delta;
-    update();
-}
-
-void TPreviewCanvas::paintEvent(QPaintEvent*)
-{
-    Guarded([this] {
-        QPainter painter(this);
-        PaintToolpath(painter, QRectF(rect()), path_, options_);
-    });
-}
-
-void TPreviewCanvas::wheelEvent(QWheelEvent* event)
-{
-    const double notches = event->angleDelta().y() / 120.0;
-    if (notches == 0) {
-        event->ignore();
-        return;
-    }
-    ZoomAt(event->position(), std::pow(WheelStep, notches));
-    event->accept();
-}
-
-void TPreviewCanvas::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton) {
-        QWidget::mousePressEvent(event);
-        return;
-    }
-    dragFrom_ = event->position().toPoint();
-    setCursor(Qt::ClosedHandCursor);
-}
-
-void TPreviewCanvas::mouseMoveEvent(QMouseEvent* event)
-{
-    if (dragFrom_) {
-        const QPoint at = event->position().toPoint();
-        PanBy(QPointF(at - *dragFrom_));
-        dragFrom_ = at;
-    }
-    emit PointerMoved(CoordinatesAt(event->position()));
-}
-
-void TPreviewCanvas::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton || !dragFrom_) {
-        QWidget::mouseReleaseEvent(event);
-        return;
-    }
-    dragFrom_.reset();
-    unsetCursor();
-}
-
-void TPreviewCanvas::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton)
-        FitView();
-}
 
 // ---------------------------------------------------------------------------------------------------------
 // The window
@@ -575,38 +365,6 @@ void TPreviewWindow::SavePicture()
         SavePictureSvg(file, path_);
     else
         SavePicturePng(file, path_);
-}
-
-// ---------------------------------------------------------------------------------------------------------
-// The menu
-
-QAction* AddPreviewMenu(TCylinderForm& form, TPreviewHooks hooks)
-{
-    QMenu* view = form.AddMenuBeforeHelp(QStringLiteral("View"));
-    view->setObjectName(QStringLiteral("View1"));
-    QAction* item = view->addAction(TPreviewWindow::Title());
-    item->setObjectName(QStringLiteral("ToolpathPreview1"));
-    QObject::connect(item, &QAction::triggered, &form, [&form, hooks = std::move(hooks)] {
-        Guarded([&] {
-            TPreviewWindow* preview = PreviewOf(form);
-            if (!preview) {
-                TPreviewOwner owner;
-                owner.Window = &form;
-                owner.Session = &form.Session();
-                owner.SettingsPath = form.SettingsPath();
-                owner.InputsFrame = [&form] { return form.InputsFrame(); };
-                owner.SelectProgramLine = [&form](int line) { form.SelectProgramLine(line); };
-                preview = new TPreviewWindow(std::move(owner), hooks);
-            }
-            preview->Open();
-        });
-    });
-    return item;
-}
-
-TPreviewWindow* PreviewOf(const TCylinderForm& form)
-{
-    return form.findChild<TPreviewWindow*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 } // namespace cylgen

@@ -4,31 +4,24 @@
 // edit of the output box at once; while it is closed it does not follow, and does no work at all.
 #pragma once
 
+#include "PreviewCanvas.h"
 #include "ProgramSession.h"
 #include "Toolpath.h"
-#include "ToolpathPicture.h"
 
 #include <QMetaObject>
-#include <QPoint>
 #include <QRect>
-#include <QSize>
-#include <QPointF>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
-#include <optional>
 #include <string>
 
-class QAction;
 class QBoxLayout;
 class QLabel;
 class QListWidget;
 class QPushButton;
 
 namespace cylgen {
-
-class TCylinderForm;
 
 // Asks for the file a picture is saved to; returns its path, or an empty text when the user cancels.
 // `selectedFilter` comes in as the filter to show chosen and goes out as the one the user chose.
@@ -53,54 +46,6 @@ struct TPreviewOwner {
     std::function<QRect()> InputsFrame;
     // Selects a program line (from 0) in the main window's output box and scrolls it into view.
     std::function<void(int line)> SelectProgramLine;
-};
-
-// Where the preview's outer frame goes, at most `preferred` large and at least `minimum`, on a screen whose
-// free area is `available`, beside a main window whose outer frame is `mainFrame` and whose `inputs` (the
-// title bar, the menu and the input controls) should stay in sight. In this order: beside the main window,
-// right then left, or below it, at the preferred size; then beside or below it made smaller; then beside or
-// below its inputs only, over the rest of it; else at the right edge of the free area.
-QRect PlacePreview(const QRect& available, const QRect& mainFrame, const QRect& inputs, QSize preferred,
-                   QSize minimum);
-
-// The drawing: zoomed to fit at every new toolpath; the wheel zooms about the mouse pointer, dragging with
-// the left button pans, a double click fits again. Keys: + and - zoom, the arrows pan, 0 or Home fits.
-class TPreviewCanvas : public QWidget {
-    Q_OBJECT
-public:
-    explicit TPreviewCanvas(const TToolpath& path, QWidget* parent = nullptr);
-
-    const TPreviewOptions& Options() const { return options_; }
-    // Where the drawing is now, for the widget's size and font.
-    TPreviewLayout Layout() const;
-
-    void FitView();
-    // Zooms by `factor` keeping the point under `position` (widget pixels) where it is.
-    void ZoomAt(QPointF position, double factor);
-    void PanBy(QPointF delta);
-
-    // The coordinates at a point of the widget in the program's units, X as the program gives it:
-    // "Z -12.3456  X 48.1234"; empty outside the drawing or without a toolpath.
-    QString CoordinatesAt(QPointF position) const;
-
-signals:
-    // The pointer's coordinates (CoordinatesAt), each time it moves; empty when it leaves the drawing.
-    void PointerMoved(const QString& coordinates);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-
-private:
-    const TToolpath& path_;
-    TPreviewOptions options_;
-    std::optional<QPoint> dragFrom_;
 };
 
 class TPreviewWindow : public QWidget {
@@ -134,7 +79,6 @@ public:
     // The program line a row of the findings list is about (Qt::UserRole), when it is about one.
     static constexpr int LineRole = Qt::UserRole;
 
-
     // At most this many findings and notes are listed; a last row counts the rest.
     static constexpr int MaxListed = 1000;
 
@@ -166,12 +110,5 @@ private:
     QString lastPicture_;
     QString lastFilter_;
 };
-
-// Adds the menu "View" with the item "Toolpath Preview" just before Help; the item opens the preview (made
-// on first use) or raises it. Returns the item.
-QAction* AddPreviewMenu(TCylinderForm& form, TPreviewHooks hooks = {});
-
-// The form's preview window; nullptr until it is first opened.
-TPreviewWindow* PreviewOf(const TCylinderForm& form);
 
 } // namespace cylgen

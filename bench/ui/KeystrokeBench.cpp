@@ -6,7 +6,7 @@
 #include "Application.h"
 #include "CylinderForm.h"
 #include "FormControls.h"
-#include "PreviewWindow.h"
+#include "PreviewMenu.h"
 #include "Settings.h"
 #include "WorkedExample.h"
 

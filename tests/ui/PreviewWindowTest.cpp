@@ -1,6 +1,8 @@
 // The toolpath preview beside the window: its menu item, drawing, following the program, view controls and
 // "Save Picture".
 #include "FormFixture.h"
+#include "PreviewMenu.h"
+#include "PreviewPlacement.h"
 #include "PreviewWindow.h"
 #include "ProgramSession.h"
 #include "Settings.h"

@@ -40,7 +40,7 @@ public:
         Text += line;
         Text += "\r\n";
     }
-    void CaretToTop() override {}
+    void Finished() override {}
 };
 
 // The keys that --set takes, wrapped to the width of the help text.

@@ -108,7 +108,7 @@ std::int64_t FirstWrappedLine(const TGCodeInputs& in, std::int32_t increment, De
             if (++lines == stop)
                 throw Reached{};
         }
-        void CaretToTop() override {}
+        void Finished() override {}
     } counter;
     counter.stop = first;
     try {
@@ -257,7 +257,7 @@ void GenerateGCode(const TGCodeInputs& in, TGCodeSink& sink, DecimalSeparator se
 
     WriteFreeLines(w, FooterComment, in.Footer);
 
-    sink.CaretToTop();
+    sink.Finished();
 }
 
 } // namespace cylgen

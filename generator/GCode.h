@@ -41,7 +41,8 @@ public:
     virtual ~TGCodeSink() = default;
     virtual void Clear() = 0;
     virtual void Add(std::string_view line) = 0;  // one line, no terminator
-    virtual void CaretToTop() = 0;
+    // The program was written whole: the last line has been added. Not called when the run fails.
+    virtual void Finished() = 0;
 };
 
 // One line for each input whose text the run does not read as written, in reading order: a number text that
@@ -52,9 +53,9 @@ public:
 // as 2.5) is what the user wrote.
 std::vector<std::string> InputReadingNotes(const TGCodeInputs& inputs, DecimalSeparator sep);
 
-// Writes the whole program: Clear, one Add per line, CaretToTop. The number texts of the inputs are read with
+// Writes the whole program: Clear, one Add per line, Finished. The number texts of the inputs are read with
 // sep; the numbers of the program are always written with ".". On failure (EMathError, ETooManyPasses)
-// the exception leaves with the sink holding the lines written before it, and CaretToTop not called.
+// the exception leaves with the sink holding the lines written before it, and Finished not called.
 void GenerateGCode(const TGCodeInputs& inputs, TGCodeSink& sink, DecimalSeparator sep);
 
 } // namespace cylgen

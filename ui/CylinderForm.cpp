@@ -96,9 +96,9 @@ protected:
 } // namespace
 
 // The window's output: the lines are collected in one buffer and put into Memo1 in one step, when the run
-// puts the caret at the top or when it fails. Every line is followed by a line break, as a line added to a
-// memo is, so the box's lines give back exactly the lines written, an empty last one included. The buffer
-// then goes on to the session.
+// has written the whole program (the caret then goes to the top) or when it fails. Every line is followed by
+// a line break, as a line added to a memo is, so the box's lines give back exactly the lines written, an
+// empty last one included. The buffer then goes on to the session.
 class TCylinderForm::TMemoSink : public TGCodeSink {
 public:
     explicit TMemoSink(QPlainTextEdit* memo) : memo_(memo) {}
@@ -115,7 +115,8 @@ public:
         buffer_ += line;
         buffer_ += '\n';
     }
-    void CaretToTop() override
+    // The whole program is written: it is shown from its first line.
+    void Finished() override
     {
         Flush();
         // Setting the text leaves the caret at the start with nothing selected; make sure of it without
@@ -435,6 +436,24 @@ void TCylinderForm::CentreOnScreen()
         outer += QSize(0, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
     // move() places the outer frame, title bar included.
     move(CentredWindowPosition(screen->availableGeometry(), outer));
+}
+
+QRect TCylinderForm::InputsFrame() const
+{
+    const QRect outer = frameGeometry();
+    const int inputsBottom = Memo1->mapToGlobal(QPoint(0, 0)).y() - 1;
+    return QRect(outer.topLeft(), QPoint(outer.right(), std::max(outer.top(), inputsBottom)));
+}
+
+void TCylinderForm::SelectProgramLine(int line)
+{
+    const QTextBlock block = Memo1->document()->findBlockByNumber(line);
+    if (!block.isValid())
+        return;
+    QTextCursor cursor(block);
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    Memo1->setTextCursor(cursor);
+    Memo1->ensureCursorVisible();
 }
 
 std::string TCylinderForm::SettingsPath() const

@@ -56,19 +56,10 @@ QPoint CentredWindowPosition(const QRect& available, const QSize& outer);
 // The background colours the state rules give an edit box.
 enum class TColor { clWindow, clBtnFace };
 
-class TCylinderForm : public QMainWindow {
-    Q_OBJECT
-public:
-    // Builds the window and every control from the layout; runs no handler.
-    explicit TCylinderForm(TFormHooks hooks = {}, QWidget* parent = nullptr);
-    // Hides the window and runs FormDestroy (which saves the settings); an error goes to the error box.
-    ~TCylinderForm() override;
-
-    // Builds the window, then runs FormCreate (an error escaping it goes to the error box; the window is
-    // created all the same). This is how the program and the tests make the window.
-    static std::unique_ptr<TCylinderForm> Create(TFormHooks hooks = {});
-
-    // The window's components, in the order of the layout.
+// The window's components, in the order of the layout, named as the layout names them: an input control by
+// its key in the settings file, the others numbered by kind. Only the window itself reaches them (and, for the
+// tests and benchmarks, TFormControlsAccess); whoever else needs something of the window asks the window.
+struct TFormControls {
     QPlainTextEdit* Memo1;
     QCheckBox* NumberLines;
     TRadioGroup* Units;
@@ -115,6 +106,19 @@ public:
     QAction* Help2;
     TImageList ImageList1;
     TSaveDialog SaveDialog1;
+};
+
+class TCylinderForm : public QMainWindow, private TFormControls {
+    Q_OBJECT
+public:
+    // Builds the window and every control from the layout; runs no handler.
+    explicit TCylinderForm(TFormHooks hooks = {}, QWidget* parent = nullptr);
+    // Hides the window and runs FormDestroy (which saves the settings); an error goes to the error box.
+    ~TCylinderForm() override;
+
+    // Builds the window, then runs FormCreate (an error escaping it goes to the error box; the window is
+    // created all the same). This is how the program and the tests make the window.
+    static std::unique_ptr<TCylinderForm> Create(TFormHooks hooks = {});
 
     // Handlers. Each may throw; whoever calls it from Qt catches at the top and shows the error box.
     void FormCreate(QObject* Sender);
@@ -163,6 +167,13 @@ public:
     // Places the window in the middle of its screen's free area, its title bar always on it.
     void CentreOnScreen();
 
+    // The title bar, the menu and the inputs on the screen: the outer frame down to where the output box
+    // begins.
+    QRect InputsFrame() const;
+    // Selects the program line (from 0) in the output box and scrolls it into view; a line the box does not
+    // hold selects nothing.
+    void SelectProgramLine(int line);
+
 signals:
     // After every regeneration of Memo1, successful or not, once the session has announced it.
     void Regenerated();
@@ -172,6 +183,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend struct TFormControlsAccess;
     class TMemoSink;
 
     void BuildControls(QWidget* client);

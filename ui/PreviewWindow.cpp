@@ -1,49 +1,37 @@
 #include "PreviewWindow.h"
 
 #include "Application.h"
-#include "CylinderForm.h"
 #include "NumberText.h"
+#include "PreviewPlacement.h"
 #include "Settings.h"
 
-#include <QAction>
 #include <QBrush>
 #include <QColor>
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
-#include <QMenu>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
-#include <QTextBlock>
-#include <QTextCursor>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
 #include <string>
+#include <utility>
 
 namespace cylgen {
 
 namespace {
-
-// Each notch of the wheel zooms by a quarter.
-constexpr double WheelStep = 1.25;
-constexpr double MinZoom = 0.05;
-constexpr double MaxZoom = 1.0e6;
 
 const QString PngFilter = QStringLiteral("PNG Image (*.png)");
 const QString SvgFilter = QStringLiteral("SVG Drawing (*.svg)");
@@ -87,210 +75,10 @@ QString ChooseWithDialog(QWidget* parent, const QString& title, const QString& s
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------
-// Where the window goes
-
-QRect PlacePreview(const QRect& available, const QRect& mainFrame, const QRect& inputs, QSize preferred,
-                   QSize minimum)
-{
-    minimum = minimum.boundedTo(available.size());
-    preferred = preferred.expandedTo(minimum);
-    const auto fits = [&](const QRect& r) {
-        return r.width() >= minimum.width() && r.height() >= minimum.height() && available.contains(r);
-    };
-    // Beside a rectangle: as high as preferred and as the free area allows, level with the main window's top.
-    const auto beside = [&](int x, int width) {
-        const int height = std::min(preferred.height(), available.height());
-        const int y = std::clamp(mainFrame.top(), available.top(), available.bottom() + 1 - height);
-        return QRect(x, y, width, height);
-    };
-    // Below a rectangle's bottom edge, level with the main window's left edge.
-    const auto below = [&](int bottom, int height) {
-        const int width = std::min(preferred.width(), available.width());
-        const int x = std::clamp(mainFrame.left(), available.left(), available.right() + 1 - width);
-        return QRect(x, bottom + 1, width, height);
-    };
-    const auto rightOf = [&](const QRect& r) { return beside(r.right() + 1, std::min(preferred.width(), available.right() - r.right())); };
-    const auto leftOf = [&](const QRect& r) {
-        const int width = std::min(preferred.width(), r.left() - available.left());
-        return beside(r.left() - width, width);
-    };
-    const auto under = [&](const QRect& r) { return below(r.bottom(), std::min(preferred.height(), available.bottom() - r.bottom())); };
-
-    // At the preferred size: right, left, below.
-    for (const QRect& r : {beside(mainFrame.right() + 1, preferred.width()),
-                           beside(mainFrame.left() - preferred.width(), preferred.width()),
-                           below(mainFrame.bottom(), preferred.height())})
-        if (fits(r) && r.size() == preferred)
-            return r;
-    // Smaller, in the room left beside or below the main window, then beside or below its inputs.
-    for (const QRect& r : {rightOf(mainFrame), leftOf(mainFrame), under(mainFrame), rightOf(inputs), under(inputs)})
-        if (fits(r))
-            return r;
-    const QSize size = preferred.boundedTo(available.size());
-    return QRect(QPoint(available.right() + 1 - size.width(), available.top()), size);
-}
-
-// ---------------------------------------------------------------------------------------------------------
-// The drawing
-
-TPreviewCanvas::TPreviewCanvas(const TToolpath& path, QWidget* parent) : QWidget(parent), path_(path)
-{
-    // The findings and figures stand in the window's own list and label.
-    options_.ShowLists = false;
-    setMinimumSize(320, 200);
-    setAttribute(Qt::WA_OpaquePaintEvent);  // the picture paints its whole background
-    setMouseTracking(true);                 // for the coordinates under the pointer
-    setFocusPolicy(Qt::StrongFocus);        // for the keys that zoom, pan and fit
-}
-
-QString TPreviewCanvas::CoordinatesAt(QPointF position) const
-{
-    if (!path_.GenerationError.empty() || (path_.Moves.empty() && !path_.Stock))
-        return {};
-    const TPreviewLayout l = Layout();
-    bool invertible = false;
-    const QPointF world = l.WorldToDevice.inverted(&invertible).map(position);
-    if (!invertible || !l.Plot.contains(position))
-        return {};
-    const auto number = [this](double v) {
-        return QString::fromStdString(FormatFloat(FloatPattern::Fixed4, Extended(v), path_.Separator));
-    };
-    return QStringLiteral("Z %1   X %2").arg(number(world.x()), number(path_.Diameter ? 2 * world.y() : world.y()));
-}
-
-void TPreviewCanvas::keyPressEvent(QKeyEvent* event)
-{
-    const QPointF centre = Layout().Plot.center();
-    const double stepX = width() / 10.0, stepY = height() / 10.0;
-    switch (event->key()) {
-    case Qt::Key_Plus:
-    case Qt::Key_Equal:
-        ZoomAt(centre, WheelStep);
-        break;
-    case Qt::Key_Minus:
-        ZoomAt(centre, 1 / WheelStep);
-        break;
-    // An arrow moves the view that way over the drawing.
-    case Qt::Key_Left:
-        PanBy(QPointF(stepX, 0));
-        break;
-    case Qt::Key_Right:
-        PanBy(QPointF(-stepX, 0));
-        break;
-    case Qt::Key_Up:
-        PanBy(QPointF(0, stepY));
-        break;
-    case Qt::Key_Down:
-        PanBy(QPointF(0, -stepY));
-        break;
-    case Qt::Key_0:
-    case Qt::Key_Home:
-        FitView();
-        break;
-    default:
-        QWidget::keyPressEvent(event);
-        return;
-    }
-    event->accept();
-}
-
-void TPreviewCanvas::leaveEvent(QEvent* event)
-{
-    emit PointerMoved(QString());
-    QWidget::leaveEvent(event);
-}
-
-TPreviewLayout TPreviewCanvas::Layout() const
-{
-    return LayoutPreview(QRectF(rect()), path_, options_, font());
-}
-
-void TPreviewCanvas::FitView()
-{
-    options_.Zoom = 1.0;
-    options_.Pan = QPointF();
-    update();
-}
-
-void TPreviewCanvas::ZoomAt(QPointF position, double factor)
-{
-    const double zoom = std::clamp(options_.Zoom * factor, MinZoom, MaxZoom);
-    if (!std::isfinite(zoom) || zoom == options_.Zoom)
-        return;
-    bool invertible = false;
-    const QPointF world = Layout().WorldToDevice.inverted(&invertible).map(position);
-    options_.Zoom = zoom;
-    if (invertible)
-        options_.Pan += position - Layout().WorldToDevice.map(world);
-    update();
-}
-
-void TPreviewCanvas::PanBy(QPointF delta)
-{
-    options_.Pan += delta;
-    update();
-}
-
-void TPreviewCanvas::paintEvent(QPaintEvent*)
-{
-    Guarded([this] {
-        QPainter painter(this);
-        PaintToolpath(painter, QRectF(rect()), path_, options_);
-    });
-}
-
-void TPreviewCanvas::wheelEvent(QWheelEvent* event)
-{
-    const double notches = event->angleDelta().y() / 120.0;
-    if (notches == 0) {
-        event->ignore();
-        return;
-    }
-    ZoomAt(event->position(), std::pow(WheelStep, notches));
-    event->accept();
-}
-
-void TPreviewCanvas::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton) {
-        QWidget::mousePressEvent(event);
-        return;
-    }
-    dragFrom_ = event->position().toPoint();
-    setCursor(Qt::ClosedHandCursor);
-}
-
-void TPreviewCanvas::mouseMoveEvent(QMouseEvent* event)
-{
-    if (dragFrom_) {
-        const QPoint at = event->position().toPoint();
-        PanBy(QPointF(at - *dragFrom_));
-        dragFrom_ = at;
-    }
-    emit PointerMoved(CoordinatesAt(event->position()));
-}
-
-void TPreviewCanvas::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton || !dragFrom_) {
-        QWidget::mouseReleaseEvent(event);
-        return;
-    }
-    dragFrom_.reset();
-    unsetCursor();
-}
-
-void TPreviewCanvas::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton)
-        FitView();
-}
-
-// ---------------------------------------------------------------------------------------------------------
 // The window
 
-TPreviewWindow::TPreviewWindow(TCylinderForm& form, TPreviewHooks hooks)
-    : QWidget(&form, Qt::Window), form_(form), hooks_(std::move(hooks))
+TPreviewWindow::TPreviewWindow(TPreviewOwner owner, TPreviewHooks hooks)
+    : QWidget(owner.Window, Qt::Window), owner_(std::move(owner)), hooks_(std::move(hooks))
 {
     setWindowTitle(Title());
     // Closing the main window ends the program whether or not the preview is open.
@@ -338,11 +126,11 @@ TPreviewWindow::TPreviewWindow(TCylinderForm& form, TPreviewHooks hooks)
     const auto selectLineOf = [this](QListWidgetItem* item) {
         const QVariant line = item->data(LineRole);
         if (line.isValid())
-            Guarded([&] { SelectProgramLine(line.toInt()); });
+            Guarded([&] { owner_.SelectProgramLine(line.toInt()); });
     };
     connect(Findings, &QListWidget::itemClicked, this, selectLineOf);
     connect(Findings, &QListWidget::itemActivated, this, selectLineOf);
-    form_.installEventFilter(this);
+    owner_.Window->installEventFilter(this);
     FillLists();
 }
 
@@ -352,7 +140,7 @@ void TPreviewWindow::Open()
 {
     if (!placed_) {
         if (!PlaceAsRemembered())
-            PlaceBesideForm();
+            PlaceBesideOwner();
         placed_ = true;
     }
     show();
@@ -360,18 +148,17 @@ void TPreviewWindow::Open()
     activateWindow();
 }
 
-void TPreviewWindow::PlaceBesideForm()
+void TPreviewWindow::PlaceBesideOwner()
 {
-    const QRect outer = form_.frameGeometry();
-    const QRect inner = form_.geometry();
+    const QWidget& main = *owner_.Window;
+    const QRect outer = main.frameGeometry();
+    const QRect inner = main.geometry();
     // The preview gets a frame like the main window's.
     const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
                          outer.bottom() - inner.bottom());
-    const QScreen* screen = form_.screen() ? form_.screen() : QGuiApplication::primaryScreen();
+    const QScreen* screen = main.screen() ? main.screen() : QGuiApplication::primaryScreen();
     const QRect free = screen ? screen->availableGeometry() : outer.adjusted(0, 0, 2000, 0);
-    // The title bar, the menu and the inputs: everything above the output box.
-    const int inputsBottom = form_.Memo1->mapToGlobal(QPoint(0, 0)).y() - 1;
-    const QRect inputs(outer.topLeft(), QPoint(outer.right(), std::max(outer.top(), inputsBottom)));
+    const QRect inputs = owner_.InputsFrame();
 
     const QSize grow(frame.left() + frame.right(), frame.top() + frame.bottom());
     const QSize preferred = QSize(720, std::max(480, inner.height())) + grow;
@@ -384,7 +171,7 @@ void TPreviewWindow::PlaceBesideForm()
 bool TPreviewWindow::PlaceAsRemembered()
 {
     int left = INT_MIN, top = INT_MIN, width = INT_MIN, height = INT_MIN;
-    for (const auto& [key, value] : LoadSection(form_.SettingsPath(), SettingsSection)) {
+    for (const auto& [key, value] : LoadSection(owner_.SettingsPath, SettingsSection)) {
         const std::int32_t v = StrToIntDef(value, INT_MIN);
         if (key == "Left")
             left = v;
@@ -415,25 +202,13 @@ void TPreviewWindow::RememberPlace()
         return text;
     };
     try {
-        SaveSection(form_.SettingsPath(), SettingsSection,
+        SaveSection(owner_.SettingsPath, SettingsSection,
                     {{"Left", number(pos().x())}, {"Top", number(pos().y())}, {"Width", number(width())},
                      {"Height", number(height())}});
     } catch (const std::exception&) {
         // Where the window stood is a convenience: a file that cannot be written is reported when the
         // inputs are saved into it, once, not again here.
     }
-}
-
-void TPreviewWindow::SelectProgramLine(int line)
-{
-    QPlainTextEdit* box = form_.Memo1;
-    const QTextBlock block = box->document()->findBlockByNumber(line);
-    if (!block.isValid())
-        return;
-    QTextCursor cursor(block);
-    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-    box->setTextCursor(cursor);
-    box->ensureCursorVisible();
 }
 
 void TPreviewWindow::keyPressEvent(QKeyEvent* event)
@@ -450,13 +225,14 @@ void TPreviewWindow::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;  // a window coming back from the task bar has followed every change all along
-    TProgramSession& session = form_.Session();
+    TProgramSession& session = *owner_.Session;
     if (!following_)
         following_ = connect(&session, &TProgramSession::Changed, this,
-                             [this](const std::string& program, const TGCodeInputs& inputs, DecimalSeparator separator) {
-                                 Guarded([&] { Rebuild(program, inputs, separator); });
+                             [this](const std::string& program, const TGCodeInputs& inputs, DecimalSeparator separator,
+                                    const std::string& generationError) {
+                                 Guarded([&] { Rebuild(program, inputs, separator, generationError); });
                              });
-    Guarded([&] { Rebuild(session.Text(), session.Inputs(), session.Separator()); });
+    Guarded([&] { Rebuild(session.Text(), session.Inputs(), session.Separator(), session.GenerationError()); });
 }
 
 void TPreviewWindow::hideEvent(QHideEvent* event)
@@ -517,15 +293,16 @@ bool TPreviewWindow::eventFilter(QObject* watched, QEvent* event)
             FitFindings();
     }
     // The preview belongs to the main window: when that is closed (or hidden), so is the preview.
-    if (watched == &form_ && event->type() == QEvent::Hide && !event->spontaneous() && isVisible())
+    if (watched == owner_.Window && event->type() == QEvent::Hide && !event->spontaneous() && isVisible())
         close();
     return QWidget::eventFilter(watched, event);
 }
 
-void TPreviewWindow::Rebuild(const std::string& program, const TGCodeInputs& inputs, DecimalSeparator separator)
+void TPreviewWindow::Rebuild(const std::string& program, const TGCodeInputs& inputs, DecimalSeparator separator,
+                             const std::string& generationError)
 {
     path_ = BuildToolpath(program, inputs, separator);
-    path_.GenerationError = form_.Session().GenerationError();
+    path_.GenerationError = generationError;
     path_.InputNotes = InputReadingNotes(inputs, separator);
     Canvas->FitView();
     FillLists();
@@ -588,31 +365,6 @@ void TPreviewWindow::SavePicture()
         SavePictureSvg(file, path_);
     else
         SavePicturePng(file, path_);
-}
-
-// ---------------------------------------------------------------------------------------------------------
-// The menu
-
-QAction* AddPreviewMenu(TCylinderForm& form, TPreviewHooks hooks)
-{
-    QMenu* view = form.AddMenuBeforeHelp(QStringLiteral("View"));
-    view->setObjectName(QStringLiteral("View1"));
-    QAction* item = view->addAction(TPreviewWindow::Title());
-    item->setObjectName(QStringLiteral("ToolpathPreview1"));
-    QObject::connect(item, &QAction::triggered, &form, [&form, hooks = std::move(hooks)] {
-        Guarded([&] {
-            TPreviewWindow* preview = PreviewOf(form);
-            if (!preview)
-                preview = new TPreviewWindow(form, hooks);
-            preview->Open();
-        });
-    });
-    return item;
-}
-
-TPreviewWindow* PreviewOf(const TCylinderForm& form)
-{
-    return form.findChild<TPreviewWindow*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 } // namespace cylgen

@@ -1,33 +1,27 @@
 // The toolpath preview: a window beside the main one that draws the program the window shows against the
 // stock of its inputs, lists the safety check's findings and the reader's notes, shows the figures, and
 // saves the picture as PNG or SVG. It follows the window's program session, so every regeneration and every
-// edit of Memo1 at once; while it is closed it does not follow, and does no work at all.
+// edit of the output box at once; while it is closed it does not follow, and does no work at all.
 #pragma once
 
+#include "PreviewCanvas.h"
+#include "ProgramSession.h"
 #include "Toolpath.h"
-#include "ToolpathPicture.h"
 
 #include <QMetaObject>
-#include <QPoint>
 #include <QRect>
-#include <QSize>
-#include <QPointF>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
-#include <optional>
 #include <string>
 
-class QAction;
 class QBoxLayout;
 class QLabel;
 class QListWidget;
 class QPushButton;
 
 namespace cylgen {
-
-class TCylinderForm;
 
 // Asks for the file a picture is saved to; returns its path, or an empty text when the user cancels.
 // `selectedFilter` comes in as the filter to show chosen and goes out as the one the user chose.
@@ -39,62 +33,29 @@ struct TPreviewHooks {
     PictureFileChooser ChoosePictureFile;  // the platform's save dialog
 };
 
-// Where the preview's outer frame goes, at most `preferred` large and at least `minimum`, on a screen whose
-// free area is `available`, beside a main window whose outer frame is `mainFrame` and whose `inputs` (the
-// title bar, the menu and the input controls) should stay in sight. In this order: beside the main window,
-// right then left, or below it, at the preferred size; then beside or below it made smaller; then beside or
-// below its inputs only, over the rest of it; else at the right edge of the free area.
-QRect PlacePreview(const QRect& available, const QRect& mainFrame, const QRect& inputs, QSize preferred,
-                   QSize minimum);
-
-// The drawing: zoomed to fit at every new toolpath; the wheel zooms about the mouse pointer, dragging with
-// the left button pans, a double click fits again. Keys: + and - zoom, the arrows pan, 0 or Home fits.
-class TPreviewCanvas : public QWidget {
-    Q_OBJECT
-public:
-    explicit TPreviewCanvas(const TToolpath& path, QWidget* parent = nullptr);
-
-    const TPreviewOptions& Options() const { return options_; }
-    // Where the drawing is now, for the widget's size and font.
-    TPreviewLayout Layout() const;
-
-    void FitView();
-    // Zooms by `factor` keeping the point under `position` (widget pixels) where it is.
-    void ZoomAt(QPointF position, double factor);
-    void PanBy(QPointF delta);
-
-    // The coordinates at a point of the widget in the program's units, X as the program gives it:
-    // "Z -12.3456  X 48.1234"; empty outside the drawing or without a toolpath.
-    QString CoordinatesAt(QPointF position) const;
-
-signals:
-    // The pointer's coordinates (CoordinatesAt), each time it moves; empty when it leaves the drawing.
-    void PointerMoved(const QString& coordinates);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-
-private:
-    const TToolpath& path_;
-    TPreviewOptions options_;
-    std::optional<QPoint> dragFrom_;
+// The main window the preview belongs to, as the preview sees it.
+struct TPreviewOwner {
+    // The main window: the preview is a window of its own, placed beside it, closed when it is closed and
+    // destroyed with it.
+    QWidget* Window = nullptr;
+    // The program the main window shows, which the preview follows while it is open.
+    TProgramSession* Session = nullptr;
+    // The settings file, whose section SettingsSection keeps where the user last put the preview.
+    std::string SettingsPath;
+    // The main window's title bar, menu and inputs on the screen, which the preview leaves in sight.
+    std::function<QRect()> InputsFrame;
+    // Selects a program line (from 0) in the main window's output box and scrolls it into view.
+    std::function<void(int line)> SelectProgramLine;
 };
 
 class TPreviewWindow : public QWidget {
     Q_OBJECT
 public:
-    // A window of the form's (closed with it, destroyed with it), hidden until Open().
-    explicit TPreviewWindow(TCylinderForm& form, TPreviewHooks hooks = {});
+    // A window of the owner's main window, hidden until Open().
+    explicit TPreviewWindow(TPreviewOwner owner, TPreviewHooks hooks = {});
     ~TPreviewWindow() override;
 
-    // Shows the window beside the form the first time, raises it every time.
+    // Shows the window beside the main window the first time, raises it every time.
     void Open();
 
     // The toolpath drawn now; empty while the window is closed.
@@ -118,8 +79,6 @@ public:
     // The program line a row of the findings list is about (Qt::UserRole), when it is about one.
     static constexpr int LineRole = Qt::UserRole;
 
-    // Selects the program line (from 0) in the output box and scrolls it into view.
-    void SelectProgramLine(int line);
     // At most this many findings and notes are listed; a last row counts the rest.
     static constexpr int MaxListed = 1000;
 
@@ -131,17 +90,18 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void Rebuild(const std::string& program, const TGCodeInputs& inputs, DecimalSeparator separator);
+    void Rebuild(const std::string& program, const TGCodeInputs& inputs, DecimalSeparator separator,
+                 const std::string& generationError);
     void FillLists();
     // Puts the figures beside the findings where the width allows, else below them, and fits the list.
     void ArrangeLists();
     // Makes the findings list as high as its wrapped rows, within bounds.
     void FitFindings();
-    void PlaceBesideForm();
+    void PlaceBesideOwner();
     bool PlaceAsRemembered();
     void RememberPlace();
 
-    TCylinderForm& form_;
+    TPreviewOwner owner_;
     TPreviewHooks hooks_;
     QBoxLayout* lists_ = nullptr;
     TToolpath path_;
@@ -150,12 +110,5 @@ private:
     QString lastPicture_;
     QString lastFilter_;
 };
-
-// Adds the menu "View" with the item "Toolpath Preview" just before Help; the item opens the preview (made
-// on first use) or raises it. Returns the item.
-QAction* AddPreviewMenu(TCylinderForm& form, TPreviewHooks hooks = {});
-
-// The form's preview window; nullptr until it is first opened.
-TPreviewWindow* PreviewOf(const TCylinderForm& form);
 
 } // namespace cylgen

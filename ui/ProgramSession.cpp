@@ -37,7 +37,7 @@ void TProgramSession::Generated(std::string text, TGCodeInputs inputs, std::stri
     }
     text_ = std::move(text);
     textInBox_ = false;
-    emit Changed(text_, inputs_, separator_);
+    emit Changed(text_, inputs_, separator_, generationError_);
 }
 
 void TProgramSession::Edited()
@@ -46,7 +46,7 @@ void TProgramSession::Edited()
     std::string().swap(text_);
     textInBox_ = true;
     if (Followed())
-        emit Changed(Text(), inputs_, separator_);
+        emit Changed(Text(), inputs_, separator_, generationError_);
 }
 
 } // namespace cylgen

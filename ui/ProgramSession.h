@@ -51,8 +51,10 @@ public:
     void Edited();
 
 signals:
-    // The program changed: its text, and the inputs and separator it is read with.
-    void Changed(const std::string& text, const TGCodeInputs& inputs, DecimalSeparator separator);
+    // The program changed: its text, the inputs and separator it is read with, and the error that stopped
+    // its generation short of the end (GenerationError; empty when it ran to the end).
+    void Changed(const std::string& text, const TGCodeInputs& inputs, DecimalSeparator separator,
+                 const std::string& generationError);
 
 private:
     std::function<std::string()> readBox_;

@@ -2,7 +2,7 @@
 // not be saved).
 #include "Application.h"
 #include "CylinderForm.h"
-#include "PreviewWindow.h"
+#include "PreviewMenu.h"
 #include "SessionEnd.h"
 
 #include <QIcon>

@@ -19,7 +19,7 @@ struct CountingSink : TGCodeSink {
         ++lines;
         bytes += line.size();
     }
-    void CaretToTop() override {}
+    void Finished() override {}
 };
 
 // The worked example started from another diameter, which sets how many passes there are.

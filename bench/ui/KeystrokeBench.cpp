@@ -5,7 +5,8 @@
 // open: the program read into the model, checked against the stock, listed, and the drawing painted.
 #include "Application.h"
 #include "CylinderForm.h"
-#include "PreviewWindow.h"
+#include "FormControls.h"
+#include "PreviewMenu.h"
 #include "Settings.h"
 #include "WorkedExample.h"
 
@@ -22,6 +23,7 @@
 #include <memory>
 
 using namespace cylgen;
+using cylgen::test::Controls;
 
 namespace {
 
@@ -67,10 +69,10 @@ void Keystroke(benchmark::State& state)
     Window w(p);
     std::size_t i = 0;
     for (auto _ : state) {
-        w.form->Feedrate->setText(QString::fromLatin1(Feeds[++i % 2]));
+        Controls(*w.form).Feedrate->setText(QString::fromLatin1(Feeds[++i % 2]));
     }
     state.SetLabel(p.name);
-    state.counters["lines"] = static_cast<double>(w.form->Memo1->document()->blockCount() - 1);
+    state.counters["lines"] = static_cast<double>(Controls(*w.form).Memo1->document()->blockCount() - 1);
 }
 
 void KeystrokeWithPreview(benchmark::State& state)
@@ -83,7 +85,7 @@ void KeystrokeWithPreview(benchmark::State& state)
     QCoreApplication::processEvents();
     std::size_t i = 0;
     for (auto _ : state) {
-        w.form->Feedrate->setText(QString::fromLatin1(Feeds[++i % 2]));
+        Controls(*w.form).Feedrate->setText(QString::fromLatin1(Feeds[++i % 2]));
         preview->Canvas->repaint();  // painted now, not at the next turn of the event loop
     }
     state.SetLabel(p.name);
@@ -97,15 +99,15 @@ void Floor(benchmark::State& state)
     // The two texts the keystrokes show, built beforehand: only the putting into the box is measured.
     QString texts[2];
     for (int k = 0; k < 2; ++k) {
-        w.form->Feedrate->setText(QString::fromLatin1(Feeds[k]));
-        texts[k] = w.form->Memo1->toPlainText();
+        Controls(*w.form).Feedrate->setText(QString::fromLatin1(Feeds[k]));
+        texts[k] = Controls(*w.form).Memo1->toPlainText();
     }
     std::size_t i = 0;
     for (auto _ : state) {
-        w.form->Memo1->setPlainText(texts[++i % 2]);
+        Controls(*w.form).Memo1->setPlainText(texts[++i % 2]);
     }
     state.SetLabel(p.name);
-    state.counters["lines"] = static_cast<double>(w.form->Memo1->document()->blockCount() - 1);
+    state.counters["lines"] = static_cast<double>(Controls(*w.form).Memo1->document()->blockCount() - 1);
 }
 
 } // namespace

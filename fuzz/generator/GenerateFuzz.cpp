@@ -14,7 +14,7 @@ struct CountingSink : TGCodeSink {
     std::size_t lines = 0;
     void Clear() override { lines = 0; }
     void Add(std::string_view) override { ++lines; }
-    void CaretToTop() override {}
+    void Finished() override {}
 };
 } // namespace
 

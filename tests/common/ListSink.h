@@ -12,10 +12,10 @@ namespace cylgen::test {
 class TStringListSink : public TGCodeSink {
 public:
     std::vector<std::string> Lines;
-    int CaretToTopCalls = 0;
+    int FinishedCalls = 0;
     void Clear() override { Lines.clear(); }
     void Add(std::string_view line) override { Lines.emplace_back(line); }
-    void CaretToTop() override { ++CaretToTopCalls; }
+    void Finished() override { ++FinishedCalls; }
 };
 
 } // namespace cylgen::test

@@ -20,7 +20,7 @@ std::vector<std::string> Generate(const TGCodeInputs& in, DecimalSeparator sep =
 {
     TStringListSink sink;
     GenerateGCode(in, sink, sep);
-    EXPECT_EQ(sink.CaretToTopCalls, 1);
+    EXPECT_EQ(sink.FinishedCalls, 1);
     return sink.Lines;
 }
 
@@ -29,12 +29,12 @@ std::string StripPrefix(const std::string& line)
     return line.substr(line.find(' ') + 1);
 }
 
-// A sink that records the order of the calls, to see Clear first and CaretToTop last.
+// A sink that records the order of the calls, to see Clear first and Finished last.
 struct RecordingSink : TGCodeSink {
     std::vector<std::string> calls;
     void Clear() override { calls.push_back("Clear"); }
     void Add(std::string_view line) override { calls.push_back("Add " + std::string(line)); }
-    void CaretToTop() override { calls.push_back("CaretToTop"); }
+    void Finished() override { calls.push_back("Finished"); }
 };
 
 } // namespace
@@ -87,7 +87,7 @@ TEST(GenerateGCode, ClearsFirstAndPutsTheCaretAtTheTopLast)
     ASSERT_EQ(sink.calls.size(), 1 + 1 + 39 + 1);
     EXPECT_EQ(sink.calls[1], "Clear");
     EXPECT_EQ(sink.calls[2], "Add N10 (Start Point X50.0000 Z0.0000)");
-    EXPECT_EQ(sink.calls.back(), "CaretToTop");
+    EXPECT_EQ(sink.calls.back(), "Finished");
 }
 
 TEST(GenerateGCode, CommaSeparatorReadsTheInputsAndThePointWritesTheProgram)
@@ -347,7 +347,7 @@ TEST(GenerateGCode, FailuresKeepTheLinesWrittenBefore)
         } catch (const Exception& e) {
             EXPECT_EQ(e.what(), c.message);
         }
-        EXPECT_EQ(sink.CaretToTopCalls, 0);
+        EXPECT_EQ(sink.FinishedCalls, 0);
         ASSERT_EQ(sink.Lines.size(), c.lineCount) << c.message;
         EXPECT_EQ(sink.Lines.back(), c.lastLine);
     }

@@ -3,6 +3,7 @@
 
 #include "Application.h"
 #include "CylinderForm.h"
+#include "FormControls.h"
 #include "GCode.h"
 #include "TextLines.h"
 #include "WorkedExample.h"
@@ -91,7 +92,7 @@ protected:
         return *form;
     }
 
-    std::string MemoText() const { return BoxText(form->Memo1); }
+    std::string MemoText() const { return BoxText(Controls(*form).Memo1); }
 
     QTemporaryDir dir;
     std::unique_ptr<TCylinderForm> form;

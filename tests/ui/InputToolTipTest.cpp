@@ -73,25 +73,26 @@ TEST_F(InputToolTipTest, TheToolTipsFollowTheUnitsTheFeedModeAndTheDiameterOrRad
          "per side)"},
     };
     TCylinderForm& f = Open();
+    TFormControls& ui = Controls(f);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "units " << c.units << ", mode " << c.mode << ", feed " << c.feed);
-        Choose(f.Units, c.units);
-        Choose(f.MeasurementMode, c.mode);
-        Choose(f.FeedRateMode, c.feed);
-        EXPECT_EQ(f.Feedrate->toolTip(), QString::fromLatin1(c.feedrate));
-        EXPECT_EQ(f.RoughingDOC->toolTip(), QString::fromLatin1(c.roughing));
-        EXPECT_EQ(f.FinishDOC->toolTip(), QString::fromLatin1(c.finishing));
-        EXPECT_EQ(f.StartpointX->toolTip(), QString::fromLatin1(c.startX));
-        EXPECT_EQ(f.ClearanceX->toolTip(), QString::fromLatin1(c.clearanceX));
+        Choose(ui.Units, c.units);
+        Choose(ui.MeasurementMode, c.mode);
+        Choose(ui.FeedRateMode, c.feed);
+        EXPECT_EQ(ui.Feedrate->toolTip(), QString::fromLatin1(c.feedrate));
+        EXPECT_EQ(ui.RoughingDOC->toolTip(), QString::fromLatin1(c.roughing));
+        EXPECT_EQ(ui.FinishDOC->toolTip(), QString::fromLatin1(c.finishing));
+        EXPECT_EQ(ui.StartpointX->toolTip(), QString::fromLatin1(c.startX));
+        EXPECT_EQ(ui.ClearanceX->toolTip(), QString::fromLatin1(c.clearanceX));
 
         // Every length names the unit chosen; X names diameter or radius.
         const QString unit = c.units == 0 ? QStringLiteral("in mm") : QStringLiteral("in inches");
         const QString x = c.mode == 0 ? QStringLiteral("diameter") : QStringLiteral("radius");
-        for (QLineEdit* length : {f.WaypointX, f.WaypointZ, f.StartpointX, f.StartpointZ, f.EndpointX, f.EndpointZ,
-                                  f.ClearanceX, f.ClearanceZ, f.RoughingDOC, f.FinishDOC})
+        for (QLineEdit* length : {ui.WaypointX, ui.WaypointZ, ui.StartpointX, ui.StartpointZ, ui.EndpointX,
+                                  ui.EndpointZ, ui.ClearanceX, ui.ClearanceZ, ui.RoughingDOC, ui.FinishDOC})
             EXPECT_TRUE(length->toolTip().contains(unit)) << length->objectName().toStdString() << ": "
                                                           << length->toolTip().toStdString();
-        for (QLineEdit* across : {f.WaypointX, f.StartpointX, f.EndpointX})
+        for (QLineEdit* across : {ui.WaypointX, ui.StartpointX, ui.EndpointX})
             EXPECT_TRUE(across->toolTip().contains(x)) << across->toolTip().toStdString();
     }
     EXPECT_TRUE(boxes.empty());
@@ -100,28 +101,30 @@ TEST_F(InputToolTipTest, TheToolTipsFollowTheUnitsTheFeedModeAndTheDiameterOrRad
 TEST_F(InputToolTipTest, EveryInputHasOneAndTheCaptionsKeepNone)
 {
     TCylinderForm& f = Open();
-    const std::vector<QWidget*> inputs{f.NumberLines, f.LineNumberIncrement, f.Units,      f.MeasurementMode,
-                                       f.FeedRateMode, f.Waypoint,           f.WaypointX,  f.WaypointZ,
-                                       f.StartpointX, f.StartpointZ,         f.EndpointX,  f.EndpointZ,
-                                       f.ClearanceX,  f.ClearanceZ,          f.Feedrate,   f.RoughingDOC,
-                                       f.FinishDOC,   f.Header,              f.Footer};
+    TFormControls& ui = Controls(f);
+    const std::vector<QWidget*> inputs{ui.NumberLines,  ui.LineNumberIncrement, ui.Units,     ui.MeasurementMode,
+                                       ui.FeedRateMode, ui.Waypoint,            ui.WaypointX, ui.WaypointZ,
+                                       ui.StartpointX,  ui.StartpointZ,         ui.EndpointX, ui.EndpointZ,
+                                       ui.ClearanceX,   ui.ClearanceZ,          ui.Feedrate,  ui.RoughingDOC,
+                                       ui.FinishDOC,    ui.Header,              ui.Footer};
     for (QWidget* input : inputs)
         EXPECT_FALSE(input->toolTip().isEmpty()) << input->metaObject()->className();
     // The captions and the output box say what they said before: nothing more.
     for (QLabel* caption : f.findChildren<QLabel*>())
         EXPECT_TRUE(caption->toolTip().isEmpty()) << caption->text().toStdString();
-    EXPECT_TRUE(f.Memo1->toolTip().isEmpty());
+    EXPECT_TRUE(ui.Memo1->toolTip().isEmpty());
 }
 
 TEST_F(InputToolTipTest, ChoicesReadFromTheSettingsFileAreInTheToolTipsAtStart)
 {
     WriteIni("Units=1\r\nMeasurementMode=1\r\nFeedRateMode=1\r\n");
     TCylinderForm& f = Open();
-    ASSERT_EQ(f.Units->ItemIndex(), 1);
-    ASSERT_EQ(f.MeasurementMode->ItemIndex(), 1);
-    EXPECT_EQ(f.Feedrate->toolTip(),
+    TFormControls& ui = Controls(f);
+    ASSERT_EQ(ui.Units->ItemIndex(), 1);
+    ASSERT_EQ(ui.MeasurementMode->ItemIndex(), 1);
+    EXPECT_EQ(ui.Feedrate->toolTip(),
               QStringLiteral("Feed of the cutting moves (G01), in inches per revolution of the spindle (G95)"));
-    EXPECT_EQ(f.RoughingDOC->toolTip(),
+    EXPECT_EQ(ui.RoughingDOC->toolTip(),
               QStringLiteral("Roughing depth of cut: how much each roughing pass takes off, in inches per side (on "
                              "the radius)"));
 }

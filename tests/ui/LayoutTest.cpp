@@ -25,12 +25,13 @@ using LayoutTest = FormTest;
 TEST_F(LayoutTest, WindowHasItsCaptionFontAndClientArea)
 {
     TCylinderForm& f = Open();
+    TFormControls& ui = Controls(f);
     EXPECT_EQ(f.windowTitle(), QStringLiteral("G Code Generator for Cylinders on a CNC Lathe"));
     EXPECT_EQ(f.centralWidget()->size(), QSize(659, 682));
-    EXPECT_EQ(f.centralWidget()->y(), f.MainMenu1->height());
+    EXPECT_EQ(f.centralWidget()->y(), ui.MainMenu1->height());
     EXPECT_EQ(f.font().family(), QStringLiteral("Tahoma"));
     EXPECT_EQ(f.font().pixelSize(), 11);
-    EXPECT_EQ(f.StartpointX->font().family(), QStringLiteral("Tahoma"));
+    EXPECT_EQ(ui.StartpointX->font().family(), QStringLiteral("Tahoma"));
 }
 
 // The window's font is its own: building the window leaves the application's font (popup menus, messages,
@@ -39,41 +40,43 @@ TEST_F(LayoutTest, BuildingTheWindowLeavesTheApplicationFontAsItWas)
 {
     const QFont before = QApplication::font();
     TCylinderForm& f = Open();
+    TFormControls& ui = Controls(f);
     EXPECT_EQ(QApplication::font().toString().toStdString(), before.toString().toStdString());
-    EXPECT_EQ(f.Memo1->document()->defaultFont().family(), QStringLiteral("Tahoma"));
-    EXPECT_EQ(f.Memo1->document()->defaultFont().pixelSize(), 11);
-    EXPECT_EQ(f.MainMenu1->font().family(), QStringLiteral("Tahoma"));
+    EXPECT_EQ(ui.Memo1->document()->defaultFont().family(), QStringLiteral("Tahoma"));
+    EXPECT_EQ(ui.Memo1->document()->defaultFont().pixelSize(), 11);
+    EXPECT_EQ(ui.MainMenu1->font().family(), QStringLiteral("Tahoma"));
 }
 
 TEST_F(LayoutTest, EveryInputControlStandsAtItsPlace)
 {
     TCylinderForm& f = Open();
+    TFormControls& ui = Controls(f);
     struct Place {
         const char* name;
         QWidget* widget;
         QRect rect;
     };
     const Place places[] = {
-        {"Memo1", f.Memo1, {0, 447, 659, 235}},
-        {"NumberLines", f.NumberLines, {48, 32, 137, 17}},
-        {"Units", f.Units, {48, 96, 185, 65}},
-        {"MeasurementMode", f.MeasurementMode, {48, 177, 185, 65}},
-        {"Waypoint", f.Waypoint, {321, 32, 97, 17}},
-        {"WaypointX", f.WaypointX, {392, 63, 121, 21}},
-        {"WaypointZ", f.WaypointZ, {528, 63, 121, 21}},
-        {"StartpointX", f.StartpointX, {392, 111, 121, 21}},
-        {"StartpointZ", f.StartpointZ, {528, 111, 121, 21}},
-        {"EndpointX", f.EndpointX, {392, 143, 121, 21}},
-        {"EndpointZ", f.EndpointZ, {528, 143, 121, 21}},
-        {"FeedRateMode", f.FeedRateMode, {48, 248, 185, 65}},
-        {"LineNumberIncrement", f.LineNumberIncrement, {184, 55, 65, 21}},
-        {"Feedrate", f.Feedrate, {392, 208, 121, 21}},
-        {"ClearanceX", f.ClearanceX, {392, 176, 121, 21}},
-        {"ClearanceZ", f.ClearanceZ, {528, 176, 121, 21}},
-        {"RoughingDOC", f.RoughingDOC, {448, 240, 121, 21}},
-        {"FinishDOC", f.FinishDOC, {448, 272, 121, 21}},
-        {"Header", f.Header, {8, 338, 305, 103}},
-        {"Footer", f.Footer, {320, 336, 331, 105}},
+        {"Memo1", ui.Memo1, {0, 447, 659, 235}},
+        {"NumberLines", ui.NumberLines, {48, 32, 137, 17}},
+        {"Units", ui.Units, {48, 96, 185, 65}},
+        {"MeasurementMode", ui.MeasurementMode, {48, 177, 185, 65}},
+        {"Waypoint", ui.Waypoint, {321, 32, 97, 17}},
+        {"WaypointX", ui.WaypointX, {392, 63, 121, 21}},
+        {"WaypointZ", ui.WaypointZ, {528, 63, 121, 21}},
+        {"StartpointX", ui.StartpointX, {392, 111, 121, 21}},
+        {"StartpointZ", ui.StartpointZ, {528, 111, 121, 21}},
+        {"EndpointX", ui.EndpointX, {392, 143, 121, 21}},
+        {"EndpointZ", ui.EndpointZ, {528, 143, 121, 21}},
+        {"FeedRateMode", ui.FeedRateMode, {48, 248, 185, 65}},
+        {"LineNumberIncrement", ui.LineNumberIncrement, {184, 55, 65, 21}},
+        {"Feedrate", ui.Feedrate, {392, 208, 121, 21}},
+        {"ClearanceX", ui.ClearanceX, {392, 176, 121, 21}},
+        {"ClearanceZ", ui.ClearanceZ, {528, 176, 121, 21}},
+        {"RoughingDOC", ui.RoughingDOC, {448, 240, 121, 21}},
+        {"FinishDOC", ui.FinishDOC, {448, 272, 121, 21}},
+        {"Header", ui.Header, {8, 338, 305, 103}},
+        {"Footer", ui.Footer, {320, 336, 331, 105}},
     };
     for (const Place& p : places) {
         EXPECT_EQ(p.widget->geometry(), p.rect) << p.name;
@@ -84,6 +87,7 @@ TEST_F(LayoutTest, EveryInputControlStandsAtItsPlace)
 TEST_F(LayoutTest, LabelsHaveTheirCaptionsPlacesAndStates)
 {
     TCylinderForm& f = Open();
+    TFormControls& ui = Controls(f);
     struct Label {
         QLabel* label;
         const char* caption;
@@ -91,18 +95,18 @@ TEST_F(LayoutTest, LabelsHaveTheirCaptionsPlacesAndStates)
         int width;
     };
     const Label labels[] = {
-        {f.X, "X", {424, 47}, 6},
-        {f.Label2, "Z", {584, 47}, 6},
-        {f.Label1, "Way Point", {320, 68}, 49},
-        {f.Label3, "Start Point", {320, 114}, 51},
-        {f.Label4, "End Point", {320, 148}, 45},
-        {f.Label7, "Clearance", {321, 179}, 48},
-        {f.Label6, "Feedrate", {320, 211}, 44},
-        {f.Label8, "Roughing Depth Of Cut", {320, 243}, 112},
-        {f.Label9, "Finish Depth of Cut", {320, 275}, 92},
-        {f.Label5, "Line Number Increment", {48, 60}, 111},
-        {f.Label10, "Header (omit block numbers)", {8, 319}, 137},
-        {f.Label11, "Footer (omit block numbers)", {320, 320}, 134},
+        {ui.X, "X", {424, 47}, 6},
+        {ui.Label2, "Z", {584, 47}, 6},
+        {ui.Label1, "Way Point", {320, 68}, 49},
+        {ui.Label3, "Start Point", {320, 114}, 51},
+        {ui.Label4, "End Point", {320, 148}, 45},
+        {ui.Label7, "Clearance", {321, 179}, 48},
+        {ui.Label6, "Feedrate", {320, 211}, 44},
+        {ui.Label8, "Roughing Depth Of Cut", {320, 243}, 112},
+        {ui.Label9, "Finish Depth of Cut", {320, 275}, 92},
+        {ui.Label5, "Line Number Increment", {48, 60}, 111},
+        {ui.Label10, "Header (omit block numbers)", {8, 319}, 137},
+        {ui.Label11, "Footer (omit block numbers)", {320, 320}, 134},
     };
     for (const Label& l : labels) {
         EXPECT_EQ(l.label->text(), QString::fromLatin1(l.caption));
@@ -114,15 +118,16 @@ TEST_F(LayoutTest, LabelsHaveTheirCaptionsPlacesAndStates)
         EXPECT_EQ(l.label->focusPolicy(), Qt::NoFocus) << l.caption;
     }
     // Without settings file both state rules grey their labels at start.
-    EXPECT_FALSE(f.Label1->isEnabled());
-    EXPECT_FALSE(f.Label5->isEnabled());
-    EXPECT_TRUE(f.X->isEnabled());
-    EXPECT_TRUE(f.Label2->isEnabled());
+    EXPECT_FALSE(ui.Label1->isEnabled());
+    EXPECT_FALSE(ui.Label5->isEnabled());
+    EXPECT_TRUE(ui.X->isEnabled());
+    EXPECT_TRUE(ui.Label2->isEnabled());
 }
 
 TEST_F(LayoutTest, OptionGroupsAndCheckBoxesHaveTheirTexts)
 {
     TCylinderForm& f = Open();
+    TFormControls& ui = Controls(f);
     struct Group {
         TRadioGroup* group;
         const char* caption;
@@ -130,9 +135,9 @@ TEST_F(LayoutTest, OptionGroupsAndCheckBoxesHaveTheirTexts)
         const char* item1;
     };
     const Group groups[] = {
-        {f.Units, " Units ", "Millimetres", "Inches"},
-        {f.MeasurementMode, " Diameter/Radius Mode ", "Diameter", "Radius"},
-        {f.FeedRateMode, " Feed Rate Mode ", "Units Per Minute", "Units Per Revolution"},
+        {ui.Units, " Units ", "Millimetres", "Inches"},
+        {ui.MeasurementMode, " Diameter/Radius Mode ", "Diameter", "Radius"},
+        {ui.FeedRateMode, " Feed Rate Mode ", "Units Per Minute", "Units Per Revolution"},
     };
     for (const Group& g : groups) {
         EXPECT_EQ(g.group->title(), QString::fromLatin1(g.caption));
@@ -143,72 +148,76 @@ TEST_F(LayoutTest, OptionGroupsAndCheckBoxesHaveTheirTexts)
         EXPECT_EQ(g.group->Button(0)->x(), g.group->Button(1)->x());
         EXPECT_LT(g.group->Button(0)->y(), g.group->Button(1)->y());
     }
-    EXPECT_EQ(f.NumberLines->text(), QStringLiteral("Number Code Blocks"));
-    EXPECT_EQ(f.Waypoint->text(), QStringLiteral("Use Way-Point"));
+    EXPECT_EQ(ui.NumberLines->text(), QStringLiteral("Number Code Blocks"));
+    EXPECT_EQ(ui.Waypoint->text(), QStringLiteral("Use Way-Point"));
 }
 
 TEST_F(LayoutTest, IndexMinusOneShowsNoChosenItem)
 {
     TCylinderForm& f = Open();
-    f.Units->SetItemIndex(-1);
-    EXPECT_EQ(f.Units->ItemIndex(), -1);
-    EXPECT_FALSE(f.Units->Button(0)->isChecked());
-    EXPECT_FALSE(f.Units->Button(1)->isChecked());
+    TFormControls& ui = Controls(f);
+    ui.Units->SetItemIndex(-1);
+    EXPECT_EQ(ui.Units->ItemIndex(), -1);
+    EXPECT_FALSE(ui.Units->Button(0)->isChecked());
+    EXPECT_FALSE(ui.Units->Button(1)->isChecked());
     // The group stays exclusive: choosing one item afterwards still leaves one chosen.
-    f.Units->Button(1)->setChecked(true);
-    f.Units->Button(0)->setChecked(true);
-    EXPECT_EQ(f.Units->ItemIndex(), 0);
-    EXPECT_FALSE(f.Units->Button(1)->isChecked());
+    ui.Units->Button(1)->setChecked(true);
+    ui.Units->Button(0)->setChecked(true);
+    EXPECT_EQ(ui.Units->ItemIndex(), 0);
+    EXPECT_FALSE(ui.Units->Button(1)->isChecked());
 }
 
 TEST_F(LayoutTest, TextBoxesWrapScrollAndPassTabOn)
 {
     TCylinderForm& f = Open();
-    EXPECT_EQ(f.Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
-    EXPECT_EQ(f.Header->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-    EXPECT_EQ(f.Footer->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-    for (QPlainTextEdit* box : {f.Memo1, f.Header, f.Footer}) {
+    TFormControls& ui = Controls(f);
+    EXPECT_EQ(ui.Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_EQ(ui.Header->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    EXPECT_EQ(ui.Footer->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    for (QPlainTextEdit* box : {ui.Memo1, ui.Header, ui.Footer}) {
         EXPECT_EQ(box->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         EXPECT_EQ(box->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         EXPECT_TRUE(box->tabChangesFocus());
         EXPECT_FALSE(box->isReadOnly());
     }
-    for (QLineEdit* edit : {f.StartpointX, f.RoughingDOC, f.LineNumberIncrement})
+    for (QLineEdit* edit : {ui.StartpointX, ui.RoughingDOC, ui.LineNumberIncrement})
         EXPECT_GE(edit->maxLength(), 1 << 30);
 }
 
 TEST_F(LayoutTest, OnlyTheOutputBoxFollowsTheWindowSize)
 {
     TCylinderForm& f = Open();
-    const QRect startX = f.StartpointX->geometry();
-    const QRect footer = f.Footer->geometry();
+    TFormControls& ui = Controls(f);
+    const QRect startX = ui.StartpointX->geometry();
+    const QRect footer = ui.Footer->geometry();
     f.resize(900, f.height() + 200);
     QCoreApplication::processEvents();
     const QSize client = f.centralWidget()->size();
     EXPECT_EQ(client, QSize(900, 882));
-    EXPECT_EQ(f.Memo1->geometry(), QRect(0, 447, 900, 882 - 447));
-    EXPECT_EQ(f.StartpointX->geometry(), startX);
-    EXPECT_EQ(f.Footer->geometry(), footer);
+    EXPECT_EQ(ui.Memo1->geometry(), QRect(0, 447, 900, 882 - 447));
+    EXPECT_EQ(ui.StartpointX->geometry(), startX);
+    EXPECT_EQ(ui.Footer->geometry(), footer);
 
-    f.resize(500, f.MainMenu1->height() + 400);  // shorter than the output box's top
+    f.resize(500, ui.MainMenu1->height() + 400);  // shorter than the output box's top
     QCoreApplication::processEvents();
-    EXPECT_EQ(f.Memo1->height(), 0);
-    EXPECT_EQ(f.Memo1->width(), 500);
+    EXPECT_EQ(ui.Memo1->height(), 0);
+    EXPECT_EQ(ui.Memo1->width(), 500);
 }
 
 TEST_F(LayoutTest, FocusStartsInOutputBoxAndTabWalksEveryInputBackToIt)
 {
     WriteIni("NumberLines=1\r\nWaypoint=1\r\n");  // every control enabled
     TCylinderForm& f = Open();
+    TFormControls& ui = Controls(f);
     f.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
-    EXPECT_EQ(QApplication::focusWidget(), f.Memo1);
+    EXPECT_EQ(QApplication::focusWidget(), ui.Memo1);
 
     const std::vector<QWidget*> order{
-        f.NumberLines, f.Units->Button(0), f.MeasurementMode->Button(0), f.Waypoint, f.WaypointX, f.WaypointZ,
-        f.StartpointX, f.StartpointZ, f.EndpointX, f.EndpointZ, f.FeedRateMode->Button(0),
-        f.LineNumberIncrement, f.Feedrate, f.ClearanceX, f.ClearanceZ, f.RoughingDOC, f.FinishDOC,
-        f.Header, f.Footer, f.Memo1};
+        ui.NumberLines, ui.Units->Button(0), ui.MeasurementMode->Button(0), ui.Waypoint, ui.WaypointX, ui.WaypointZ,
+        ui.StartpointX, ui.StartpointZ, ui.EndpointX, ui.EndpointZ, ui.FeedRateMode->Button(0),
+        ui.LineNumberIncrement, ui.Feedrate, ui.ClearanceX, ui.ClearanceZ, ui.RoughingDOC, ui.FinishDOC,
+        ui.Header, ui.Footer, ui.Memo1};
     const std::string program = MemoText();
     for (QWidget* expected : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -216,46 +225,47 @@ TEST_F(LayoutTest, FocusStartsInOutputBoxAndTabWalksEveryInputBackToIt)
     }
     // Tab typed nothing into the text boxes.
     EXPECT_EQ(MemoText(), program);
-    EXPECT_TRUE(f.Header->toPlainText().isEmpty());
+    EXPECT_TRUE(ui.Header->toPlainText().isEmpty());
 
     // In an option group the Tab stop is the chosen item.
-    f.Units->SetItemIndex(1);
-    f.NumberLines->setFocus();
-    QTest::keyClick(f.NumberLines, Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), f.Units->Button(1));
+    ui.Units->SetItemIndex(1);
+    ui.NumberLines->setFocus();
+    QTest::keyClick(ui.NumberLines, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), ui.Units->Button(1));
 }
 
 TEST_F(LayoutTest, MenuTreeHasItsItemsPicturesAndNoShortcuts)
 {
     TCylinderForm& f = Open();
-    const QList<QAction*> bar = f.MainMenu1->actions();
+    TFormControls& ui = Controls(f);
+    const QList<QAction*> bar = ui.MainMenu1->actions();
     ASSERT_EQ(bar.size(), 3);
-    EXPECT_EQ(bar[0], f.File->menuAction());
-    EXPECT_EQ(bar[1], f.Edit1->menuAction());
-    EXPECT_EQ(bar[2], f.Help1->menuAction());
-    EXPECT_EQ(f.File->title(), QStringLiteral("File"));
-    EXPECT_EQ(f.Edit1->title(), QStringLiteral("Edit"));
-    EXPECT_EQ(f.Help1->title(), QStringLiteral("Help"));
+    EXPECT_EQ(bar[0], ui.File->menuAction());
+    EXPECT_EQ(bar[1], ui.Edit1->menuAction());
+    EXPECT_EQ(bar[2], ui.Help1->menuAction());
+    EXPECT_EQ(ui.File->title(), QStringLiteral("File"));
+    EXPECT_EQ(ui.Edit1->title(), QStringLiteral("Edit"));
+    EXPECT_EQ(ui.Help1->title(), QStringLiteral("Help"));
 
-    EXPECT_EQ(f.File->actions(), (QList<QAction*>{f.SaveAs1, f.N1, f.Exit1}));
-    EXPECT_EQ(f.Edit1->actions(), (QList<QAction*>{f.Copy1, f.Paste1, f.N2, f.SelectAll1}));
-    EXPECT_EQ(f.Help1->actions(), (QList<QAction*>{f.Help2}));
-    EXPECT_TRUE(f.N1->isSeparator());
-    EXPECT_TRUE(f.N2->isSeparator());
+    EXPECT_EQ(ui.File->actions(), (QList<QAction*>{ui.SaveAs1, ui.N1, ui.Exit1}));
+    EXPECT_EQ(ui.Edit1->actions(), (QList<QAction*>{ui.Copy1, ui.Paste1, ui.N2, ui.SelectAll1}));
+    EXPECT_EQ(ui.Help1->actions(), (QList<QAction*>{ui.Help2}));
+    EXPECT_TRUE(ui.N1->isSeparator());
+    EXPECT_TRUE(ui.N2->isSeparator());
 
     struct Item {
         QAction* action;
         const char* caption;
         bool picture;
     };
-    const Item items[] = {{f.SaveAs1, "Save As", true}, {f.Exit1, "Exit", true}, {f.Copy1, "Copy", true},
-                          {f.Paste1, "Paste", true},   {f.SelectAll1, "Select All", false}, {f.Help2, "Help", true}};
+    const Item items[] = {{ui.SaveAs1, "Save As", true}, {ui.Exit1, "Exit", true}, {ui.Copy1, "Copy", true},
+                          {ui.Paste1, "Paste", true},   {ui.SelectAll1, "Select All", false}, {ui.Help2, "Help", true}};
     for (const Item& i : items) {
         EXPECT_EQ(i.action->text(), QString::fromLatin1(i.caption));
         EXPECT_TRUE(i.action->shortcut().isEmpty()) << i.caption;
         EXPECT_EQ(!i.action->icon().pixmap(16, 16).isNull(), i.picture) << i.caption;
     }
-    ASSERT_EQ(f.ImageList1.Size(), 5);
+    ASSERT_EQ(ui.ImageList1.Size(), 5);
 }
 
 TEST_F(LayoutTest, DrawnMenuPicturesAreNotBlank)
@@ -275,11 +285,12 @@ TEST_F(LayoutTest, DrawnMenuPicturesAreNotBlank)
 TEST_F(LayoutTest, MenuCanTakeAnotherMenuBeforeHelp)
 {
     TCylinderForm& f = Open();
+    TFormControls& ui = Controls(f);
     QMenu* view = f.AddMenuBeforeHelp(QStringLiteral("View"));
-    const QList<QAction*> bar = f.MainMenu1->actions();
+    const QList<QAction*> bar = ui.MainMenu1->actions();
     ASSERT_EQ(bar.size(), 4);
     EXPECT_EQ(bar[2], view->menuAction());
-    EXPECT_EQ(bar[3], f.Help1->menuAction());
+    EXPECT_EQ(bar[3], ui.Help1->menuAction());
 }
 
 // Whether a pixel is drawn on, against the window's background.
@@ -293,12 +304,13 @@ bool Drawn(const QImage& image, QPoint at, QColor background)
 TEST_F(LayoutTest, OptionGroupCaptionsStandOnTheFramesTopLine)
 {
     TCylinderForm& f = Open();
+    TFormControls& ui = Controls(f);
     const QImage client = f.centralWidget()->grab().toImage();
     ASSERT_EQ(client.size(), QSize(659, 682));
     const QColor background = f.centralWidget()->palette().color(QPalette::Window);
-    const std::pair<TRadioGroup*, QRect> groups[] = {{f.Units, {48, 96, 185, 65}},
-                                                    {f.MeasurementMode, {48, 177, 185, 65}},
-                                                    {f.FeedRateMode, {48, 248, 185, 65}}};
+    const std::pair<TRadioGroup*, QRect> groups[] = {{ui.Units, {48, 96, 185, 65}},
+                                                    {ui.MeasurementMode, {48, 177, 185, 65}},
+                                                    {ui.FeedRateMode, {48, 248, 185, 65}}};
     for (const auto& [group, box] : groups) {
         ASSERT_EQ(group->geometry(), box);
         // The top line runs through the caption's middle, within the first few pixels of the rectangle.
@@ -330,9 +342,10 @@ TEST_F(LayoutTest, OptionGroupCaptionsStandOnTheFramesTopLine)
 TEST_F(LayoutTest, TextBoxesShowTheKeyboardFocusOnTheirFrame)
 {
     TCylinderForm& f = Open();
+    TFormControls& ui = Controls(f);
     f.activateWindow();
-    for (QPlainTextEdit* box : {f.Memo1, f.Header, f.Footer}) {
-        f.NumberLines->setFocus();
+    for (QPlainTextEdit* box : {ui.Memo1, ui.Header, ui.Footer}) {
+        ui.NumberLines->setFocus();
         QApplication::processEvents();
         ASSERT_FALSE(box->hasFocus());
         const QImage without = box->grab().toImage();

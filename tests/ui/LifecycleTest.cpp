@@ -43,22 +43,23 @@ bool HasFaceBackground(const QLineEdit* edit)
 TEST_F(LifecycleTest, MissingSettingsFileGivesTheFallbacksAndTheirProgram)
 {
     TCylinderForm f(Hooks());
+    TFormControls& ui = Controls(f);
     QSignalSpy regenerations(&f, &TCylinderForm::Regenerated);
     f.FormCreate(&f);
     EXPECT_EQ(regenerations.count(), 3);
     EXPECT_TRUE(f.Wired());
 
     EXPECT_EQ(f.Snapshot(), TGCodeInputs{});
-    EXPECT_EQ(f.LineNumberIncrement->text(), QStringLiteral("10"));
-    EXPECT_EQ(f.ClearanceX->text(), QStringLiteral("1.0"));
-    EXPECT_EQ(f.Units->ItemIndex(), 0);
-    EXPECT_TRUE(f.Header->toPlainText().isEmpty());
-    EXPECT_EQ(BoxText(f.Memo1), ProgramText(TGCodeInputs{}));
+    EXPECT_EQ(ui.LineNumberIncrement->text(), QStringLiteral("10"));
+    EXPECT_EQ(ui.ClearanceX->text(), QStringLiteral("1.0"));
+    EXPECT_EQ(ui.Units->ItemIndex(), 0);
+    EXPECT_TRUE(ui.Header->toPlainText().isEmpty());
+    EXPECT_EQ(BoxText(ui.Memo1), ProgramText(TGCodeInputs{}));
     // Both state rules applied: numbering and way point off.
-    EXPECT_FALSE(f.LineNumberIncrement->isEnabled());
-    EXPECT_FALSE(f.WaypointX->isEnabled());
-    EXPECT_TRUE(HasFaceBackground(f.LineNumberIncrement));
-    EXPECT_TRUE(HasFaceBackground(f.WaypointZ));
+    EXPECT_FALSE(ui.LineNumberIncrement->isEnabled());
+    EXPECT_FALSE(ui.WaypointX->isEnabled());
+    EXPECT_TRUE(HasFaceBackground(ui.LineNumberIncrement));
+    EXPECT_TRUE(HasFaceBackground(ui.WaypointZ));
     // Loading writes nothing.
     EXPECT_FALSE(QFile::exists(IniPath()));
     EXPECT_TRUE(boxes.empty());
@@ -71,20 +72,21 @@ TEST_F(LifecycleTest, StoredInputsReachTheControlsAndTheProgram)
              "NumberofHeaderLines=3\r\nHeaderLine0=g54\r\nHeaderLine1=\r\nHeaderLine2=\r\n"
              "NumberofFooterLines=1\r\nFooterLine0=m30\r\n");
     TCylinderForm& f = Open();
-    EXPECT_EQ(f.StartpointX->text(), QStringLiteral("50"));
-    EXPECT_EQ(f.Units->ItemIndex(), -1);
-    EXPECT_EQ(f.MeasurementMode->ItemIndex(), 1);
-    EXPECT_TRUE(f.NumberLines->isChecked());
-    EXPECT_TRUE(f.LineNumberIncrement->isEnabled());
-    EXPECT_TRUE(f.Label5->isEnabled());
-    EXPECT_TRUE(HasWindowBackground(f.LineNumberIncrement));
-    EXPECT_TRUE(f.WaypointX->isEnabled());
-    EXPECT_TRUE(f.Label1->isEnabled());
-    EXPECT_TRUE(HasWindowBackground(f.WaypointX));
-    EXPECT_TRUE(HasWindowBackground(f.WaypointZ));
+    TFormControls& ui = Controls(f);
+    EXPECT_EQ(ui.StartpointX->text(), QStringLiteral("50"));
+    EXPECT_EQ(ui.Units->ItemIndex(), -1);
+    EXPECT_EQ(ui.MeasurementMode->ItemIndex(), 1);
+    EXPECT_TRUE(ui.NumberLines->isChecked());
+    EXPECT_TRUE(ui.LineNumberIncrement->isEnabled());
+    EXPECT_TRUE(ui.Label5->isEnabled());
+    EXPECT_TRUE(HasWindowBackground(ui.LineNumberIncrement));
+    EXPECT_TRUE(ui.WaypointX->isEnabled());
+    EXPECT_TRUE(ui.Label1->isEnabled());
+    EXPECT_TRUE(HasWindowBackground(ui.WaypointX));
+    EXPECT_TRUE(HasWindowBackground(ui.WaypointZ));
     // A stored empty last line comes back as a line of the box.
-    EXPECT_EQ(ReadBoxLines(f.Header), (std::vector<std::string>{"g54", "", ""}));
-    EXPECT_EQ(ReadBoxLines(f.Footer), (std::vector<std::string>{"m30"}));
+    EXPECT_EQ(ReadBoxLines(ui.Header), (std::vector<std::string>{"g54", "", ""}));
+    EXPECT_EQ(ReadBoxLines(ui.Footer), (std::vector<std::string>{"m30"}));
     EXPECT_EQ(MemoText(), ProgramText(f.Snapshot()));
     EXPECT_NE(MemoText().find("G00 X60.0000 Z20.0000"), std::string::npos);
     EXPECT_NE(MemoText().find("(Header)\nN60 G54\nN70 \nN80 \n"), std::string::npos);
@@ -93,28 +95,30 @@ TEST_F(LifecycleTest, StoredInputsReachTheControlsAndTheProgram)
 TEST_F(LifecycleTest, BoxOfOneLineBreakHoldsOneEmptyLine)
 {
     TCylinderForm& f = Open();
-    f.Header->setPlainText(QStringLiteral("\n"));
-    EXPECT_EQ(ReadBoxLines(f.Header), (std::vector<std::string>{""}));
-    f.Header->setPlainText(QStringLiteral("a\nb\n"));
-    EXPECT_EQ(ReadBoxLines(f.Header), (std::vector<std::string>{"a", "b"}));
+    TFormControls& ui = Controls(f);
+    ui.Header->setPlainText(QStringLiteral("\n"));
+    EXPECT_EQ(ReadBoxLines(ui.Header), (std::vector<std::string>{""}));
+    ui.Header->setPlainText(QStringLiteral("a\nb\n"));
+    EXPECT_EQ(ReadBoxLines(ui.Header), (std::vector<std::string>{"a", "b"}));
     // What the user typed stays exactly, no-break spaces included.
-    f.Header->setPlainText(QString::fromUtf8("g54\xc2\xa0x"));
-    EXPECT_EQ(ReadBoxLines(f.Header), (std::vector<std::string>{"g54\xc2\xa0x"}));
+    ui.Header->setPlainText(QString::fromUtf8("g54\xc2\xa0x"));
+    EXPECT_EQ(ReadBoxLines(ui.Header), (std::vector<std::string>{"g54\xc2\xa0x"}));
 }
 
 TEST_F(LifecycleTest, StoredZeroDepthShowsOneErrorAndTheWindowIsStillWired)
 {
     WriteIni(WorkedExampleIni() + "RoughingDOC=0\r\n");
     TCylinderForm& f = Open();
+    TFormControls& ui = Controls(f);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Caption, ApplicationTitle());
     EXPECT_EQ(boxes[0].Text, QStringLiteral("Floating point division by zero."));
     // The lines written before the error are shown.
     EXPECT_EQ(MemoText(), "N10 (Start Point X50.0000 Z0.0000)\nN20 (End Point X48.0000 Z-30.0000)\n"
                           "N30 (Clearances X1.00 Z1.00)\nN40 (Depth of Cut    Roughing:0.00    Finish:0.05)\n");
-    EXPECT_TRUE(f.LineNumberIncrement->isEnabled());
+    EXPECT_TRUE(ui.LineNumberIncrement->isEnabled());
 
-    f.RoughingDOC->setText(QStringLiteral("0.5"));
+    ui.RoughingDOC->setText(QStringLiteral("0.5"));
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_EQ(MemoText(), ProgramText(WorkedExample()));
 }
@@ -123,22 +127,23 @@ TEST_F(LifecycleTest, TypingZeroDepthFailsUntilTheDepthIsCorrected)
 {
     WriteIni(WorkedExampleIni());
     TCylinderForm& f = Open();
-    f.RoughingDOC->selectAll();
-    QTest::keyClicks(f.RoughingDOC, "0");
+    TFormControls& ui = Controls(f);
+    ui.RoughingDOC->selectAll();
+    QTest::keyClicks(ui.RoughingDOC, "0");
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Text, QStringLiteral("Floating point division by zero."));
     EXPECT_EQ(SplitBoxLines(MemoText()).size(), 4u);
 
-    QTest::keyClicks(f.Feedrate, "5");  // any other input fails again while the depth reads zero
+    QTest::keyClicks(ui.Feedrate, "5");  // any other input fails again while the depth reads zero
     EXPECT_EQ(boxes.size(), 2u);
-    f.StartpointX->setText(QStringLiteral("48.05"));  // nothing to rough either
+    ui.StartpointX->setText(QStringLiteral("48.05"));  // nothing to rough either
     ASSERT_EQ(boxes.size(), 3u);
     EXPECT_EQ(boxes[2].Text, QStringLiteral("Invalid floating point operation."));
 
-    f.StartpointX->setText(QStringLiteral("50"));
-    f.Feedrate->setText(QStringLiteral("1"));
+    ui.StartpointX->setText(QStringLiteral("50"));
+    ui.Feedrate->setText(QStringLiteral("1"));
     EXPECT_EQ(boxes.size(), 5u);
-    QTest::keyClicks(f.RoughingDOC, ".5");
+    QTest::keyClicks(ui.RoughingDOC, ".5");
     EXPECT_EQ(boxes.size(), 6u);  // "0." still reads zero
     EXPECT_EQ(MemoText(), ProgramText(WorkedExample()));
 }
@@ -147,36 +152,37 @@ TEST_F(LifecycleTest, EachTriggerRegeneratesAsOftenAsItsInputChanges)
 {
     struct Case {
         const char* what;
-        std::function<void(TCylinderForm&)> action;
+        std::function<void(TFormControls&)> action;
         int regenerations;
         const char* typedIntoBox = "";  // what the action typed at the start of the output box
     };
     const Case cases[] = {
-        {"typing three digits", [](TCylinderForm& f) { QTest::keyClicks(f.StartpointX, "123"); }, 3},
-        {"backspace", [](TCylinderForm& f) { f.EndpointZ->end(false); QTest::keyClick(f.EndpointZ, Qt::Key_Backspace); }, 1},
-        {"caret keys", [](TCylinderForm& f) { QTest::keyClick(f.StartpointX, Qt::Key_Home); QTest::keyClick(f.StartpointX, Qt::Key_Right); }, 0},
-        {"same text by code", [](TCylinderForm& f) { f.FinishDOC->setText(f.FinishDOC->text()); }, 0},
-        {"other text by code", [](TCylinderForm& f) { f.FinishDOC->setText(QStringLiteral("0.1")); }, 1},
-        {"disabled way point box by code", [](TCylinderForm& f) { f.WaypointX->setText(QStringLiteral("7")); }, 1},
-        {"increment", [](TCylinderForm& f) { f.LineNumberIncrement->setText(QStringLiteral("5")); }, 1},
-        {"numbering check box", [](TCylinderForm& f) { QTest::mouseClick(f.NumberLines, Qt::LeftButton); }, 1},
-        {"way-point check box by keyboard", [](TCylinderForm& f) { QTest::keyClick(f.Waypoint, Qt::Key_Space); }, 1},
-        {"chosen item clicked again", [](TCylinderForm& f) { QTest::mouseClick(f.Units->Button(0), Qt::LeftButton); }, 0},
-        {"other item clicked", [](TCylinderForm& f) { QTest::mouseClick(f.Units->Button(1), Qt::LeftButton); }, 1},
-        {"other item by arrow key", [](TCylinderForm& f) {
-             f.activateWindow();
-             ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
-             f.FeedRateMode->Button(0)->setFocus();
-             QTest::keyClick(f.FeedRateMode->Button(0), Qt::Key_Down);
+        {"typing three digits", [](TFormControls& ui) { QTest::keyClicks(ui.StartpointX, "123"); }, 3},
+        {"backspace", [](TFormControls& ui) { ui.EndpointZ->end(false); QTest::keyClick(ui.EndpointZ, Qt::Key_Backspace); }, 1},
+        {"caret keys", [](TFormControls& ui) { QTest::keyClick(ui.StartpointX, Qt::Key_Home); QTest::keyClick(ui.StartpointX, Qt::Key_Right); }, 0},
+        {"same text by code", [](TFormControls& ui) { ui.FinishDOC->setText(ui.FinishDOC->text()); }, 0},
+        {"other text by code", [](TFormControls& ui) { ui.FinishDOC->setText(QStringLiteral("0.1")); }, 1},
+        {"disabled way point box by code", [](TFormControls& ui) { ui.WaypointX->setText(QStringLiteral("7")); }, 1},
+        {"increment", [](TFormControls& ui) { ui.LineNumberIncrement->setText(QStringLiteral("5")); }, 1},
+        {"numbering check box", [](TFormControls& ui) { QTest::mouseClick(ui.NumberLines, Qt::LeftButton); }, 1},
+        {"way-point check box by keyboard", [](TFormControls& ui) { QTest::keyClick(ui.Waypoint, Qt::Key_Space); }, 1},
+        {"chosen item clicked again", [](TFormControls& ui) { QTest::mouseClick(ui.Units->Button(0), Qt::LeftButton); }, 0},
+        {"other item clicked", [](TFormControls& ui) { QTest::mouseClick(ui.Units->Button(1), Qt::LeftButton); }, 1},
+        {"other item by arrow key", [](TFormControls& ui) {
+             QWidget* window = ui.FeedRateMode->window();
+             window->activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+             ui.FeedRateMode->Button(0)->setFocus();
+             QTest::keyClick(ui.FeedRateMode->Button(0), Qt::Key_Down);
          }, 1},
-        {"measurement mode", [](TCylinderForm& f) { f.MeasurementMode->SetItemIndex(1); }, 1},
-        {"no item chosen", [](TCylinderForm& f) { f.MeasurementMode->SetItemIndex(-1); }, 0},
-        {"header typed", [](TCylinderForm& f) { QTest::keyClicks(f.Header, "g5"); }, 2},
-        {"header line break", [](TCylinderForm& f) { QTest::keyClick(f.Header, Qt::Key_Return); }, 1},
-        {"header same text", [](TCylinderForm& f) { f.Header->setPlainText(f.Header->toPlainText()); }, 0},
-        {"footer by code", [](TCylinderForm& f) { f.Footer->setPlainText(QStringLiteral("m30")); }, 1},
-        {"output box typed", [](TCylinderForm& f) { QTest::keyClicks(f.Memo1, "abc"); }, 0, "abc"},
-        {"clearance Z typed", [](TCylinderForm& f) { QTest::keyClicks(f.ClearanceZ, "5"); }, 1},
+        {"measurement mode", [](TFormControls& ui) { ui.MeasurementMode->SetItemIndex(1); }, 1},
+        {"no item chosen", [](TFormControls& ui) { ui.MeasurementMode->SetItemIndex(-1); }, 0},
+        {"header typed", [](TFormControls& ui) { QTest::keyClicks(ui.Header, "g5"); }, 2},
+        {"header line break", [](TFormControls& ui) { QTest::keyClick(ui.Header, Qt::Key_Return); }, 1},
+        {"header same text", [](TFormControls& ui) { ui.Header->setPlainText(ui.Header->toPlainText()); }, 0},
+        {"footer by code", [](TFormControls& ui) { ui.Footer->setPlainText(QStringLiteral("m30")); }, 1},
+        {"output box typed", [](TFormControls& ui) { QTest::keyClicks(ui.Memo1, "abc"); }, 0, "abc"},
+        {"clearance Z typed", [](TFormControls& ui) { QTest::keyClicks(ui.ClearanceZ, "5"); }, 1},
     };
     for (const Case& c : cases) {
         form.reset();
@@ -184,7 +190,7 @@ TEST_F(LifecycleTest, EachTriggerRegeneratesAsOftenAsItsInputChanges)
         TCylinderForm& f = Open();
         QSignalSpy regenerations(&f, &TCylinderForm::Regenerated);
         const std::string before = MemoText();
-        c.action(f);
+        c.action(Controls(f));
         EXPECT_EQ(regenerations.count(), c.regenerations) << c.what;
         // Without a regeneration the box keeps its program, even where the inputs now read differently.
         EXPECT_EQ(MemoText(), c.regenerations ? ProgramText(f.Snapshot()) : c.typedIntoBox + before) << c.what;
@@ -196,39 +202,41 @@ TEST_F(LifecycleTest, WaypointRuleGreysWithoutTouchingTheTexts)
 {
     WriteIni("Waypoint=1\r\nWaypointX=60\r\nWaypointZ=20\r\n");
     TCylinderForm& f = Open();
-    f.Waypoint->setChecked(false);
-    EXPECT_FALSE(f.Label1->isEnabled());
-    EXPECT_FALSE(f.WaypointX->isEnabled());
-    EXPECT_FALSE(f.WaypointZ->isEnabled());
-    EXPECT_TRUE(HasFaceBackground(f.WaypointX));
-    EXPECT_TRUE(HasFaceBackground(f.WaypointZ));
-    EXPECT_EQ(f.WaypointX->text(), QStringLiteral("60"));
+    TFormControls& ui = Controls(f);
+    ui.Waypoint->setChecked(false);
+    EXPECT_FALSE(ui.Label1->isEnabled());
+    EXPECT_FALSE(ui.WaypointX->isEnabled());
+    EXPECT_FALSE(ui.WaypointZ->isEnabled());
+    EXPECT_TRUE(HasFaceBackground(ui.WaypointX));
+    EXPECT_TRUE(HasFaceBackground(ui.WaypointZ));
+    EXPECT_EQ(ui.WaypointX->text(), QStringLiteral("60"));
     EXPECT_EQ(MemoText().find("waypoint"), std::string::npos);
 
-    f.Waypoint->setChecked(true);
-    EXPECT_TRUE(f.Label1->isEnabled());
-    EXPECT_TRUE(f.WaypointZ->isEnabled());
-    EXPECT_TRUE(HasWindowBackground(f.WaypointX));
-    EXPECT_TRUE(HasWindowBackground(f.WaypointZ));
+    ui.Waypoint->setChecked(true);
+    EXPECT_TRUE(ui.Label1->isEnabled());
+    EXPECT_TRUE(ui.WaypointZ->isEnabled());
+    EXPECT_TRUE(HasWindowBackground(ui.WaypointX));
+    EXPECT_TRUE(HasWindowBackground(ui.WaypointZ));
     EXPECT_NE(MemoText().find("G00 X60.0000 Z20.0000"), std::string::npos);
     // No other control changes with the rules.
-    EXPECT_TRUE(f.X->isEnabled());
-    EXPECT_TRUE(f.StartpointX->isEnabled());
+    EXPECT_TRUE(ui.X->isEnabled());
+    EXPECT_TRUE(ui.StartpointX->isEnabled());
 }
 
 TEST_F(LifecycleTest, NumberingRuleGreysTheIncrementAndDropsBlockNumbers)
 {
     WriteIni(WorkedExampleIni());
     TCylinderForm& f = Open();
+    TFormControls& ui = Controls(f);
     ASSERT_EQ(MemoText().rfind("N10 ", 0), 0u);
-    f.NumberLines->setChecked(false);
-    EXPECT_FALSE(f.LineNumberIncrement->isEnabled());
-    EXPECT_FALSE(f.Label5->isEnabled());
-    EXPECT_TRUE(HasFaceBackground(f.LineNumberIncrement));
-    EXPECT_EQ(f.LineNumberIncrement->text(), QStringLiteral("10"));
+    ui.NumberLines->setChecked(false);
+    EXPECT_FALSE(ui.LineNumberIncrement->isEnabled());
+    EXPECT_FALSE(ui.Label5->isEnabled());
+    EXPECT_TRUE(HasFaceBackground(ui.LineNumberIncrement));
+    EXPECT_EQ(ui.LineNumberIncrement->text(), QStringLiteral("10"));
     EXPECT_EQ(MemoText().rfind("(Start Point X50.0000 Z0.0000)\n", 0), 0u);
-    f.NumberLines->setChecked(true);
-    EXPECT_TRUE(HasWindowBackground(f.LineNumberIncrement));
+    ui.NumberLines->setChecked(true);
+    EXPECT_TRUE(HasWindowBackground(ui.LineNumberIncrement));
     EXPECT_EQ(MemoText(), ProgramText(WorkedExample()));
 }
 
@@ -248,11 +256,12 @@ TEST_F(LifecycleTest, ClearanceXIsMirroredWithExactlyOneRegeneration)
         form.reset();
         WriteIni(WorkedExampleIni() + "ClearanceX=" + c.x + "\r\nClearanceZ=" + c.z + "\r\n");
         TCylinderForm& f = Open();
-        EXPECT_EQ(f.ClearanceZ->text(), QString::fromLatin1(c.z)) << "loaded separately";
+        TFormControls& ui = Controls(f);
+        EXPECT_EQ(ui.ClearanceZ->text(), QString::fromLatin1(c.z)) << "loaded separately";
         QSignalSpy regenerations(&f, &TCylinderForm::Regenerated);
-        f.ClearanceX->setText(QString::fromLatin1(c.typed));
+        ui.ClearanceX->setText(QString::fromLatin1(c.typed));
         EXPECT_EQ(regenerations.count(), 1) << c.typed;
-        EXPECT_EQ(f.ClearanceZ->text(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(ui.ClearanceZ->text(), QString::fromLatin1(c.typed));
         TGCodeInputs expected = WorkedExample();
         expected.ClearanceX = expected.ClearanceZ = c.typed;
         EXPECT_EQ(MemoText(), ProgramText(expected)) << c.typed;
@@ -262,21 +271,23 @@ TEST_F(LifecycleTest, ClearanceXIsMirroredWithExactlyOneRegeneration)
 TEST_F(LifecycleTest, TypingInClearanceZLeavesClearanceXAlone)
 {
     TCylinderForm& f = Open();
-    f.ClearanceZ->setText(QStringLiteral("4"));
-    EXPECT_EQ(f.ClearanceX->text(), QStringLiteral("1.0"));
-    QTest::keyClicks(f.ClearanceX, "5");  // the next change of X overwrites Z
-    EXPECT_EQ(f.ClearanceZ->text(), QStringLiteral("1.05"));
+    TFormControls& ui = Controls(f);
+    ui.ClearanceZ->setText(QStringLiteral("4"));
+    EXPECT_EQ(ui.ClearanceX->text(), QStringLiteral("1.0"));
+    QTest::keyClicks(ui.ClearanceX, "5");  // the next change of X overwrites Z
+    EXPECT_EQ(ui.ClearanceZ->text(), QStringLiteral("1.05"));
 }
 
 TEST_F(LifecycleTest, OutputEditsLastUntilTheNextInputChange)
 {
     WriteIni(WorkedExampleIni());
     TCylinderForm& f = Open();
+    TFormControls& ui = Controls(f);
     QSignalSpy changes(&f.Session(), &TProgramSession::Changed);
-    QTest::keyClicks(f.Memo1, "M30");
+    QTest::keyClicks(ui.Memo1, "M30");
     EXPECT_EQ(changes.count(), 3);
     EXPECT_EQ(MemoText().rfind("M30N10 ", 0), 0u);
-    f.FinishDOC->setText(QStringLiteral("0.05 "));
+    ui.FinishDOC->setText(QStringLiteral("0.05 "));
     EXPECT_EQ(MemoText(), ProgramText(f.Snapshot()));
     EXPECT_EQ(changes.count(), 4);
 }
@@ -288,11 +299,12 @@ TEST_F(LifecycleTest, LocaleChangeRereadsTheDecimalSeparator)
     hooks.DecimalPoint = [&point] { return point; };
     WriteIni(WorkedExampleIni());
     TCylinderForm& f = Open(hooks);
+    TFormControls& ui = Controls(f);
     point = QStringLiteral(",");
     QEvent change(QEvent::LocaleChange);
     QCoreApplication::sendEvent(&f, &change);
     EXPECT_EQ(f.Separator(), U',');
-    f.StartpointX->setText(QStringLiteral("50,5"));
+    ui.StartpointX->setText(QStringLiteral("50,5"));
     // The comma reads the input; the program's numbers keep ".".
     EXPECT_NE(MemoText().find("(Start Point X50.5000 Z0.0000)"), std::string::npos);
 }
@@ -314,15 +326,16 @@ TEST(DecimalSeparator, IsTheLocaleSymbolWhenItIsOneCharacter)
 TEST_F(LifecycleTest, ClosingTheWindowSavesTheSettings)
 {
     const std::function<void(TCylinderForm&)> closers[] = {
-        [](TCylinderForm& f) { f.Exit1->trigger(); },
+        [](TCylinderForm& f) { Controls(f).Exit1->trigger(); },
         [](TCylinderForm& f) { f.close(); },  // the title-bar button and the system menu
     };
     for (const auto& closeWindow : closers) {
         QFile::remove(IniPath());
         TCylinderForm& f = Open();
-        f.StartpointX->setText(QStringLiteral("42"));
-        f.Header->setPlainText(QStringLiteral("g54\n\nm3\n"));
-        f.Units->SetItemIndex(-1);
+        TFormControls& ui = Controls(f);
+        ui.StartpointX->setText(QStringLiteral("42"));
+        ui.Header->setPlainText(QStringLiteral("g54\n\nm3\n"));
+        ui.Units->SetItemIndex(-1);
         const TGCodeInputs shown = f.Snapshot();
         // Closing the one window ends the event loop.
         QTimer::singleShot(0, &f, [&] { closeWindow(f); });
@@ -359,20 +372,21 @@ TEST_F(LifecycleTest, OpeningAndClosingLeavesAFileTheUserDidNotChangeAsItWas)
     WriteFileBytes(IniPath(), bytes);
 
     TCylinderForm& f = Open();
-    EXPECT_EQ(ReadBoxLines(f.Header), (std::vector<std::string>{"g54", "a", "b", "m3"}));
+    TFormControls& ui = Controls(f);
+    EXPECT_EQ(ReadBoxLines(ui.Header), (std::vector<std::string>{"g54", "a", "b", "m3"}));
     EXPECT_EQ(MemoText(), ProgramText(InputsAsBoxesHoldThem(LoadSettings(IniPath().toStdString()))));
     form.reset();
     EXPECT_EQ(ReadFileBytes(IniPath()), bytes);
 
     // A change to another input changes only that input's key.
-    Open().Feedrate->setText(QStringLiteral("0.2"));
+    Controls(Open()).Feedrate->setText(QStringLiteral("0.2"));
     form.reset();
     std::string changed = bytes;
     changed.replace(changed.find("Feedrate=1.0"), 12, "Feedrate=0.2");
     EXPECT_EQ(ReadFileBytes(IniPath()), changed);
 
     // A box the user edited is saved as it shows.
-    Open().Header->setPlainText(QStringLiteral("g54\nm3\n"));
+    Controls(Open()).Header->setPlainText(QStringLiteral("g54\nm3\n"));
     form.reset();
     EXPECT_EQ(LoadSettings(IniPath().toStdString()).Header, (std::vector<std::string>{"g54", "m3"}));
     EXPECT_TRUE(boxes.empty());
@@ -411,7 +425,7 @@ TEST_F(LifecycleTest, TheFirstSaveMakesTheSettingsFolderForTheUserAlone)
     const QString path = dir.filePath(QStringLiteral("config/cylgen/Data.ini"));
     TFormHooks hooks = Hooks();
     hooks.SettingsPath = path.toStdString();
-    Open(hooks).StartpointX->setText(QStringLiteral("42"));
+    Controls(Open(hooks)).StartpointX->setText(QStringLiteral("42"));
     form.reset();
     EXPECT_TRUE(boxes.empty()) << boxes[0].Text.toStdString();
     EXPECT_EQ(LoadSettings(path.toStdString()).StartpointX, "42");
@@ -456,10 +470,10 @@ TEST_F(LifecycleTest, HeaderLinesAsLongAsTheBoxHoldsSurviveEverySession)
 {
     // Lines typed into the box up to the 4096 characters it holds are saved, loaded and saved again whole.
     const std::vector<std::string> lines = {std::string(3000, 'g'), std::string(4096, 'f')};
-    Open().Footer->setPlainText(QString::fromStdString(lines[0] + "\n" + lines[1]));
+    Controls(Open()).Footer->setPlainText(QString::fromStdString(lines[0] + "\n" + lines[1]));
     form.reset();
     EXPECT_EQ(LoadSettings(IniPath().toStdString()).Footer, lines);
-    EXPECT_EQ(ReadBoxLines(Open().Footer), lines);
+    EXPECT_EQ(ReadBoxLines(Controls(Open()).Footer), lines);
     form.reset();
     EXPECT_EQ(LoadSettings(IniPath().toStdString()).Footer, lines);
     EXPECT_TRUE(boxes.empty());
@@ -476,6 +490,7 @@ TEST_F(LifecycleTest, ValuesTheReadingCutsAreToldOnStandardError)
     ::dup2(file, 2);
     ::close(file);
     TCylinderForm& f = Open();
+    TFormControls& ui = Controls(f);
     std::fflush(stderr);
     ::dup2(saved, 2);
     ::close(saved);
@@ -483,7 +498,7 @@ TEST_F(LifecycleTest, ValuesTheReadingCutsAreToldOnStandardError)
     EXPECT_NE(err.find("cylgen: warning: HeaderLine0 holds 5000 characters; only its first 4096 are read\n"),
               std::string::npos) << err;
     EXPECT_EQ(err.find("FooterLine0"), std::string::npos) << err;  // a line the box holds whole
-    EXPECT_EQ(ReadBoxLines(f.Header), (std::vector<std::string>{std::string(4096, 'h')}));
+    EXPECT_EQ(ReadBoxLines(ui.Header), (std::vector<std::string>{std::string(4096, 'h')}));
     EXPECT_TRUE(boxes.empty());
 }
 

@@ -28,7 +28,7 @@ protected:
     {
         chosenPath = path;
         chosenFilter = filterIndex;
-        form->SaveAs1->trigger();
+        Controls(*form).SaveAs1->trigger();
     }
     TFormHooks SavingHooks()
     {
@@ -68,8 +68,9 @@ TEST_F(MenuTest, SaveAsWritesEveryLineWithCrLfAndChangesNothing)
 {
     WriteIni(WorkedExampleIni());
     TCylinderForm& f = Open(SavingHooks());
+    TFormControls& ui = Controls(f);
     QSignalSpy regenerations(&f, &TCylinderForm::Regenerated);
-    f.Memo1->moveCursor(QTextCursor::End);
+    ui.Memo1->moveCursor(QTextCursor::End);
     const std::string before = MemoText();
     const QString path = dir.filePath(QStringLiteral("part.nc"));
     SaveAs(path);
@@ -96,7 +97,7 @@ TEST_F(MenuTest, SaveAsWritesEveryLineWithCrLfAndChangesNothing)
     EXPECT_NE(bytes.find("N390 G00 X51.0000 Z1.0000\r\n"), std::string::npos);
 
     EXPECT_EQ(MemoText(), before);
-    EXPECT_EQ(f.Memo1->textCursor().position(), f.Memo1->document()->characterCount() - 1);
+    EXPECT_EQ(ui.Memo1->textCursor().position(), ui.Memo1->document()->characterCount() - 1);
     EXPECT_EQ(regenerations.count(), 0);
     EXPECT_TRUE(boxes.empty());
 }
@@ -104,9 +105,10 @@ TEST_F(MenuTest, SaveAsWritesEveryLineWithCrLfAndChangesNothing)
 TEST_F(MenuTest, SecondSaveAsStartsWithTheLastChoiceAndReplacesWithoutAsking)
 {
     TCylinderForm& f = Open(SavingHooks());
+    TFormControls& ui = Controls(f);
     const QString path = dir.filePath(QStringLiteral("part.nc"));
     SaveAs(path, 2);
-    f.Memo1->setPlainText(QStringLiteral("G00 X0"));
+    ui.Memo1->setPlainText(QStringLiteral("G00 X0"));
     SaveAs(path, 2);
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1].FileName, path);
@@ -115,7 +117,7 @@ TEST_F(MenuTest, SecondSaveAsStartsWithTheLastChoiceAndReplacesWithoutAsking)
 
     // A cancelled dialog changes neither the file nor the remembered choice.
     chosenPath.clear();
-    f.SaveAs1->trigger();
+    ui.SaveAs1->trigger();
     ASSERT_EQ(shown.size(), 3u);
     SaveAs(dir.filePath(QStringLiteral("other.nc")));
     EXPECT_EQ(shown[3].FileName, path);
@@ -127,24 +129,25 @@ TEST_F(MenuTest, SavedFileHoldsTheBoxAsItIsNow)
 {
     WriteIni(WorkedExampleIni());
     TCylinderForm& f = Open(SavingHooks());
+    TFormControls& ui = Controls(f);
     const QString path = dir.filePath(QStringLiteral("p.nc"));
 
-    f.Memo1->moveCursor(QTextCursor::Start);
-    QTest::keyClicks(f.Memo1, "%");
-    QTest::keyClick(f.Memo1, Qt::Key_Return);
+    ui.Memo1->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(ui.Memo1, "%");
+    QTest::keyClick(ui.Memo1, Qt::Key_Return);
     SaveAs(path);
     EXPECT_EQ(ReadFileBytes(path).rfind("%\r\nN10 ", 0), 0u);
 
-    f.Feedrate->setText(QStringLiteral("2"));  // a regeneration drops the edit
+    ui.Feedrate->setText(QStringLiteral("2"));  // a regeneration drops the edit
     SaveAs(path);
     EXPECT_EQ(ReadFileBytes(path).rfind("N10 ", 0), 0u);
 
-    f.Memo1->clear();
+    ui.Memo1->clear();
     SaveAs(path);
     EXPECT_EQ(ReadFileBytes(path), "");
 
     // Characters beyond ASCII, no-break spaces among them, are written as UTF-8 without byte-order mark.
-    f.Memo1->setPlainText(QString::fromUtf8("(Ma\xc3\x9f\xc2\xa0" "1)\n\n"));
+    ui.Memo1->setPlainText(QString::fromUtf8("(Ma\xc3\x9f\xc2\xa0" "1)\n\n"));
     SaveAs(path);
     EXPECT_EQ(ReadFileBytes(path), "(Ma\xc3\x9f\xc2\xa0" "1)\r\n\r\n");
     EXPECT_TRUE(boxes.empty());
@@ -183,59 +186,62 @@ TEST_F(MenuTest, FailedSaveAsShowsTheErrorAndLeavesNoFile)
 TEST_F(MenuTest, EditMenuEnablesCopyAndPasteWhenItOpens)
 {
     TCylinderForm& f = Open();
+    TFormControls& ui = Controls(f);
     QClipboard* clipboard = QGuiApplication::clipboard();
-    const auto openEditMenu = [&f] { emit f.Edit1->aboutToShow(); };
+    const auto openEditMenu = [&ui] { emit ui.Edit1->aboutToShow(); };
 
-    f.StartpointX->selectAll();  // a selection elsewhere does not count
+    ui.StartpointX->selectAll();  // a selection elsewhere does not count
     clipboard->clear();
     openEditMenu();
-    EXPECT_FALSE(f.Copy1->isEnabled());
-    EXPECT_FALSE(f.Paste1->isEnabled());
-    EXPECT_TRUE(f.SelectAll1->isEnabled());
+    EXPECT_FALSE(ui.Copy1->isEnabled());
+    EXPECT_FALSE(ui.Paste1->isEnabled());
+    EXPECT_TRUE(ui.SelectAll1->isEnabled());
 
     // The states are worked out only when the menu opens.
-    f.Memo1->selectAll();
+    ui.Memo1->selectAll();
     clipboard->setText(QStringLiteral("G04"));
-    EXPECT_FALSE(f.Copy1->isEnabled());
+    EXPECT_FALSE(ui.Copy1->isEnabled());
     openEditMenu();
-    EXPECT_TRUE(f.Copy1->isEnabled());
-    EXPECT_TRUE(f.Paste1->isEnabled());
+    EXPECT_TRUE(ui.Copy1->isEnabled());
+    EXPECT_TRUE(ui.Paste1->isEnabled());
 
     QImage picture(4, 4, QImage::Format_RGB32);
     picture.fill(Qt::red);
     clipboard->setImage(picture);
     openEditMenu();
-    EXPECT_FALSE(f.Paste1->isEnabled());
-    EXPECT_TRUE(f.SelectAll1->isEnabled());
+    EXPECT_FALSE(ui.Paste1->isEnabled());
+    EXPECT_TRUE(ui.SelectAll1->isEnabled());
 }
 
 TEST_F(MenuTest, SelectAllAndCopyTakeTheWholeProgramWithoutFocus)
 {
     WriteIni(WorkedExampleIni());
     TCylinderForm& f = Open();
+    TFormControls& ui = Controls(f);
     f.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
-    f.StartpointX->setFocus();
+    ui.StartpointX->setFocus();
     QSignalSpy regenerations(&f, &TCylinderForm::Regenerated);
-    f.SelectAll1->trigger();
-    f.Copy1->trigger();
+    ui.SelectAll1->trigger();
+    ui.Copy1->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), MemoText());
-    EXPECT_EQ(QApplication::focusWidget(), f.StartpointX);
-    EXPECT_EQ(f.Memo1->textCursor().selectionStart(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), ui.StartpointX);
+    EXPECT_EQ(ui.Memo1->textCursor().selectionStart(), 0);
     EXPECT_EQ(regenerations.count(), 0);
 }
 
 TEST_F(MenuTest, CopyPutsTheSelectionOnTheClipboardAsItIs)
 {
     TCylinderForm& f = Open();
+    TFormControls& ui = Controls(f);
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->setText(QStringLiteral("before"));
-    f.Memo1->setPlainText(QString::fromUtf8("G0\xc2\xa0X1\nM30\n"));
-    f.Copy1->trigger();  // nothing selected: the clipboard stays as it was
+    ui.Memo1->setPlainText(QString::fromUtf8("G0\xc2\xa0X1\nM30\n"));
+    ui.Copy1->trigger();  // nothing selected: the clipboard stays as it was
     EXPECT_EQ(clipboard->text(), QStringLiteral("before"));
 
-    f.SelectAll1->trigger();
-    f.Copy1->trigger();
+    ui.SelectAll1->trigger();
+    ui.Copy1->trigger();
     // Plain text alone, the no-break space kept, every line break a line feed.
     EXPECT_EQ(clipboard->mimeData()->formats(), QStringList{QStringLiteral("text/plain")});
     EXPECT_EQ(clipboard->text().toStdString(), "G0\xc2\xa0X1\nM30\n");
@@ -245,38 +251,40 @@ TEST_F(MenuTest, PasteGoesIntoTheOutputBoxWhereverTheFocusIs)
 {
     WriteIni(WorkedExampleIni());
     TCylinderForm& f = Open();
+    TFormControls& ui = Controls(f);
     f.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
-    f.StartpointX->setFocus();
+    ui.StartpointX->setFocus();
     const std::string program = MemoText();
     QSignalSpy regenerations(&f, &TCylinderForm::Regenerated);
     QSignalSpy changes(&f.Session(), &TProgramSession::Changed);
 
     QGuiApplication::clipboard()->setText(QStringLiteral("%\r\nO1000\r\n"));
-    f.Paste1->trigger();
+    ui.Paste1->trigger();
     EXPECT_EQ(MemoText(), "%\nO1000\n" + program);
-    EXPECT_EQ(f.StartpointX->text(), QStringLiteral("50"));
-    EXPECT_EQ(QApplication::focusWidget(), f.StartpointX);
+    EXPECT_EQ(ui.StartpointX->text(), QStringLiteral("50"));
+    EXPECT_EQ(QApplication::focusWidget(), ui.StartpointX);
     EXPECT_EQ(regenerations.count(), 0);
     EXPECT_GE(changes.count(), 1);
 
     // A selection in the box is replaced.
-    f.SelectAll1->trigger();
+    ui.SelectAll1->trigger();
     QGuiApplication::clipboard()->setText(QStringLiteral("M30"));
-    f.Paste1->trigger();
+    ui.Paste1->trigger();
     EXPECT_EQ(MemoText(), "M30");
 }
 
 TEST_F(MenuTest, HelpShowsItsBoxAndExitClosesTheWindow)
 {
     TCylinderForm& f = Open();
-    f.Help2->trigger();
+    TFormControls& ui = Controls(f);
+    ui.Help2->trigger();
     ASSERT_EQ(helpBoxes.size(), 1u);
     EXPECT_EQ(helpBoxes[0].Caption, QStringLiteral("Help on G Code Quorvel Toolpath Generation Program"));
     EXPECT_EQ(helpBoxes[0].Text, QStringLiteral("This program generates G Code for a CNC lathe to cut a cylinder\n\n"
                                                 "To operate, fill in all the data and copy/save the G Code\n"));
     EXPECT_TRUE(f.isVisible());
-    f.Exit1->trigger();
+    ui.Exit1->trigger();
     EXPECT_FALSE(f.isVisible());
 }
 

@@ -1,7 +1,10 @@
 // The toolpath preview beside the window: its menu item, drawing, following the program, view controls and
 // "Save Picture".
 #include "FormFixture.h"
+#include "PreviewMenu.h"
+#include "PreviewPlacement.h"
 #include "PreviewWindow.h"
+#include "ProgramSession.h"
 #include "Settings.h"
 
 #include <QAction>
@@ -57,7 +60,7 @@ protected:
     // Types text at the end of the output box, as a machinist adding lines by hand.
     void AppendToProgram(const QString& text)
     {
-        QTextCursor cursor(form->Memo1->document());
+        QTextCursor cursor(Controls(*form).Memo1->document());
         cursor.movePosition(QTextCursor::End);
         cursor.insertText(text);
     }
@@ -119,8 +122,9 @@ std::size_t Colours(const QImage& image)
 TEST_F(PreviewTest, ViewMenuStandsBetweenEditAndHelpAndOpensOneWindowBesideTheMainOne)
 {
     TCylinderForm& f = OpenWithMenu();
+    TFormControls& ui = Controls(f);
     QStringList titles;
-    for (QAction* a : f.MainMenu1->actions())
+    for (QAction* a : ui.MainMenu1->actions())
         titles << a->text();
     EXPECT_EQ(titles, QStringList({"File", "Edit", "View", "Help"}));
     EXPECT_EQ(viewItem->text(), QStringLiteral("Toolpath Preview"));
@@ -150,6 +154,7 @@ TEST_F(PreviewTest, ViewMenuStandsBetweenEditAndHelpAndOpensOneWindowBesideTheMa
 TEST_F(PreviewTest, DrawsTheProgramAndFollowsEveryRegeneration)
 {
     TCylinderForm& f = OpenWithMenu();
+    TFormControls& ui = Controls(f);
     TPreviewWindow& preview = OpenPreview();
     ExpectSamePath(preview.Toolpath(), Expected());
     EXPECT_GT(preview.Toolpath().Figures.RoughingPasses, 0);
@@ -172,7 +177,7 @@ TEST_F(PreviewTest, DrawsTheProgramAndFollowsEveryRegeneration)
     EXPECT_GT(Colours(before), 4u) << "the canvas is drawn, not blank";
 
     const int passesBefore = preview.Toolpath().Figures.RoughingPasses;
-    f.EndpointX->setText(QStringLiteral("40"));  // a deeper cut: more roughing passes
+    ui.EndpointX->setText(QStringLiteral("40"));  // a deeper cut: more roughing passes
     ExpectSamePath(preview.Toolpath(), Expected());
     EXPECT_GT(preview.Toolpath().Figures.RoughingPasses, passesBefore);
     const QImage after = preview.Canvas->grab().toImage();
@@ -184,6 +189,7 @@ TEST_F(PreviewTest, DrawsTheProgramAndFollowsEveryRegeneration)
 TEST_F(PreviewTest, FollowsAnEditOfTheOutputBoxAndListsTheFindingInRed)
 {
     TCylinderForm& f = OpenWithMenu();
+    TFormControls& ui = Controls(f);
     TPreviewWindow& preview = OpenPreview();
 
     // A machinist's hand-made rapid straight through the stock, added at the end of the program.
@@ -197,7 +203,7 @@ TEST_F(PreviewTest, FollowsAnEditOfTheOutputBoxAndListsTheFindingInRed)
     EXPECT_EQ(preview.Findings->item(0)->foreground().color(), QColor(220, 0, 0));
 
     // The next regeneration replaces the edit, and the finding goes with it.
-    f.Feedrate->setText(QStringLiteral("2"));
+    ui.Feedrate->setText(QStringLiteral("2"));
     ExpectSamePath(preview.Toolpath(), Expected());
     EXPECT_TRUE(preview.Toolpath().Findings.empty());
     EXPECT_TRUE(boxes.empty());
@@ -206,6 +212,7 @@ TEST_F(PreviewTest, FollowsAnEditOfTheOutputBoxAndListsTheFindingInRed)
 TEST_F(PreviewTest, ClosedPreviewKeepsNothingAndCatchesUpWhenOpenedAgain)
 {
     TCylinderForm& f = OpenWithMenu();
+    TFormControls& ui = Controls(f);
     TPreviewWindow& preview = OpenPreview();
     EXPECT_TRUE(f.Session().Followed());
     preview.close();
@@ -213,8 +220,8 @@ TEST_F(PreviewTest, ClosedPreviewKeepsNothingAndCatchesUpWhenOpenedAgain)
     EXPECT_EQ(preview.Findings->count(), 0);
     EXPECT_FALSE(f.Session().Followed()) << "a closed preview follows no change of the program";
 
-    f.EndpointX->setText(QStringLiteral("44"));
-    QTest::keyClicks(f.Memo1, "G0");
+    ui.EndpointX->setText(QStringLiteral("44"));
+    QTest::keyClicks(ui.Memo1, "G0");
     EXPECT_TRUE(preview.Toolpath().Moves.empty());
 
     viewItem->trigger();
@@ -260,7 +267,7 @@ TEST_F(PreviewTest, WheelZoomsAboutThePointerDragPansDoubleClickFits)
 
     // Any new program is shown fitted again.
     canvas.ZoomAt(pointer, 3.0);
-    form->Feedrate->setText(QStringLiteral("2"));
+    Controls(*form).Feedrate->setText(QStringLiteral("2"));
     EXPECT_EQ(canvas.Options().Zoom, 1.0);
 }
 
@@ -330,32 +337,75 @@ TEST_F(PreviewTest, FailedPictureSaveShowsTheErrorAndLeavesTheOldFile)
 TEST_F(PreviewTest, ClickingAFindingSelectsItsLineInTheProgram)
 {
     TCylinderForm& f = OpenWithMenu();
+    TFormControls& ui = Controls(f);
     TPreviewWindow& preview = OpenPreview();
     AppendToProgram(QStringLiteral("G0 X40 Z-15\n"));
     ASSERT_FALSE(preview.Toolpath().Findings.empty());
     const int line = preview.Toolpath().Findings.front().Line;
 
     // The caret is at the top first; the program is longer than the box shows.
-    QTextCursor top(f.Memo1->document());
-    f.Memo1->setTextCursor(top);
-    f.Memo1->verticalScrollBar()->setValue(0);
+    QTextCursor top(ui.Memo1->document());
+    ui.Memo1->setTextCursor(top);
+    ui.Memo1->verticalScrollBar()->setValue(0);
     QListWidgetItem* row = preview.Findings->item(0);
     ASSERT_NE(row, nullptr);
     QTest::mouseClick(preview.Findings->viewport(), Qt::LeftButton, Qt::NoModifier,
                       preview.Findings->visualItemRect(row).center());
 
-    const QTextCursor selected = f.Memo1->textCursor();
+    const QTextCursor selected = ui.Memo1->textCursor();
     EXPECT_EQ(selected.block().blockNumber(), line);
     EXPECT_EQ(selected.selectedText(), QStringLiteral("G0 X40 Z-15"));
-    EXPECT_GT(f.Memo1->verticalScrollBar()->value(), 0) << "scrolled to the line";
-    EXPECT_TRUE(f.Memo1->cursorRect().intersects(f.Memo1->viewport()->rect())) << "the line is in view";
-    EXPECT_EQ(BoxText(f.Memo1), MemoText()) << "the program is not changed";
+    EXPECT_GT(ui.Memo1->verticalScrollBar()->value(), 0) << "scrolled to the line";
+    EXPECT_TRUE(ui.Memo1->cursorRect().intersects(ui.Memo1->viewport()->rect())) << "the line is in view";
+    EXPECT_EQ(BoxText(ui.Memo1), MemoText()) << "the program is not changed";
+    EXPECT_TRUE(boxes.empty());
+}
+
+// The preview takes nothing of the form: any main window will do that gives it a session, a settings file,
+// where its inputs stand and a way to select a line.
+TEST_F(PreviewTest, NeedsOnlyWhatItsOwnerGivesIt)
+{
+    const std::string program = ProgramText(WorkedExample()) + "G0 X40 Z-15\n";
+    TProgramSession session([&program] { return program; });
+    QWidget main;
+    main.setGeometry(40, 40, 400, 300);
+    main.show();
+    int inputsAsked = 0;
+    std::vector<int> selected;
+    TPreviewOwner owner;
+    owner.Window = &main;
+    owner.Session = &session;
+    owner.SettingsPath = IniPath().toStdString();
+    owner.InputsFrame = [&] {
+        ++inputsAsked;
+        return main.frameGeometry();
+    };
+    owner.SelectProgramLine = [&selected](int line) { selected.push_back(line); };
+    auto* preview = new TPreviewWindow(std::move(owner));  // a window of main's, destroyed with it
+
+    session.Generated(program, WorkedExample());
+    preview->Open();
+    EXPECT_EQ(inputsAsked, 1) << "placed clear of the owner's inputs";
+    ASSERT_FALSE(preview->Toolpath().Findings.empty());
+    const int line = preview->Toolpath().Findings.front().Line;
+    QTest::mouseClick(preview->Findings->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      preview->Findings->visualItemRect(preview->Findings->item(0)).center());
+    EXPECT_EQ(selected, std::vector<int>{line});
+
+    // A generation that failed is announced with its error, and shown so.
+    session.Generated("N10 (Start Point X50.0000 Z0.0000)\n", WorkedExample(), "Floating point division by zero");
+    EXPECT_EQ(ListRows(*preview),
+              std::vector<QString>{QStringLiteral("Program incomplete: Floating point division by zero.")});
+
+    main.close();
+    EXPECT_FALSE(preview->isVisible());
     EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(PreviewTest, FindingsAreRedOnlyWhereUnsafeAndTheReadersNotesStandApart)
 {
     TCylinderForm& f = OpenWithMenu();
+    TFormControls& ui = Controls(f);
     TPreviewWindow& preview = OpenPreview();
     AppendToProgram(QStringLiteral("G0 X40 Z-15\nPADDED\n"));
     const std::vector<QString> rows = ListRows(preview);
@@ -382,7 +432,7 @@ TEST_F(PreviewTest, FindingsAreRedOnlyWhereUnsafeAndTheReadersNotesStandApart)
     // A controller's finding selects its line too.
     QTest::mouseClick(preview.Findings->viewport(), Qt::LeftButton, Qt::NoModifier,
                       preview.Findings->visualItemRect(preview.Findings->item(2)).center());
-    EXPECT_EQ(f.Memo1->textCursor().selectedText(), QStringLiteral("PADDED"));
+    EXPECT_EQ(ui.Memo1->textCursor().selectedText(), QStringLiteral("PADDED"));
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -411,12 +461,13 @@ TEST_F(PreviewTest, TheFittedViewOfAOneMillimetreCutFillsMostOfTheHeight)
 TEST_F(PreviewTest, ListsTheInputsNotReadAsWritten)
 {
     TCylinderForm& f = OpenWithMenu();
+    TFormControls& ui = Controls(f);
     TPreviewWindow& preview = OpenPreview();
     const QString note = QStringLiteral("Feedrate \"abc\" is not a number; 1 is used");
-    f.Feedrate->setText(QStringLiteral("abc"));
+    ui.Feedrate->setText(QStringLiteral("abc"));
     std::vector<QString> rows = ListRows(preview);
     EXPECT_NE(std::find(rows.begin(), rows.end(), note), rows.end());
-    f.Feedrate->setText(QStringLiteral("1"));
+    ui.Feedrate->setText(QStringLiteral("1"));
     rows = ListRows(preview);
     EXPECT_EQ(std::find(rows.begin(), rows.end(), note), rows.end());
 }
@@ -424,11 +475,12 @@ TEST_F(PreviewTest, ListsTheInputsNotReadAsWritten)
 TEST_F(PreviewTest, AFailedGenerationShowsAsFailed)
 {
     TCylinderForm& f = OpenWithMenu();
+    TFormControls& ui = Controls(f);
     TPreviewWindow& preview = OpenPreview();
     preview.resize(720, 480);
     const std::vector<QString> generated = ListRows(preview);
     ASSERT_FALSE(generated.empty());
-    f.RoughingDOC->setText(QStringLiteral("0"));
+    ui.RoughingDOC->setText(QStringLiteral("0"));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Text, QStringLiteral("Floating point division by zero."));
     EXPECT_EQ(ListRows(preview),
@@ -438,7 +490,7 @@ TEST_F(PreviewTest, AFailedGenerationShowsAsFailed)
     EXPECT_FALSE(preview.Figures->text().contains(QStringLiteral("no findings")));
     EXPECT_EQ(StockPixels(preview.Canvas->grab().toImage()), 0) << "no stock-and-passes picture";
 
-    f.RoughingDOC->setText(QStringLiteral("0.5"));
+    ui.RoughingDOC->setText(QStringLiteral("0.5"));
     EXPECT_EQ(ListRows(preview), generated) << "the list of the program generated in full again";
     EXPECT_FALSE(generated.front().startsWith(QStringLiteral("Program incomplete")));
     EXPECT_GT(StockPixels(preview.Canvas->grab().toImage()), 1000);
@@ -536,6 +588,7 @@ namespace {
 TEST_F(PreviewTest, AMinusSignOutsideAsciiIsAMinusOtherDroppedCharactersAndWrappingNumbersAreListed)
 {
     TCylinderForm& f = OpenWithMenu();
+    TFormControls& ui = Controls(f);
     TPreviewWindow& preview = OpenPreview();
     const std::string ascii = MemoText();
     const auto listed = [&](const QString& row) {
@@ -544,16 +597,16 @@ TEST_F(PreviewTest, AMinusSignOutsideAsciiIsAMinusOtherDroppedCharactersAndWrapp
     };
     // U+2212 and U+FF0D are minus signs, as in cylgen-cli: the same program, nothing listed.
     for (const char* minus : {"\xE2\x88\x92", "\xEF\xBC\x8D"}) {
-        f.EndpointZ->setText(QString::fromUtf8(minus) + QStringLiteral("30"));
+        ui.EndpointZ->setText(QString::fromUtf8(minus) + QStringLiteral("30"));
         EXPECT_EQ(MemoText(), ascii) << minus;
         for (const QString& row : ListRows(preview))
             EXPECT_FALSE(row.contains(QStringLiteral("EndpointZ"))) << row.toStdString();
     }
     // An en dash is dropped, as it always was, and now listed.
-    f.EndpointZ->setText(QString::fromUtf8("\xE2\x80\x93" "30"));
+    ui.EndpointZ->setText(QString::fromUtf8("\xE2\x80\x93" "30"));
     EXPECT_NE(MemoText().find("(Cutting towards tailstock)"), std::string::npos);
     EXPECT_TRUE(listed(QString::fromUtf8("EndpointZ \"\xE2\x80\x93" "30\" is read as 30")));
-    f.LineNumberIncrement->setText(QStringLiteral("1000000000"));
+    ui.LineNumberIncrement->setText(QStringLiteral("1000000000"));
     EXPECT_TRUE(listed(QStringLiteral("LineNumberIncrement \"1000000000\" takes the block numbers past 2147483647; "
                                       "they wrap around from line 3 on (N-1294967296)")));
 }
@@ -569,6 +622,7 @@ namespace {
 TEST_F(PreviewTest, ListsImplausibleFeedsAndGivesTheCuttingTimePerRevolution)
 {
     TCylinderForm& f = OpenWithMenu();
+    TFormControls& ui = Controls(f);
     TPreviewWindow& preview = OpenPreview();
     const QColor red(220, 0, 0);
     const auto row = [&](const QString& text) -> QListWidgetItem* {
@@ -578,10 +632,10 @@ TEST_F(PreviewTest, ListsImplausibleFeedsAndGivesTheCuttingTimePerRevolution)
         return nullptr;
     };
 
-    f.Header->setPlainText(QStringLiteral("G97 S1000 M3"));
-    f.Footer->setPlainText(QStringLiteral("M30"));
-    f.FeedRateMode->Button(1)->click();
-    f.Feedrate->setText(QStringLiteral("150"));
+    ui.Header->setPlainText(QStringLiteral("G97 S1000 M3"));
+    ui.Footer->setPlainText(QStringLiteral("M30"));
+    ui.FeedRateMode->Button(1)->click();
+    ui.Feedrate->setText(QStringLiteral("150"));
     // A per-minute feed typed in feed per revolution: flagged, in red, and a click selects its line.
     QListWidgetItem* flagged = row(QStringLiteral("line 11: F150 per revolution moves the tool 150 mm on each turn "
                                                   "of the spindle: is the feed mode right?"));
@@ -589,20 +643,20 @@ TEST_F(PreviewTest, ListsImplausibleFeedsAndGivesTheCuttingTimePerRevolution)
     EXPECT_EQ(flagged->foreground().color(), red);
     QTest::mouseClick(preview.Findings->viewport(), Qt::LeftButton, Qt::NoModifier,
                       preview.Findings->visualItemRect(flagged).center());
-    EXPECT_EQ(f.Memo1->textCursor().selectedText(), QStringLiteral("N110 F150"));
+    EXPECT_EQ(ui.Memo1->textCursor().selectedText(), QStringLiteral("N110 F150"));
 
     // A feed per revolution in the handbook's range: nothing to say, and the time is known:
     // 187.25 mm of feed moves at 0.2 mm a turn and 1000 turns a minute.
-    f.Feedrate->setText(QStringLiteral("0.2"));
+    ui.Feedrate->setText(QStringLiteral("0.2"));
     EXPECT_EQ(ListRows(preview), std::vector<QString>{QStringLiteral("No findings")});
     EXPECT_TRUE(preview.Figures->text().contains(QStringLiteral("Cutting time: 0.9362 min")))
         << preview.Figures->text().toStdString();
 
     // A per-revolution feed typed in feed per minute, many passes, and G96 without a limit: warnings.
-    f.FeedRateMode->Button(0)->click();
-    f.Feedrate->setText(QStringLiteral("0.1"));
-    f.RoughingDOC->setText(QStringLiteral("0.001"));
-    f.Header->setPlainText(QStringLiteral("G96 S180 M3"));
+    ui.FeedRateMode->Button(0)->click();
+    ui.Feedrate->setText(QStringLiteral("0.1"));
+    ui.RoughingDOC->setText(QStringLiteral("0.001"));
+    ui.Header->setPlainText(QStringLiteral("G96 S180 M3"));
     for (const QString& text : {QStringLiteral(": warning: F0.1 per minute (less than 5 mm a minute) gives "),
                                 QStringLiteral(": warning: 1951 roughing passes, cutting time "),
                                 QStringLiteral(": warning: constant surface speed (G96) without a spindle speed "
@@ -680,18 +734,19 @@ TEST_F(PreviewTest, LongFindingsWrapAndShowWholeAtTheDefaultAndTheSmallestWidth)
 TEST_F(PreviewTest, ActivatingAFindingSelectsItsLine)
 {
     TCylinderForm& f = OpenWithMenu();
+    TFormControls& ui = Controls(f);
     TPreviewWindow& preview = OpenPreview();
     AppendToProgram(QStringLiteral("G0 X40 Z-15\n"));
     ASSERT_FALSE(preview.Toolpath().Findings.empty());
-    f.Memo1->setTextCursor(QTextCursor(f.Memo1->document()));
-    f.Memo1->verticalScrollBar()->setValue(0);
+    ui.Memo1->setTextCursor(QTextCursor(ui.Memo1->document()));
+    ui.Memo1->verticalScrollBar()->setValue(0);
 
     // The row made current without a click (as the arrow keys do), then activated with Enter.
     preview.Findings->setCurrentRow(0);
-    EXPECT_FALSE(f.Memo1->textCursor().hasSelection()) << "making a row current alone selects nothing";
+    EXPECT_FALSE(ui.Memo1->textCursor().hasSelection()) << "making a row current alone selects nothing";
     QTest::keyClick(preview.Findings, Qt::Key_Return);
-    EXPECT_EQ(f.Memo1->textCursor().selectedText(), QStringLiteral("G0 X40 Z-15"));
-    EXPECT_GT(f.Memo1->verticalScrollBar()->value(), 0) << "scrolled to the line";
+    EXPECT_EQ(ui.Memo1->textCursor().selectedText(), QStringLiteral("G0 X40 Z-15"));
+    EXPECT_GT(ui.Memo1->verticalScrollBar()->value(), 0) << "scrolled to the line";
     EXPECT_TRUE(boxes.empty());
 }
 

@@ -15,14 +15,16 @@ struct Announced {
     std::string Text;
     TGCodeInputs Inputs;
     DecimalSeparator Separator;
+    std::string GenerationError;
 };
 
 // Records every announcement of a session.
 std::vector<Announced>& Follow(TProgramSession& session, std::vector<Announced>& seen)
 {
     QObject::connect(&session, &TProgramSession::Changed, &session,
-                     [&seen](const std::string& text, const TGCodeInputs& inputs, DecimalSeparator separator) {
-                         seen.push_back({text, inputs, separator});
+                     [&seen](const std::string& text, const TGCodeInputs& inputs, DecimalSeparator separator,
+                             const std::string& generationError) {
+                         seen.push_back({text, inputs, separator, generationError});
                      });
     return seen;
 }
@@ -41,6 +43,7 @@ TEST(ProgramSession, AnnouncesARegenerationWithItsTextInputsAndSeparator)
     EXPECT_EQ(seen[0].Text, "N10 G00\n");
     EXPECT_EQ(seen[0].Inputs, inputs);
     EXPECT_EQ(seen[0].Separator, U',');
+    EXPECT_EQ(seen[0].GenerationError, "");
     EXPECT_EQ(session.Text(), "N10 G00\n");
     EXPECT_EQ(reads, 0) << "the generated text is the program; the box is not read back";
 }
@@ -73,36 +76,55 @@ TEST(ProgramSession, AnEditByHandIsAnnouncedWithTheBoxTextAndTheLastInputs)
     EXPECT_EQ(reads, 2);
 }
 
+TEST(ProgramSession, AnnouncesTheGenerationErrorUntilAGenerationRunsToTheEnd)
+{
+    TProgramSession session([] { return std::string("N10\nM30\n"); });
+    std::vector<Announced> seen;
+    Follow(session, seen);
+    session.Generated("N10\n", {}, "Floating point division by zero");
+    session.Edited();
+    session.Generated("N10\nN20\n", {});
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].GenerationError, "Floating point division by zero");
+    EXPECT_EQ(seen[1].GenerationError, "Floating point division by zero")
+        << "an edit by hand leaves the failed run's lines short of the end";
+    EXPECT_EQ(seen[1].Text, "N10\nM30\n");
+    EXPECT_EQ(seen[2].GenerationError, "");
+    EXPECT_EQ(session.GenerationError(), "");
+}
+
 using ProgramSessionFormTest = FormTest;
 
 TEST_F(ProgramSessionFormTest, HoldsWhatTheWindowShows)
 {
     WriteIni(WorkedExampleIni());
     TCylinderForm& f = Open();
+    TFormControls& ui = Controls(f);
     std::vector<Announced> seen;
     Follow(f.Session(), seen);
     EXPECT_EQ(f.Session().Text(), MemoText());
     EXPECT_EQ(f.Session().Inputs(), f.Snapshot());
 
-    QTest::keyClicks(f.EndpointX, "5");  // "485"
+    QTest::keyClicks(ui.EndpointX, "5");  // "485"
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].Text, MemoText());
     EXPECT_EQ(seen[0].Inputs, f.Snapshot());
     EXPECT_EQ(seen[0].Inputs.EndpointX, "485");
 
-    QTest::keyClicks(f.Memo1, "%");
+    QTest::keyClicks(ui.Memo1, "%");
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[1].Text, MemoText());
     EXPECT_EQ(seen[1].Text.front(), '%');
     EXPECT_EQ(seen[1].Inputs, f.Snapshot());
 
     // A failed regeneration hands on the lines written before the error, as the box shows them.
-    f.RoughingDOC->setText(QStringLiteral("0"));
+    ui.RoughingDOC->setText(QStringLiteral("0"));
     ASSERT_EQ(boxes.size(), 1u);
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[2].Text, MemoText());
     EXPECT_EQ(seen[2].Inputs.RoughingDOC, "0");
     EXPECT_EQ(seen[2].Text.find("G01"), std::string::npos) << "no pass was written";
+    EXPECT_EQ(seen[2].GenerationError, "Floating point division by zero");
     boxes.clear();
 }
 

@@ -225,9 +225,10 @@ struct TToolpath {
 
 inline constexpr std::size_t MaxNotes = 10000;
 
-// Reads a program. The text form splits lines at CR LF, LF or CR.
-TToolpath ReadToolpath(std::string_view text, DecimalSeparator sep);
-TToolpath ReadToolpath(const std::vector<std::string>& lines, DecimalSeparator sep);
+// Reads a program, its words as the controller reads them. The text form splits lines at CR LF, LF or CR.
+TToolpath ReadToolpath(std::string_view text, DecimalSeparator sep, TController controller = TController::LinuxCnc);
+TToolpath ReadToolpath(const std::vector<std::string>& lines, DecimalSeparator sep,
+                       TController controller = TController::LinuxCnc);
 
 // The stock the inputs describe, read as the generator reads them.
 TStock StockFromInputs(const TGCodeInputs& inputs, DecimalSeparator sep);
@@ -245,7 +246,7 @@ void CheckToolpath(TToolpath& path, const TStock& stock, std::size_t workBudget 
 // does after every change. The controller check counts line lengths with the given line ends: by default as
 // the program is saved, every line followed by CR LF; the command line checks a program file as it is.
 TToolpath BuildToolpath(std::string_view text, const TGCodeInputs& inputs, DecimalSeparator sep,
-                        TLineEnds ends = TLineEnds::CrLf);
+                        TLineEnds ends = TLineEnds::CrLf, TController controller = TController::LinuxCnc);
 
 // Texts for people. Line numbers in them count from 1.
 std::string DescribeFinding(const TFinding& finding);  // "N130 (line 13): rapid move through material"

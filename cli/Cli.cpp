@@ -101,9 +101,10 @@ int PrintFindings(const TToolpath& path, std::string_view stock, std::ostream& e
 
 } // namespace
 
-int PrintChecks(std::string_view program, const TGCodeInputs& inputs, DecimalSeparator sep, std::ostream& err)
+int PrintChecks(std::string_view program, const TGCodeInputs& inputs, DecimalSeparator sep, std::ostream& err,
+                TController controller)
 {
-    return PrintFindings(BuildToolpath(program, inputs, sep, TLineEnds::AsGiven), {}, err);
+    return PrintFindings(BuildToolpath(program, inputs, sep, TLineEnds::AsGiven, controller), {}, err);
 }
 namespace {
 
@@ -246,7 +247,7 @@ int CheckProgramFile(const TCliOptions& options, const TCliContext& context, con
     } catch (const EFileError& e) {
         return UsageError("cannot read the program \"" + *options.CheckFile + "\": " + e.what(), err);
     }
-    TToolpath path = ReadToolpath(text, sep);
+    TToolpath path = ReadToolpath(text, sep, options.Controller);
     std::string stock;
     if (options.SettingsFile || !options.Sets.empty()) {
         CheckToolpath(path, StockFromInputs(inputs, sep));
@@ -264,7 +265,7 @@ int CheckProgramFile(const TCliOptions& options, const TCliContext& context, con
     } else {
         Warn(err, "no job in the program: moves not checked against the stock");
     }
-    path.Controller = CheckForController(text, TLineEnds::AsGiven);
+    path.Controller = CheckForController(text, TLineEnds::AsGiven, options.Controller);
     path.ControllerChecked = true;
     path.Plausibility = CheckPlausibility(path);
     const int found = PrintFindings(path, stock, err);
@@ -281,7 +282,7 @@ int WriteOutputs(const TCliOptions& options, const TCliContext& context, const T
     TProgramText program;
     std::optional<std::string> generationError;
     try {
-        GenerateGCode(inputs, program, sep);
+        GenerateGCode(inputs, program, sep, ProfileOf(options.Controller).Dialect);
     } catch (const Exception& e) {
         generationError = ErrorBoxText(e.what());
     }
@@ -325,7 +326,7 @@ int WriteOutputs(const TCliOptions& options, const TCliContext& context, const T
         try {
             if (!context.WriteSvg)
                 throw Exception("--svg cannot be used: this cylgen-cli was built without pictures");
-            context.WriteSvg(*options.SvgFile, program.Text, inputs, sep);
+            context.WriteSvg(*options.SvgFile, program.Text, inputs, sep, options.Controller);
         } catch (const Exception& e) {
             Failure(err, ErrorBoxText(e.what()));
             status = 1;
@@ -335,7 +336,7 @@ int WriteOutputs(const TCliOptions& options, const TCliContext& context, const T
     if (options.WriteSettingsFile && SaveSettingsFile(*options.WriteSettingsFile, inputs, err) != 0)
         status = 1;
     // The checks of a failed generation would judge a partial program.
-    if (options.Check && !generationError && PrintChecks(program.Text, inputs, sep, err) != 0 && status == 0)
+    if (options.Check && !generationError && PrintChecks(program.Text, inputs, sep, err, options.Controller) != 0 && status == 0)
         status = 3;
     err.flush();
     return status;

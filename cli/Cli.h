@@ -20,7 +20,7 @@ namespace cylgen {
 // Writes the picture of a generated program (its text, every line followed by CR LF) against the stock of
 // the inputs to an SVG file, replacing the file in one step. Throws Exception with the message to print.
 using SvgWriter = std::function<void(const std::string& path, std::string_view program, const TGCodeInputs& inputs,
-                                     DecimalSeparator sep)>;
+                                     DecimalSeparator sep, TController controller)>;
 
 // What the CLI takes from its surroundings.
 struct TCliContext {
@@ -36,7 +36,8 @@ struct TCliContext {
 // program, one per line in line order, "cylgen-cli: line 12: ..." ("... warning: ..." for a warning).
 // Returns 3 when the safety check flags a move, the controller would refuse the program or the plausibility
 // check flags a feed, else 0.
-int PrintChecks(std::string_view program, const TGCodeInputs& inputs, DecimalSeparator sep, std::ostream& err);
+int PrintChecks(std::string_view program, const TGCodeInputs& inputs, DecimalSeparator sep, std::ostream& err,
+                TController controller = TController::LinuxCnc);
 
 // Runs the whole command; returns the exit code (0 done, 1 generation or write failed, 2 bad command line,
 // 3 a check found the program unsafe or refused).

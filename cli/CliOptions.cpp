@@ -59,7 +59,10 @@ void CheckSet(const std::string& set)
 }
 
 // getopt_long's codes of the options that have no short form.
-enum : int { OptSettings = 0x100, OptSet, OptSeparator, OptOutput, OptWriteSettings, OptSvg, OptCheck, OptCheckFile };
+enum : int {
+    OptSettings = 0x100, OptSet, OptSeparator, OptOutput, OptWriteSettings, OptSvg, OptCheck, OptCheckFile,
+    OptController
+};
 
 constexpr option LongOptions[] = {
     {"settings", required_argument, nullptr, OptSettings},
@@ -70,6 +73,7 @@ constexpr option LongOptions[] = {
     {"svg", required_argument, nullptr, OptSvg},
     {"check", no_argument, nullptr, OptCheck},
     {"check-file", required_argument, nullptr, OptCheckFile},
+    {"controller", required_argument, nullptr, OptController},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -175,6 +179,14 @@ it, every line followed by CR LF.
                              as cylgen writes them ((Start Point ...), (End Point ...), ...), else
                              against no stock, with a warning; a flagged move's findings are preceded
                              by the stock's source
+      --controller NAME      write and check the program for this controller (default: linuxcnc):
+                               linuxcnc  LinuxCNC, the program as the window shows it
+                               fanuc     a Fanuc-style lathe in G-code system A: "%" lines, G18
+                                         G21 G99 or G98, X a diameter, 3 decimals in mm; radius
+                                         mode is refused
+                               grblhal   grblHAL in lathe mode: set $32=2 on the controller
+                               grbl      Grbl 1.1: radius mode and feed per minute only, no G7/G8
+                             --check and --check-file check by that controller's rules
   -h, --help                 show this help
   -V, --version              show the version
 
@@ -205,8 +217,9 @@ Settings file: )" + settingsFile + R"(
 std::string CliUsage()
 {
     return "Usage: cylgen-cli [--settings FILE] [--set KEY=VALUE]... [--decimal-separator C] [--output FILE] "
-           "[--write-settings FILE] [--svg FILE] [--check]\n"
-           "       cylgen-cli [--settings FILE] [--set KEY=VALUE]... [--decimal-separator C] --check-file PROGRAM\n"
+           "[--write-settings FILE] [--svg FILE] [--check] [--controller NAME]\n"
+           "       cylgen-cli [--settings FILE] [--set KEY=VALUE]... [--decimal-separator C] [--controller NAME] "
+           "--check-file PROGRAM\n"
            "       cylgen-cli --help | --version\n";
 }
 
@@ -260,6 +273,16 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& args)
         case OptWriteSettings: once(options.WriteSettingsFile); break;
         case OptSvg: once(options.SvgFile); break;
         case OptCheckFile: once(options.CheckFile); break;
+        case OptController: {
+            if (options.ControllerGiven)
+                throw EUsageError(name + " is given more than once");
+            const TControllerProfile* profile = FindControllerProfile(value);
+            if (profile == nullptr)
+                throw EUsageError("--controller must be one of " + ControllerNameList() + ", not \"" + value + "\"");
+            options.Controller = profile->Id;
+            options.ControllerGiven = true;
+            break;
+        }
         case OptSet:
             CheckSet(value);
             options.Sets.push_back(value);

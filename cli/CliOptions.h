@@ -1,6 +1,7 @@
 // cylgen-cli's command line: the options it takes, how they are read and checked, and its help.
 #pragma once
 
+#include "ControllerProfile.h"
 #include "Exception.h"
 #include "NumberText.h"
 
@@ -28,6 +29,8 @@ struct TCliOptions {
     std::optional<std::string> SvgFile;
     bool Check = false;                    // --check: the program's findings on standard error
     std::optional<std::string> CheckFile;  // --check-file: check this program ("-": standard input) instead
+    TController Controller = TController::LinuxCnc;  // --controller: the program is written and checked for it
+    bool ControllerGiven = false;
     bool Help = false;
     bool Version = false;
 };

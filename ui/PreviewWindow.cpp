@@ -524,7 +524,12 @@ bool TPreviewWindow::eventFilter(QObject* watched, QEvent* event)
 
 void TPreviewWindow::Rebuild(const std::string& program, const TGCodeInputs& inputs, DecimalSeparator separator)
 {
-    path_ = BuildToolpath(program, inputs, separator);
+    const TController controller = form_.Session().Controller();
+    path_ = BuildToolpath(program, inputs, separator, TLineEnds::CrLf, controller);
+    // The program is read and checked for the controller chosen; the preview names any but the default.
+    setWindowTitle(controller == TController::LinuxCnc
+                       ? Title()
+                       : Title() + QStringLiteral(" \u2014 ") + QString::fromUtf8(ProfileOf(controller).DisplayName));
     path_.GenerationError = form_.Session().GenerationError();
     path_.InputNotes = InputReadingNotes(inputs, separator);
     Canvas->FitView();

@@ -199,6 +199,7 @@ struct TToolpath {
     DecimalSeparator Separator = U'.';
     std::vector<TFeedRun> FeedRuns;                 // in the order of the moves
     std::int32_t UnlimitedSurfaceSpeedLine = -1;    // the first G96 without a speed limit; -1: none
+    TController ReadFor = TController::LinuxCnc;    // whose words the program was read in
 
     // Set by whoever runs the plausibility check (BuildToolpath does).
     std::vector<TPlausibilityFinding> Plausibility;

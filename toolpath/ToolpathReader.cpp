@@ -59,9 +59,11 @@ constexpr TGCode LatheG50 = 500;
 
 class Reader {
 public:
-    Reader(DecimalSeparator sep, TWordMeanings words) : sep_(sep), sepText_(Utf8(sep)), words_(words)
+    Reader(DecimalSeparator sep, TWordMeanings words, TController controller)
+        : sep_(sep), sepText_(Utf8(sep)), words_(words)
     {
         path_.Separator = sep;
+        path_.ReadFor = controller;
         if (words_ == TWordMeanings::FanucLathe) {
             // X is a diameter by a parameter of the control, whatever the program says.
             diameter_ = diameterStated_ = true;
@@ -684,7 +686,7 @@ std::size_t TToolpath::FlaggedMoves() const
 
 TToolpath ReadToolpath(std::string_view text, DecimalSeparator sep, TController controller)
 {
-    Reader r(sep, ProfileOf(controller).Words);
+    Reader r(sep, ProfileOf(controller).Words, controller);
     r.Reserve(MoveLinesAtMost(text));
     ForEachLine(text, [&](std::string_view line) { r.Line(line); });
     return r.Finish();
@@ -692,7 +694,7 @@ TToolpath ReadToolpath(std::string_view text, DecimalSeparator sep, TController 
 
 TToolpath ReadToolpath(const std::vector<std::string>& lines, DecimalSeparator sep, TController controller)
 {
-    Reader r(sep, ProfileOf(controller).Words);
+    Reader r(sep, ProfileOf(controller).Words, controller);
     r.Reserve(lines.size());
     for (const auto& line : lines)
         r.Line(line);

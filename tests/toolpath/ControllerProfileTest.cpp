@@ -347,5 +347,15 @@ TEST(ControllerProfiles, ReaderReadsTheLatheDialect)
         EXPECT_NE(n.Kind, TNoteKind::RadiusModeAssumed);
 }
 
+// A feed that looks meant in the other mode is told in the controller's own words.
+TEST(ControllerProfiles, PlausibilityNamesTheLathesFeedWords)
+{
+    const std::string program = "G18 G21 G98\nS800 M3\nF1.\nG0 X20. Z1.\nG1 Z-5.\nM30\n";
+    const TToolpath p = ReadToolpath(program, U'.', TController::Fanuc);
+    const std::vector<TPlausibilityFinding> findings = CheckPlausibility(p);
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_TRUE(findings[0].Text.ends_with("is it meant per revolution (G99)?")) << findings[0].Text;
+}
+
 } // namespace
 } // namespace cylgen

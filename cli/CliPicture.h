@@ -5,6 +5,7 @@
 // given. Both sides are built from this tree with the same compiler; no exception crosses the boundary.
 #pragma once
 
+#include "ControllerProfile.h"
 #include "GCode.h"
 #include "NumberText.h"
 
@@ -18,6 +19,7 @@ struct TCliPicture {
     std::string_view Program;     // the generated program's text
     const TGCodeInputs* Inputs;   // the stock comes from them
     DecimalSeparator Separator;
+    TController Controller;       // whose words the program is in
 };
 
 // Writes the picture; on failure returns false with the message in *error.

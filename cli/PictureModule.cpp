@@ -47,9 +47,9 @@ CliPictureWriter OpenPictureModule(const std::string& executablePath)
 SvgWriter PictureModuleWriter(const std::string& executablePath)
 {
     return [executablePath](const std::string& path, std::string_view program, const TGCodeInputs& inputs,
-                            DecimalSeparator sep) {
+                            DecimalSeparator sep, TController controller) {
         static const CliPictureWriter write = OpenPictureModule(executablePath);
-        const TCliPicture picture{path, program, &inputs, sep};
+        const TCliPicture picture{path, program, &inputs, sep, controller};
         std::string error;
         if (!write(&picture, &error))
             throw Exception(error);

@@ -9,7 +9,7 @@ _cylgen_cli()
     elif [[ $prev == = ]] && ((COMP_CWORD > 1)); then
         prev=${COMP_WORDS[COMP_CWORD - 2]}
     fi
-    local options="--settings --set --decimal-separator --output --write-settings --svg --check --check-file --help --version"
+    local options="--settings --set --decimal-separator --output --write-settings --svg --check --check-file --controller --help --version"
     local keys="NumberLines LineNumberIncrement Units MeasurementMode FeedRateMode Waypoint WaypointX WaypointZ
 StartpointX StartpointZ EndpointX EndpointZ ClearanceX ClearanceZ Feedrate RoughingDOC FinishDOC
 NumberofHeaderLines NumberofFooterLines"
@@ -39,6 +39,12 @@ NumberofHeaderLines NumberofFooterLines"
             [[ $word == "$cur"* ]] && COMPREPLY+=("$word=")
         done
         for word in HeaderLine FooterLine; do
+            [[ $word == "$cur"* ]] && COMPREPLY+=("$word")
+        done
+        return
+        ;;
+    --controller)
+        for word in linuxcnc fanuc grblhal grbl; do
             [[ $word == "$cur"* ]] && COMPREPLY+=("$word")
         done
         return

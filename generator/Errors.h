@@ -40,6 +40,11 @@ public:
         : Exception("Too many roughing passes (more than 100000); increase the roughing depth of cut") {}
 };
 
+// A job the chosen controller's dialect cannot be written for; the message says what to change.
+class EProgramRefused : public Exception {
+    using Exception::Exception;
+};
+
 // The text the error box shows for a message: a full stop is added when the last character's code is above
 // 46 ("."), so "…by zero" gets one while a text ending in ".", ")", "!", "-" or a blank stays as it is.
 std::string ErrorBoxText(std::string_view message);

@@ -4,6 +4,7 @@
 #include "Errors.h"
 #include "SectionComments.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -54,6 +55,12 @@ public:
     LineWriter& Int(std::int32_t v)
     {
         AppendInt(line_, v);
+        return *this;
+    }
+    LineWriter& TrimTrailingBlank(bool trim)
+    {
+        if (trim && line_.ends_with(' '))
+            line_.pop_back();
         return *this;
     }
     void End() { sink_.Add(line_); }
@@ -121,6 +128,48 @@ std::int64_t FirstWrappedLine(const TGCodeInputs& in, std::int32_t increment, De
     return 0;
 }
 
+// The jobs the dialect cannot be written for, refused before any line is written: a mode it has no word for,
+// block numbers beyond the controller's range.
+void RefuseJob(const TGCodeInputs& in, DecimalSeparator sep, const TProgramDialect& dialect)
+{
+    if (in.MeasurementMode != 0 && !dialect.RadiusRefusal.empty())
+        throw EProgramRefused(std::string(dialect.RadiusRefusal));
+    if (in.MeasurementMode == 0 && !dialect.DiameterRefusal.empty())
+        throw EProgramRefused(std::string(dialect.DiameterRefusal));
+    if (in.FeedRateMode != 0 && !dialect.PerRevolutionRefusal.empty())
+        throw EProgramRefused(std::string(dialect.PerRevolutionRefusal));
+    if (!in.NumberLines || dialect.MaxBlockNumber <= 0)
+        return;
+    const std::int64_t increment = std::max<std::int32_t>(StrToIntDef(in.LineNumberIncrement, 1), 1);
+    // The lines are counted by writing the program once without the limit; a job whose planning fails is
+    // left to fail as it would.
+    struct CountingSink : TGCodeSink {
+        std::int64_t lines = 0;
+        void Clear() override { lines = 0; }
+        void Add(std::string_view) override { ++lines; }
+        void Finished() override {}
+    } counter;
+    TProgramDialect unlimited = dialect;
+    unlimited.MaxBlockNumber = 0;
+    unlimited.PercentLines = false;
+    try {
+        GenerateGCode(in, counter, sep, unlimited);
+    } catch (const Exception&) {
+        return;
+    }
+    if (increment * counter.lines <= dialect.MaxBlockNumber)
+        return;
+    std::string last = "N";
+    AppendInt(last, dialect.MaxBlockNumber);
+    std::string message = "the block numbers would pass " + last + ", the largest the controller takes (" +
+                          std::to_string(counter.lines) + " numbered lines); ";
+    const std::int64_t largest = dialect.MaxBlockNumber / counter.lines;
+    message += largest >= 1 ? "choose a Line Number Increment of at most " + std::to_string(largest) +
+                                  " or turn Number Code Blocks off"
+                            : "turn Number Code Blocks off";
+    throw EProgramRefused(message);
+}
+
 } // namespace
 
 std::vector<std::string> InputReadingNotes(const TGCodeInputs& in, DecimalSeparator sep)
@@ -171,13 +220,15 @@ std::vector<std::string> InputReadingNotes(const TGCodeInputs& in, DecimalSepara
     return notes;
 }
 
-void GenerateGCode(const TGCodeInputs& in, TGCodeSink& sink, DecimalSeparator sep)
+void GenerateGCode(const TGCodeInputs& in, TGCodeSink& sink, DecimalSeparator sep, const TProgramDialect& dialect)
 {
-    constexpr auto P4 = FloatPattern::Fixed4;
-    constexpr auto P24 = FloatPattern::Fixed2To4;
-    constexpr auto P04 = FloatPattern::Upto4;
+    const bool thousandths = in.Units == 0 && dialect.MillimetreDecimals == 3;
+    const auto P4 = thousandths ? FloatPattern::Fixed3 : FloatPattern::Fixed4;
+    const auto P24 = thousandths ? FloatPattern::Fixed2To3 : FloatPattern::Fixed2To4;
+    const auto P04 = dialect.FeedWithPoint ? P24 : FloatPattern::Upto4;
 
     sink.Clear();
+    RefuseJob(in, sep, dialect);
 
     // Every input is read, whatever the check boxes say.
     std::int32_t increment = StrToIntDef(in.LineNumberIncrement, 1);
@@ -197,6 +248,8 @@ void GenerateGCode(const TGCodeInputs& in, TGCodeSink& sink, DecimalSeparator se
     p.FinishX = std::fabs(SafeStrToFloat(in.FinishDOC, 0.05, sep));
     p.FinishZ = p.FinishX;
 
+    if (dialect.PercentLines)
+        sink.Add("%");
     LineWriter w(sink, in.NumberLines, increment);
 
     // The opening comments restate the inputs as read, before the direction rules sign them.
@@ -216,9 +269,14 @@ void GenerateGCode(const TGCodeInputs& in, TGCodeSink& sink, DecimalSeparator se
 
     WriteFreeLines(w, HeaderComment, in.Header);
 
-    w.Line("(Set Absolute Units, Set Units, Set Diameter/Radius Mode, Set Feedrate Mode)");
-    w.Begin().Text("G90 ").Text(in.Units == 0 ? "G21 " : "G20 ").Text(in.MeasurementMode == 0 ? "G7 " : "G8 ")
-        .Text(in.FeedRateMode == 0 ? "G94 " : "G95 ").End();
+    w.Comment(dialect.ModalComment);
+    w.Begin();
+    for (std::string_view word : {dialect.LeadWord, std::string_view(in.Units == 0 ? "G21" : "G20"),
+                                  in.MeasurementMode == 0 ? dialect.DiameterWord : dialect.RadiusWord,
+                                  in.FeedRateMode == 0 ? dialect.PerMinuteWord : dialect.PerRevolutionWord})
+        if (!word.empty())
+            w.Text(word).Text(" ");
+    w.TrimTrailingBlank(!dialect.TrailingBlank).End();
 
     if (in.Waypoint) {
         w.Begin().Text("(").Text(WaypointCommentStart).Text(" to avoid work/tooling)").End();
@@ -256,6 +314,8 @@ void GenerateGCode(const TGCodeInputs& in, TGCodeSink& sink, DecimalSeparator se
     w.Begin().Text("G00 X").Num(P4, approachX).Text(" Z").Text(approachZ).End();
 
     WriteFreeLines(w, FooterComment, in.Footer);
+    if (dialect.PercentLines)
+        sink.Add("%");
 
     sink.Finished();
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "NumberText.h"
+#include "ProgramDialect.h"
 
 #include <string>
 #include <string_view>
@@ -53,9 +54,11 @@ public:
 // as 2.5) is what the user wrote.
 std::vector<std::string> InputReadingNotes(const TGCodeInputs& inputs, DecimalSeparator sep);
 
-// Writes the whole program: Clear, one Add per line, Finished. The number texts of the inputs are read with
-// sep; the numbers of the program are always written with ".". On failure (EMathError, ETooManyPasses)
-// the exception leaves with the sink holding the lines written before it, and Finished not called.
-void GenerateGCode(const TGCodeInputs& inputs, TGCodeSink& sink, DecimalSeparator sep);
+// Writes the whole program in the dialect: Clear, one Add per line, Finished. The number texts of the inputs
+// are read with sep; the numbers of the program are always written with ".". On failure (EMathError,
+// ETooManyPasses) the exception leaves with the sink holding the lines written before it, and Finished not
+// called. A job the dialect cannot be written for (EProgramRefused) leaves the sink empty.
+void GenerateGCode(const TGCodeInputs& inputs, TGCodeSink& sink, DecimalSeparator sep,
+                   const TProgramDialect& dialect = {});
 
 } // namespace cylgen

@@ -344,7 +344,9 @@ void AppendFixed(std::string& out, FloatPattern pattern, bool neg, std::uint64_t
                        char('0' + frac % 10)};
     int count = 4;
     switch (pattern) {
-    case FloatPattern::Fixed4: break;
+    case FloatPattern::Fixed4:
+    case FloatPattern::Fixed3:
+    case FloatPattern::Fixed2To3: break;
     case FloatPattern::Fixed2To4:
         while (count > 2 && d[count - 1] == '0')
             --count;
@@ -485,6 +487,44 @@ bool AppendFloatFast(std::string& out, FloatPattern pattern, Extended value, Dec
     return true;
 }
 
+bool IsThousandthsPattern(FloatPattern pattern)
+{
+    return pattern == FloatPattern::Fixed3 || pattern == FloatPattern::Fixed2To3;
+}
+
+// The three-decimal patterns below 1e18: the exact value, its whole part and its thousandths, rounded once
+// (a half thousandth or more away from zero) by integer arithmetic on the significand.
+void AppendThousandths(std::string& out, FloatPattern pattern, Extended value, DecimalSeparator sep)
+{
+    const ExtendedBits bits = BitsOf(value);
+    const std::uint64_t mant = bits.significand;
+    const int binExp = (bits.signExp & 0x7FFF) - 16383;
+    const int shiftBits = 63 - binExp;  // |value| = mant / 2^shiftBits, and shiftBits > 3 below 1e18
+    std::uint64_t whole = 0;
+    std::uint64_t thousandths = 0;
+    if (mant != 0 && shiftBits < 128) {
+        const unsigned s = static_cast<unsigned>(shiftBits);
+        whole = s >= 64 ? 0 : mant >> s;
+        const std::uint64_t frac = s >= 64 ? mant : mant & ((std::uint64_t(1) << s) - 1);
+        thousandths = ((Multiply(frac, 1000) + (UInt128(1) << (s - 1))) >> s).lo;
+        if (thousandths == 1000) {
+            thousandths = 0;
+            ++whole;
+        }
+    }
+    if (whole == 0 && thousandths == 0) {
+        out += '0';
+    } else {
+        if (SignBit(value))
+            out += '-';
+        AppendUnsigned(out, whole);
+    }
+    const char d[3] = {char('0' + thousandths / 100), char('0' + thousandths / 10 % 10), char('0' + thousandths % 10)};
+    const int count = pattern == FloatPattern::Fixed2To3 && d[2] == '0' ? 2 : 3;
+    AppendUtf8(out, sep);
+    out.append(d, static_cast<std::size_t>(count));
+}
+
 } // namespace
 
 namespace detail {
@@ -494,6 +534,8 @@ void AppendFloatReference(std::string& out, FloatPattern pattern, Extended value
         out += "NAN";
     } else if (IsInf(value)) {
         out += value < 0 ? "-INF" : "INF";
+    } else if (IsThousandthsPattern(pattern) && Abs(value) < Extended(1e18)) {
+        AppendThousandths(out, pattern, value, sep);
     } else if (value == 0) {
         AppendFixed(out, pattern, false, 0, 0, sep);
     } else {
@@ -504,6 +546,10 @@ void AppendFloatReference(std::string& out, FloatPattern pattern, Extended value
 
 void AppendFloat(std::string& out, FloatPattern pattern, Extended value, DecimalSeparator sep)
 {
+    if (IsThousandthsPattern(pattern)) {
+        detail::AppendFloatReference(out, pattern, value, sep);
+        return;
+    }
     if (AppendFloatFast(out, pattern, value, sep))
         return;
     // Below 1e-5 every value rounds to zero, whatever its 18 digits are.

@@ -40,14 +40,18 @@ std::string ShortestNumberText(double value, DecimalSeparator sep);
 // 32 bits; anything else gives the default.
 std::int32_t StrToIntDef(std::string_view text, std::int32_t def);
 
-// The three picture patterns the generator writes numbers with.
+// The picture patterns the generator writes numbers with.
 enum class FloatPattern {
     Fixed4,   // "####0.0000": always four decimals
     Fixed2To4, // "####0.00##": two to four decimals
     Upto4,    // "####0.####": none to four decimals
+    Fixed3,   // "####0.000": always three decimals
+    Fixed2To3, // "####0.00#": two or three decimals
 };
 
 // Appends the number written with the pattern. Values of 1e18 and above are written in scientific form.
+// The four-decimal patterns round the value's 18 significant digits; the three-decimal ones round the exact
+// extended value once, a half thousandth away from zero.
 void AppendFloat(std::string& out, FloatPattern pattern, Extended value, DecimalSeparator sep);
 std::string FormatFloat(FloatPattern pattern, Extended value, DecimalSeparator sep);
 

@@ -8,6 +8,7 @@
 #include "ControllerCheck.h"
 
 #include "Chars.h"
+#include "ControllerProfile.h"
 #include "GCodeWords.h"
 
 #include <algorithm>
@@ -39,6 +40,35 @@ bool IsPercentLine(std::string_view s)
     return percents == 1;
 }
 
+// The characters of a line (UTF-8: its bytes that start one).
+std::size_t CountCharacters(std::string_view s)
+{
+    return static_cast<std::size_t>(
+        std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// The characters a line reader keeps that drops blanks, control characters and "(...)" and ";" comments (a
+// comment without its ")" runs to the line's end), and the block-delete "/".
+std::size_t WordCharacters(std::string_view s)
+{
+    std::size_t count = 0;
+    bool comment = false;
+    for (char ch : s) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (comment) {
+            comment = c != ')';
+            continue;
+        }
+        if (c == ';')
+            break;
+        if (c == '(')
+            comment = true;
+        else if (c > ' ' && c != '/')
+            ++count;
+    }
+    return count;
+}
+
 // The motion codes whose moves the check does not follow.
 bool IsOtherMotion(TGCode g) { return IsMotionCode(g) && g != G0 && g != G1 && g != G80; }
 
@@ -53,6 +83,7 @@ Motion MotionOf(TGCode g)
 }
 
 constexpr std::string_view AxisLetters = "xyzabc";
+constexpr std::string_view LatheIncrementalLetters = "uw";  // U and W on a lathe that reads them
 constexpr std::string_view WordLetters = "abcdefghijklmpqrstxyz$";
 constexpr std::string_view Functions[] = {"abs[", "acos[", "asin[", "atan[", "cos[", "exp[", "fix[", "fup[",
                                           "ln[",  "round[", "sin[", "sqrt[", "tan[", "exists["};
@@ -66,12 +97,19 @@ struct Word {
     std::string Text;
 };
 
+// Why the rest of a line is not checked, or why it is refused.
+struct Verdict {
+    TControllerFindingKind Kind;
+    std::string Text;
+};
+
 // One block as the controller reads it.
 struct Block {
     std::array<std::optional<double>, 128> Word{};  // by lower-case letter, except G and M
     std::vector<TGCode> G;
     std::vector<TMCode> M;
     bool Axis = false;
+    std::optional<Verdict> Warning;  // the first warning of the controller's own rules, for a block it accepts
 
     bool HasG(TGCode g) const { return std::find(G.begin(), G.end(), g) != G.end(); }
     bool HasM(TMCode m) const { return std::find(M.begin(), M.end(), m) != M.end(); }
@@ -95,12 +133,7 @@ struct ModalState {
     bool FeedGiven = false;
     double Speed = 0;
     bool SpindleOn = false;
-};
-
-// Why the rest of a line is not checked, or why it is refused.
-struct Verdict {
-    TControllerFindingKind Kind;
-    std::string Text;
+    bool SpeedLimited = false;  // a G50 S limit was given (Fanuc-style lathe)
 };
 
 Verdict Refuse(std::string text) { return {TControllerFindingKind::Refused, std::move(text)}; }
@@ -169,7 +202,7 @@ Verdict BadCharacter(const std::string& c, std::size_t i)
 // Reading the words
 
 // The block number at c[i], if there is one; i moves past it.
-std::optional<Verdict> ReadBlockNumber(const std::string& c, std::size_t& i)
+std::optional<Verdict> ReadBlockNumber(const std::string& c, std::size_t& i, const TControllerProfile& profile)
 {
     if (i >= c.size() || c[i] != 'n')
         return std::nullopt;
@@ -193,17 +226,32 @@ std::optional<Verdict> ReadBlockNumber(const std::string& c, std::size_t& i)
                       " without digits, which a controller refuses; write N and digits only");
     }
     i = k;
+    if (profile.MaxBlockNumber > 0) {
+        std::string_view digitText = std::string_view(c).substr(digits, k - digits);
+        digitText = digitText.substr(0, digitText.find('.'));
+        std::int64_t n = 0;
+        for (char d : digitText)
+            n = n > profile.MaxBlockNumber ? n : n * 10 + (d - '0');
+        const bool lathe = profile.Words == TWordMeanings::FanucLathe;
+        if (n > profile.MaxBlockNumber || (lathe && n == 0))
+            return Refuse("block number " + Quoted(WordText(c, digits - 1, k)) + ": " +
+                          std::string(profile.DisplayName) + " takes block numbers " + (lathe ? "1" : "0") +
+                          " to " + std::to_string(profile.MaxBlockNumber) +
+                          "; choose a smaller increment or turn the numbering off");
+    }
     return std::nullopt;
 }
 
 // The word that starts at c[i], a letter of a word: its letter, signs, digits with at most one "."; i moves past
 // it.
-std::optional<Verdict> ReadWord(const std::string& c, std::size_t& i, Word& w)
+std::optional<Verdict> ReadWord(const std::string& c, std::size_t& i, Word& w, const TControllerProfile& profile)
 {
     const char letter = c[i];
     if (letter == '#' || letter == '@' || letter == '^')
         return NotChecked(letter == '#' ? "a parameter" : "a polar coordinate");
-    if (WordLetters.find(letter) == std::string_view::npos)
+    const bool incremental = profile.Words == TWordMeanings::FanucLathe &&
+                             LatheIncrementalLetters.find(letter) != std::string_view::npos;
+    if (!incremental && WordLetters.find(letter) == std::string_view::npos)
         return BadCharacter(c, i);
     const std::size_t start = i++;
     while (i < c.size() && (c[i] == '+' || c[i] == '-'))
@@ -240,7 +288,29 @@ std::optional<Verdict> ReadWord(const std::string& c, std::size_t& i, Word& w)
 }
 
 // A G word: a code the controller knows, of a group no other code of the block is of.
-std::optional<Verdict> AddGCode(const Word& w, Block& b)
+// The controller's own rule for a code: a refusal, or a warning kept for the block.
+std::optional<Verdict> ApplyCodeRule(char letter, std::int32_t code, Block& b, const TControllerProfile& profile)
+{
+    for (const TCodeRule& rule : profile.Rules) {
+        if (rule.Letter != letter || rule.Code != code)
+            continue;
+        if (rule.Refused)
+            return Refuse(std::string(rule.Text));
+        if (!b.Warning)
+            b.Warning = Verdict{TControllerFindingKind::Warning, std::string(rule.Text)};
+    }
+    return std::nullopt;
+}
+
+bool Listed(std::span<const std::int32_t> list, std::int32_t code)
+{
+    return std::find(list.begin(), list.end(), code) != list.end();
+}
+
+// G50 of a Fanuc-style lathe: the spindle speed limit (with S) or the coordinate system (with X and Z).
+constexpr TGCode LatheG50 = 500;
+
+std::optional<Verdict> AddGCode(const Word& w, Block& b, const TControllerProfile& profile)
 {
     const double tenfold = w.Value * 10;
     const long long code = std::llround(tenfold);
@@ -249,7 +319,21 @@ std::optional<Verdict> AddGCode(const Word& w, Block& b)
     if (code >= 1000)
         return Refuse(Quoted(w.Text) + " is no G code a controller knows (they end at G99.9)");
     const auto g = static_cast<TGCode>(code);
-    if (std::fabs(tenfold - static_cast<double>(code)) > 1e-6 || !GGroupOf(g))
+    const bool whole = std::fabs(tenfold - static_cast<double>(code)) <= 1e-6;
+    if (whole) {
+        if (auto v = ApplyCodeRule('G', g, b, profile))
+            return v;
+        if (g == LatheG50 && profile.Words == TWordMeanings::FanucLathe) {
+            if (b.HasG(g))
+                return Refuse("G50 given twice in one block, which the controller refuses; keep one");
+            b.G.push_back(g);
+            return std::nullopt;
+        }
+    }
+    if (!profile.OnlyGCodes.empty() && whole && GGroupOf(g) && !Listed(profile.OnlyGCodes, g))
+        return Refuse(Quoted(w.Text) + " is no G code " + std::string(profile.DisplayName) +
+                      " knows; it refuses the block: remove it");
+    if (!whole || !GGroupOf(g))
         return Refuse(Quoted(w.Text) + " is no G code a controller knows; correct or remove it");
     for (TGCode other : b.G)
         if (GGroupOf(other) == GGroupOf(g))
@@ -260,13 +344,18 @@ std::optional<Verdict> AddGCode(const Word& w, Block& b)
 }
 
 // An M word: a whole number the controller knows, of a group no other code of the block is of.
-std::optional<Verdict> AddMCode(const Word& w, Block& b)
+std::optional<Verdict> AddMCode(const Word& w, Block& b, const TControllerProfile& profile)
 {
     if (w.Value != std::floor(w.Value))
         return Refuse(Quoted(w.Text) + ": an M code is a whole number");
     if (w.Value < 0)
         return Refuse("negative M code " + Quoted(w.Text) + ", which a controller refuses");
     const TMCode m = w.Value > 1000 ? 1000 : static_cast<TMCode>(w.Value);
+    if (auto v = ApplyCodeRule('M', m, b, profile))
+        return v;
+    if (!profile.OnlyMCodes.empty() && MGroupOf(m) && !Listed(profile.OnlyMCodes, m))
+        return Refuse(Quoted(w.Text) + " is no M code " + std::string(profile.DisplayName) +
+                      " knows; it refuses the block: remove it");
     if (!MGroupOf(m))
         return Refuse(Quoted(w.Text) + " is no M code the controller knows; correct or remove it");
     for (TMCode other : b.M)
@@ -293,7 +382,28 @@ std::optional<Verdict> CheckWordValue(const Word& w)
 }
 
 // A word other than G and M: once per block, its number whole (no exponent) and within its rules.
-std::optional<Verdict> AddLetterWord(const std::string& c, std::size_t end, const Word& w, Block& b)
+// The words a Fanuc-style lathe reads otherwise: a tool word names the tool and its offset, and a length without
+// a decimal point counts the control's least input increment.
+void LatheWordWarning(const Word& w, Block& b)
+{
+    if (b.Warning)
+        return;
+    const bool point = w.Text.find('.') != std::string::npos;
+    if (w.Letter == 't') {
+        const std::size_t digits = w.Text.size() - 1;
+        if (point || (digits != 3 && digits != 4))
+            b.Warning = Verdict{TControllerFindingKind::Warning,
+                                Quoted(w.Text) + ": a Fanuc-style lathe takes the tool and its offset as T0101 "
+                                                 "(or T101); check the tool word"};
+    } else if (!point && std::string_view("xzuw").find(w.Letter) != std::string_view::npos) {
+        b.Warning = Verdict{TControllerFindingKind::Warning,
+                            Quoted(w.Text) + " without a decimal point: a Fanuc-style control may read it in its "
+                                             "least input increment (X10 as 0.010 mm); write " + w.Text + "."};
+    }
+}
+
+std::optional<Verdict> AddLetterWord(const std::string& c, std::size_t end, const Word& w, Block& b,
+                                     const TControllerProfile& profile)
 {
     auto& slot = b.Word[static_cast<unsigned char>(w.Letter)];
     if (slot)
@@ -311,18 +421,21 @@ std::optional<Verdict> AddLetterWord(const std::string& c, std::size_t end, cons
     if (auto v = CheckWordValue(w))
         return v;
     slot = w.Value;
-    if (AxisLetters.find(w.Letter) != std::string_view::npos)
+    if (AxisLetters.find(w.Letter) != std::string_view::npos ||
+        LatheIncrementalLetters.find(w.Letter) != std::string_view::npos)
         b.Axis = true;
+    if (profile.Words == TWordMeanings::FanucLathe)
+        LatheWordWarning(w, b);
     return std::nullopt;
 }
 
 // The words of a compressed line (blanks dropped, letters in lower case, every comment a lone "(").
-std::optional<Verdict> ReadWords(const std::string& c, Block& b)
+std::optional<Verdict> ReadWords(const std::string& c, Block& b, const TControllerProfile& profile)
 {
     std::size_t i = 0;
     if (i < c.size() && c[i] == '/')
         ++i;  // block delete: the line runs unless the controller's switch is on
-    if (auto v = ReadBlockNumber(c, i))
+    if (auto v = ReadBlockNumber(c, i, profile))
         return v;
     if (i < c.size() && c[i] == 'o')
         return NotChecked("an O word (subroutines, loops)");
@@ -332,11 +445,11 @@ std::optional<Verdict> ReadWords(const std::string& c, Block& b)
             continue;
         }
         Word w;
-        if (auto v = ReadWord(c, i, w))
+        if (auto v = ReadWord(c, i, w, profile))
             return v;
-        std::optional<Verdict> v = w.Letter == 'g'   ? AddGCode(w, b)
-                                   : w.Letter == 'm' ? AddMCode(w, b)
-                                                     : AddLetterWord(c, i, w, b);
+        std::optional<Verdict> v = w.Letter == 'g'   ? AddGCode(w, b, profile)
+                                   : w.Letter == 'm' ? AddMCode(w, b, profile)
+                                                     : AddLetterWord(c, i, w, b, profile);
         if (v)
             return v;
     }
@@ -352,7 +465,7 @@ BlockCodes CodesOf(const Block& b, const ModalState& state)
     for (TGCode g : b.G) {
         if (IsMotionCode(g))
             codes.Motion = g;
-        if (TakesAxisWords(g))
+        if (TakesAxisWords(g) || g == LatheG50)
             codes.AxisCode = g;
     }
     codes.MotionInForce = codes.Motion.value_or(state.MotionCode);
@@ -453,18 +566,27 @@ std::optional<Verdict> NotFollowed(const Block& b, const BlockCodes& codes, cons
 }
 
 // The modal state the block leaves when it is accepted.
-ModalState StateAfter(const Block& b, const BlockCodes& codes, ModalState s)
+ModalState StateAfter(const Block& b, const BlockCodes& codes, ModalState s, TWordMeanings words)
 {
     for (TGCode g : {G93, G94, G95})
         if (b.HasG(g)) {
             s.FeedMode = g;
             s.Feed = 0;  // a new feed mode starts without a feed
         }
+    if (words == TWordMeanings::FanucLathe) {
+        // G98 and G99 are the feed modes there; the feed stays.
+        if (b.HasG(G98))
+            s.FeedMode = G94;
+        if (b.HasG(G99))
+            s.FeedMode = G95;
+        if (b.HasG(LatheG50) && b.Has('s') && b.Val('s') > 0)
+            s.SpeedLimited = true;
+    }
     if (b.Has('f')) {
         s.Feed = b.Val('f');
         s.FeedGiven = true;
     }
-    if (b.Has('s'))
+    if (b.Has('s') && !b.HasG(LatheG50))
         s.Speed = b.Val('s');
     if (codes.Motion) {
         s.MotionMode = MotionOf(*codes.Motion);
@@ -510,17 +632,19 @@ std::optional<Verdict> CheckFeedMove(const Block& b, const ModalState& next)
 
 class Checker {
 public:
-    explicit Checker(TLineEnds ends) : ends_(ends) {}
+    Checker(TLineEnds ends, const TControllerProfile& profile) : ends_(ends), profile_(profile) {}
     TControllerReport Run(std::string_view program);
 
 private:
     void Add(TControllerFindingKind kind, std::int32_t line, std::string text);
     std::optional<Verdict> Line(std::string_view content);
+    std::optional<Verdict> ControllerLineRule(std::string_view content) const;
     std::optional<Verdict> Execute(const Block& b);
     std::optional<Verdict> SpindleWarning(const ModalState& next);
     void Commit(const Block& b, const ModalState& next);
 
     TLineEnds ends_;
+    const TControllerProfile& profile_;
     TControllerReport report_;
     TControllerFindingKind lastKind_ = TControllerFindingKind::Refused;
     std::string lastText_;
@@ -578,7 +702,7 @@ std::optional<Verdict> Checker::Execute(const Block& b)
     if (auto v = CheckWordsRequired(b, codes))
         return v;
     std::optional<Verdict> warning = NotFollowed(b, codes, state_);
-    const ModalState next = StateAfter(b, codes, state_);
+    const ModalState next = StateAfter(b, codes, state_, profile_.Words);
     if (!warning) {
         if (auto v = CheckAxisWords(b, codes, next))
             return v;
@@ -588,7 +712,13 @@ std::optional<Verdict> Checker::Execute(const Block& b)
             warning = SpindleWarning(next);
         }
     }
+    if (!warning && profile_.Words == TWordMeanings::FanucLathe && b.HasG(G96) && !next.SpeedLimited)
+        warning = Verdict{TControllerFindingKind::Warning,
+                          "constant surface speed (G96) without a G50 S spindle speed limit before it: on a small "
+                          "diameter the spindle runs up to its maximum; add e.g. G50 S2500 to the header"};
     Commit(b, next);
+    if (!warning)
+        warning = b.Warning;
     return warning;
 }
 
@@ -620,12 +750,48 @@ std::optional<Verdict> Compress(std::string_view s, std::string& c)
     return std::nullopt;
 }
 
+// The rules of the controller's own line reader: its line length, the characters it acts on wherever they
+// stand, a "%" line where it takes none.
+std::optional<Verdict> Checker::ControllerLineRule(std::string_view s) const
+{
+    const std::string name(profile_.DisplayName);
+    if (profile_.RealtimeCharacters) {
+        const std::size_t at = s.find_first_of("!~?");
+        if (at != std::string_view::npos) {
+            const char c = s[at];
+            const char* what = c == '!' ? "feed hold" : c == '~' ? "cycle start" : "status report";
+            return Refuse(Quoted(std::string(1, c)) + " in the line: " + name + " acts on it wherever it stands, "
+                          "comments included (" + what + "); remove it or write it otherwise");
+        }
+    }
+    if (!profile_.PercentLines && IsPercentLine(s))
+        return Refuse("\"%\" line, which " + name + " refuses; remove it");
+    std::size_t count = 0;
+    switch (profile_.LineLimit) {
+    case TLineLimit::BytesWithLineEnd: return std::nullopt;  // counted with the line ends by the caller
+    case TLineLimit::Characters:
+        count = CountCharacters(s);
+        if (count >= profile_.MaxLine)
+            return Refuse("line of " + std::to_string(count) + " characters; " + name + " reads at most " +
+                          std::to_string(profile_.MaxLine - 1) + "; shorten it");
+        return std::nullopt;
+    case TLineLimit::WordCharacters:
+        count = WordCharacters(s);
+        if (count >= profile_.MaxLine)
+            return Refuse("line of " + std::to_string(count) + " characters without its blanks and comments; " +
+                          name + " keeps at most " + std::to_string(profile_.MaxLine - 1) +
+                          " and refuses the line; shorten it or split it in two");
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 std::optional<Verdict> Checker::Line(std::string_view s)
 {
     if (auto v = Compress(s, compressed_))
         return v;
     Block b;
-    if (auto v = ReadWords(compressed_, b))
+    if (auto v = ReadWords(compressed_, b, profile_))
         return v;
     return Execute(b);
 }
@@ -677,7 +843,7 @@ TControllerReport Checker::Run(std::string_view program)
         Add(TControllerFindingKind::Refused, lastLine, "the program is empty");
         return std::move(report_);
     }
-    const bool percent = firstLine.Bytes < MaxLineBytes && IsPercentLine(firstLine.Content);
+    const bool percent = profile_.PercentLines && firstLine.Bytes < MaxLineBytes && IsPercentLine(firstLine.Content);
     std::size_t k = percent ? first + 1 : 0;
     if (!percent)
         next = 0;
@@ -700,10 +866,14 @@ TControllerReport Checker::Run(std::string_view program)
             endLine = line;
             continue;
         }
-        if (bytes >= MaxLineBytes) {
+        if (profile_.LineLimit == TLineLimit::BytesWithLineEnd && bytes >= MaxLineBytes) {
             Add(TControllerFindingKind::Refused, line,
                 "line of " + std::to_string(bytes) + " bytes with its line end; a controller reads at most " +
                     std::to_string(MaxLineBytes - 1) + "; shorten it");
+            continue;
+        }
+        if (auto v = ControllerLineRule(content)) {
+            Add(v->Kind, line, std::move(v->Text));
             continue;
         }
         if (auto v = Line(content))
@@ -729,9 +899,9 @@ std::string GCodeName(std::int32_t tenfold)
     return s;
 }
 
-TControllerReport CheckForController(std::string_view program, TLineEnds ends)
+TControllerReport CheckForController(std::string_view program, TLineEnds ends, TController controller)
 {
-    return Checker(ends).Run(program);
+    return Checker(ends, ProfileOf(controller)).Run(program);
 }
 
 std::string DescribeControllerFinding(const TControllerFinding& finding)

@@ -1,9 +1,13 @@
 // The controller check: what a G-code controller will refuse in a program, or run in a way a user should look
 // at, line by line, with what to change.
 //
-// The rules are those of the common open lathe controller's interpreter alone, read as it reads a program
-// file. Other dialects give the same words other meanings (on a Fanuc-style lathe G90 and G94 are cycles, and
-// G7, G8 and G95 are no mode words): a program this check passes is not thereby fit for them.
+// The rules below are those of the common open lathe controller's interpreter, read as it reads a program
+// file; they are the whole check for the default profile. Other dialects give the same words other meanings
+// (on a Fanuc-style lathe G90 and G94 are cycles, and G7, G8 and G95 are no mode words): the check for another
+// controller adds the rules of its profile (ControllerProfile.h) — its line length, the codes it refuses or
+// runs in a way to look at, its block numbers, "%" lines and the characters its reader acts on anywhere — and,
+// for a Fanuc-style lathe, reads G98/G99 as the feed modes, G50 as the speed limit or coordinate setting and
+// U and W as incremental axes, and warns about a tool word not of the form T0101 and a length without a point.
 //
 // The rules:
 //   - Lines end at LF; a CR is a blank. A line of 254 bytes or more, its LF counted, is refused; so is a
@@ -26,6 +30,8 @@
 // Warnings are for programs the controller runs but a user should look at: a feed move with the spindle not
 // started, lines after the program end.
 #pragma once
+
+#include "ControllerProfile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -61,7 +67,9 @@ inline constexpr std::size_t MaxControllerFindings = 1000;
 // the window saves them (the line-length limit counts the CR, whether the text has it or not).
 enum class TLineEnds : std::uint8_t { AsGiven, CrLf };
 
-TControllerReport CheckForController(std::string_view program, TLineEnds ends = TLineEnds::AsGiven);
+// The check for the given controller's rules (ControllerProfile.h); the common rules above hold for each.
+TControllerReport CheckForController(std::string_view program, TLineEnds ends = TLineEnds::AsGiven,
+                                     TController controller = TController::LinuxCnc);
 
 // A G code from its number times ten: "G2", "G38.2".
 std::string GCodeName(std::int32_t tenfold);

@@ -52,7 +52,7 @@ std::string FeedText(const TFeedRun& run, DecimalSeparator sep)
 }
 
 // The feed run's finding, if any.
-std::optional<TPlausibilityFinding> JudgeFeed(const TFeedRun& run, const std::optional<double>& minutes,
+std::optional<TPlausibilityFinding> JudgeFeed(const TFeedRun& run, const std::optional<double>& minutes, bool lathe,
                                               DecimalSeparator sep)
 {
     if (!(run.Feed > 0))
@@ -71,7 +71,9 @@ std::optional<TPlausibilityFinding> JudgeFeed(const TFeedRun& run, const std::op
     else
         return std::nullopt;
     const std::string per = run.PerRev ? " a turn" : " a minute";
-    const std::string other = run.PerRev ? "per minute (G94)" : "per revolution (G95)";
+    // A Fanuc-style lathe spells the feed modes G98 and G99.
+    const std::string other = run.PerRev ? (lathe ? "per minute (G98)" : "per minute (G94)")
+                                         : (lathe ? "per revolution (G99)" : "per revolution (G95)");
     return TPlausibilityFinding{TPlausibilityKind::Warning, run.Line,
                                 FeedText(run, sep) + " (" + bound + unit + per + ") gives " +
                                     Minutes(minutes, sep) + ": is it meant " + other + "?"};
@@ -103,8 +105,9 @@ std::vector<TPlausibilityFinding> CheckPlausibility(const TToolpath& path)
         else
             minutes.reset();
     }
+    const bool lathe = ProfileOf(path.ReadFor).Words == TWordMeanings::FanucLathe;
     for (const Feed& feed : feeds)
-        if (std::optional<TPlausibilityFinding> f = JudgeFeed(*feed.First, feed.Minutes, sep))
+        if (std::optional<TPlausibilityFinding> f = JudgeFeed(*feed.First, feed.Minutes, lathe, sep))
             findings.push_back(std::move(*f));
 
     const TFigures& fig = path.Figures;

@@ -336,11 +336,12 @@ void CheckToolpath(TToolpath& path, const TStock& given, std::size_t workBudget)
     path.CheckComplete = true;
 }
 
-TToolpath BuildToolpath(std::string_view text, const TGCodeInputs& inputs, DecimalSeparator sep, TLineEnds ends)
+TToolpath BuildToolpath(std::string_view text, const TGCodeInputs& inputs, DecimalSeparator sep, TLineEnds ends,
+                        TController controller)
 {
-    TToolpath path = ReadToolpath(text, sep);
+    TToolpath path = ReadToolpath(text, sep, controller);
     CheckToolpath(path, StockFromInputs(inputs, sep));
-    path.Controller = CheckForController(text, ends);
+    path.Controller = CheckForController(text, ends, controller);
     path.ControllerChecked = true;
     path.Plausibility = CheckPlausibility(path);
     return path;

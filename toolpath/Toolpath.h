@@ -199,6 +199,7 @@ struct TToolpath {
     DecimalSeparator Separator = U'.';
     std::vector<TFeedRun> FeedRuns;                 // in the order of the moves
     std::int32_t UnlimitedSurfaceSpeedLine = -1;    // the first G96 without a speed limit; -1: none
+    TController ReadFor = TController::LinuxCnc;    // whose words the program was read in
 
     // Set by whoever runs the plausibility check (BuildToolpath does).
     std::vector<TPlausibilityFinding> Plausibility;
@@ -225,9 +226,10 @@ struct TToolpath {
 
 inline constexpr std::size_t MaxNotes = 10000;
 
-// Reads a program. The text form splits lines at CR LF, LF or CR.
-TToolpath ReadToolpath(std::string_view text, DecimalSeparator sep);
-TToolpath ReadToolpath(const std::vector<std::string>& lines, DecimalSeparator sep);
+// Reads a program, its words as the controller reads them. The text form splits lines at CR LF, LF or CR.
+TToolpath ReadToolpath(std::string_view text, DecimalSeparator sep, TController controller = TController::LinuxCnc);
+TToolpath ReadToolpath(const std::vector<std::string>& lines, DecimalSeparator sep,
+                       TController controller = TController::LinuxCnc);
 
 // The stock the inputs describe, read as the generator reads them.
 TStock StockFromInputs(const TGCodeInputs& inputs, DecimalSeparator sep);
@@ -245,7 +247,7 @@ void CheckToolpath(TToolpath& path, const TStock& stock, std::size_t workBudget 
 // does after every change. The controller check counts line lengths with the given line ends: by default as
 // the program is saved, every line followed by CR LF; the command line checks a program file as it is.
 TToolpath BuildToolpath(std::string_view text, const TGCodeInputs& inputs, DecimalSeparator sep,
-                        TLineEnds ends = TLineEnds::CrLf);
+                        TLineEnds ends = TLineEnds::CrLf, TController controller = TController::LinuxCnc);
 
 // Texts for people. Line numbers in them count from 1.
 std::string DescribeFinding(const TFinding& finding);  // "N130 (line 13): rapid move through material"

@@ -41,6 +41,7 @@ enum class Motion : std::uint8_t { None, Rapid, Feed, Other };
 // The words of one block that the model uses.
 struct Block {
     std::optional<double> X, Z, F;
+    std::optional<double> U, W;  // incremental X and Z of a Fanuc-style lathe
     std::optional<std::int64_t> N;
     std::optional<Motion> MotionMode;
     TGCode OtherMotionCode = 0;  // a motion code the model does not draw
@@ -50,13 +51,24 @@ struct Block {
     std::optional<bool> SurfaceSpeed;    // G96 (true), G97 (false)
     TGCode PositionCode = 0;     // a code that uses the axis words otherwise
     TGCode FrameCode = 0;        // a coordinate system the block's motion runs in
+    bool SpeedLimit = false;     // G50 of a Fanuc-style lathe: S is the spindle speed limit
 };
+
+// G50 of a Fanuc-style lathe: the spindle speed limit with S, the coordinate setting with X and Z.
+constexpr TGCode LatheG50 = 500;
 
 class Reader {
 public:
-    explicit Reader(DecimalSeparator sep) : sep_(sep), sepText_(Utf8(sep))
+    Reader(DecimalSeparator sep, TWordMeanings words, TController controller)
+        : sep_(sep), sepText_(Utf8(sep)), words_(words)
     {
         path_.Separator = sep;
+        path_.ReadFor = controller;
+        if (words_ == TWordMeanings::FanucLathe) {
+            // X is a diameter by a parameter of the control, whatever the program says.
+            diameter_ = diameterStated_ = true;
+            path_.Diameter = true;
+        }
     }
 
     void Reserve(std::size_t moves) { path_.Moves.reserve(moves); }
@@ -67,6 +79,7 @@ private:
     void Note(TNoteKind kind, std::int32_t code = 0);
     bool ReadNumber(std::string_view s, std::size_t& i, Number& out);
     void Word(char letter, const Number& n, Block& b);
+    void LatheGCode(TGCode code, Block& b) const;
     void Comment(std::string_view content);
     void Apply(const Block& b);
     void ApplyModes(const Block& b);
@@ -78,6 +91,7 @@ private:
 
     DecimalSeparator sep_;
     std::string sepText_;
+    TWordMeanings words_;
     TToolpath path_;
     std::int32_t line_ = -1;
     std::size_t firstNoteOfLine_ = 0;
@@ -99,6 +113,7 @@ private:
     bool spindleOn_ = false;      // M3 or M4 in force
     bool surfaceSpeed_ = false;   // G96 in force
     double speedLimit_ = 0;       // the D of the G96 in force; 0: none
+    double latheSpeedLimit_ = 0;  // the S of the last G50 of a Fanuc-style lathe; 0: none
 
     // Cutting time of the feed moves so far, and why it is not known when it is not.
     double minutes_ = 0;
@@ -243,6 +258,30 @@ void ReadGCode(TGCode code, Block& b)
     }
 }
 
+// A G code as a Fanuc-style lathe (G-code system A) reads it: G98 and G99 the feed modes, G90, G92 and G94
+// cycles the model does not draw, G50 the speed limit or the coordinate setting; G7, G8, G91 and G95 are no
+// codes there and the controller check refuses them.
+void Reader::LatheGCode(TGCode code, Block& b) const
+{
+    using namespace codes;
+    switch (code) {
+    case G98: b.PerRev = false; return;
+    case G99: b.PerRev = true; return;
+    case G90: case G92: case G94:
+        b.MotionMode = Motion::Other;
+        b.OtherMotionCode = code;
+        return;
+    case LatheG50:
+        b.SpeedLimit = true;
+        b.PositionCode = G92;
+        return;
+    case G7: case G8: case G91: case G93: case G95:
+        return;
+    default:
+        ReadGCode(code, b);
+    }
+}
+
 void Reader::Word(char letter, const Number& n, Block& b)
 {
     if (n.Exponent)
@@ -264,6 +303,11 @@ void Reader::Word(char letter, const Number& n, Block& b)
     case 'F':
         set(b.F);
         return;
+    case 'U':
+    case 'W':
+        if (words_ == TWordMeanings::FanucLathe)
+            set(letter == 'U' ? b.U : b.W);
+        return;
     case 'N': {
         if (n.Fraction || n.Exponent || std::fabs(n.Value) >= 9.0e18) {
             Note(TNoteKind::UnreadableWord, letter);
@@ -281,7 +325,10 @@ void Reader::Word(char letter, const Number& n, Block& b)
         if (!(std::fabs(tenfold) < 1.0e4) || tenfold != std::nearbyint(tenfold))
             return;  // not a code of any group the model knows
         const TGCode code = static_cast<TGCode>(tenfold);
-        ReadGCode(code, b);
+        if (words_ == TWordMeanings::FanucLathe)
+            LatheGCode(code, b);
+        else
+            ReadGCode(code, b);
         return;
     }
     case 'S':
@@ -350,7 +397,7 @@ void Reader::Apply(const Block& b)
     }
     if (ApplyPositionCodes(b))
         return;
-    if (b.X || b.Z)
+    if (b.X || b.Z || b.U || b.W)
         Move(b);
 }
 
@@ -364,7 +411,9 @@ void Reader::ApplyModes(const Block& b)
         feedSet_ = true;
         feedLine_ = line_;
     }
-    if (b.S)
+    if (b.S && b.SpeedLimit)
+        latheSpeedLimit_ = *b.S;
+    else if (b.S)
         spindle_ = *b.S;
     if (b.SpindleOn)
         spindleOn_ = *b.SpindleOn;
@@ -372,7 +421,9 @@ void Reader::ApplyModes(const Block& b)
         surfaceSpeed_ = *b.SurfaceSpeed;
         // The limit is the D of the G96 block; a G96 without one runs without a limit.
         speedLimit_ = surfaceSpeed_ && b.D && *b.D > 0 ? *b.D : 0;
-        if (surfaceSpeed_ && speedLimit_ == 0 && path_.UnlimitedSurfaceSpeedLine < 0)
+        if (words_ == TWordMeanings::FanucLathe)
+            speedLimit_ = surfaceSpeed_ ? latheSpeedLimit_ : 0;  // the controller check tells a missing one
+        else if (surfaceSpeed_ && speedLimit_ == 0 && path_.UnlimitedSurfaceSpeedLine < 0)
             path_.UnlimitedSurfaceSpeedLine = line_;
     }
     if (b.Inches) {
@@ -448,6 +499,15 @@ void Reader::Move(const Block& b)
         const double v = *b.Z;
         target.Z = incremental_ ? pos_.Z + v : v;
         kz = incremental_ ? knownZ_ : true;
+    }
+    // U and W: incremental X (a diameter) and Z of a Fanuc-style lathe.
+    if (b.U && !b.X) {
+        target.X = pos_.X + *b.U * 0.5;
+        kx = knownX_;
+    }
+    if (b.W && !b.Z) {
+        target.Z = pos_.Z + *b.W;
+        kz = knownZ_;
     }
     if (!std::isfinite(target.X))
         kx = false;
@@ -624,17 +684,17 @@ std::size_t TToolpath::FlaggedMoves() const
         std::count_if(Moves.begin(), Moves.end(), [](const TMove& m) { return m.Flagged(); }));
 }
 
-TToolpath ReadToolpath(std::string_view text, DecimalSeparator sep)
+TToolpath ReadToolpath(std::string_view text, DecimalSeparator sep, TController controller)
 {
-    Reader r(sep);
+    Reader r(sep, ProfileOf(controller).Words, controller);
     r.Reserve(MoveLinesAtMost(text));
     ForEachLine(text, [&](std::string_view line) { r.Line(line); });
     return r.Finish();
 }
 
-TToolpath ReadToolpath(const std::vector<std::string>& lines, DecimalSeparator sep)
+TToolpath ReadToolpath(const std::vector<std::string>& lines, DecimalSeparator sep, TController controller)
 {
-    Reader r(sep);
+    Reader r(sep, ProfileOf(controller).Words, controller);
     r.Reserve(lines.size());
     for (const auto& line : lines)
         r.Line(line);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the README's pictures from the current build: docs/window.png (the window on the example job) and
-# docs/window-preview.png (the window with View > Toolpath Preview open, flagging a rapid typed into the program).
+# docs/window-preview.png (the window with View > Toolpath Preview open, flagging a rapid typed into the program),
+# and docs/controllers.png (the example's program for two controllers side by side, from cylgen-cli).
 # Runs the real window on a private Xvfb, photographs the screen and crops it to the windows.
 # Needs xvfb, xdotool, imagemagick (tools/packages-pictures.txt) and fonts-wine (tools/packages-run.txt).
 # Usage: tools/readme-pictures.sh [BUILD]
@@ -66,3 +67,17 @@ xdotool type --delay 30 $'\nG0 X40 Z-15'
 xdotool mousemove 0 999
 sleep 1
 shoot "$root/docs/window-preview.png" "$main" "$preview"
+
+# The same job written for two controllers side by side (docs/controllers.png): the example made runnable, feed
+# per revolution, spindle in the header, program end in the footer, from cylgen-cli.
+job=(--settings "$root/examples/example-Data.ini" --decimal-separator . --set FeedRateMode=1 --set Feedrate=0.15
+     --set NumberofHeaderLines=1 --set "HeaderLine0=S800 M3" --set NumberofFooterLines=2 --set FooterLine0=M5
+     --set FooterLine1=M30)
+for controller in linuxcnc fanuc; do
+  { echo "cylgen-cli --controller $controller"; echo; "$build/cylgen-cli" "${job[@]}" --controller "$controller" | tr -d '\r'; } \
+    > "$work/$controller.txt"
+  convert -background white -fill black -font DejaVu-Sans-Mono -pointsize 12 label:"$(sed 's/%/%%/g' "$work/$controller.txt")" \
+    -bordercolor white -border 14 "$work/$controller.png"
+done
+convert "$work/linuxcnc.png" "$work/fanuc.png" -gravity north +append -strip "$root/docs/controllers.png"
+echo "$root/docs/controllers.png"

@@ -301,7 +301,12 @@ bool TPreviewWindow::eventFilter(QObject* watched, QEvent* event)
 void TPreviewWindow::Rebuild(const std::string& program, const TGCodeInputs& inputs, DecimalSeparator separator,
                              const std::string& generationError)
 {
-    path_ = BuildToolpath(program, inputs, separator);
+    const TController controller = owner_.Session->Controller();
+    path_ = BuildToolpath(program, inputs, separator, TLineEnds::CrLf, controller);
+    // The program is read and checked for the controller chosen; the preview names any but the default.
+    setWindowTitle(controller == TController::LinuxCnc
+                       ? Title()
+                       : Title() + QStringLiteral(" \u2014 ") + QString::fromUtf8(ProfileOf(controller).DisplayName));
     path_.GenerationError = generationError;
     path_.InputNotes = InputReadingNotes(inputs, separator);
     Canvas->FitView();

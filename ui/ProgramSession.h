@@ -7,6 +7,7 @@
 // too, with the box's text and the inputs of the last regeneration.
 #pragma once
 
+#include "ControllerProfile.h"
 #include "GCode.h"
 
 #include <QObject>
@@ -38,6 +39,11 @@ public:
     // A new locale: the next regeneration writes numbers with this separator. Announces nothing.
     void SetSeparator(DecimalSeparator separator) { separator_ = separator; }
 
+    // The controller the program is written and checked for. A new one announces nothing: the window
+    // regenerates.
+    TController Controller() const { return controller_; }
+    void SetController(TController controller) { controller_ = controller; }
+
     // The error that stopped the last regeneration short of the program's end, as the error box words it
     // before its full stop; empty when it ran to the end. An edit by hand does not change it: the lines the
     // failed run left are still short of the end.
@@ -60,6 +66,7 @@ private:
     std::function<std::string()> readBox_;
     TGCodeInputs inputs_;
     DecimalSeparator separator_ = U'.';
+    TController controller_ = TController::LinuxCnc;
     mutable std::string text_;
     mutable bool textInBox_ = false;  // text_ is out of date: the box's text counts
     std::string generationError_;

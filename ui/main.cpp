@@ -1,6 +1,7 @@
 // The entry point: one window, its event loop, exit code 0 (1 when the session ended and the settings could
 // not be saved).
 #include "Application.h"
+#include "ControllerMenu.h"
 #include "CylinderForm.h"
 #include "PreviewMenu.h"
 #include "SessionEnd.h"
@@ -75,6 +76,7 @@ int main(int argc, char** argv)
         try {
             form = cylgen::TCylinderForm::Create();
             cylgen::AddPreviewMenu(*form);
+            cylgen::AddControllerMenu(*form);
             // A session that ends closes the window as File > Exit does, which saves the settings.
             cylgen::CloseOnSessionEnd(*form);
             form->CentreOnScreen();

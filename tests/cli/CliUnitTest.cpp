@@ -89,6 +89,9 @@ TEST(CommandLine, ReadsEveryOption)
     EXPECT_FALSE(ParseCommandLine({"--check-file=-"}).Check);
     EXPECT_EQ(ParseCommandLine({"--decimal-separator", "."}).Separator, U'.');
     EXPECT_TRUE(ParseCommandLine({}).Sets.empty());
+    EXPECT_EQ(ParseCommandLine({}).Controller, TController::LinuxCnc);
+    EXPECT_EQ(ParseCommandLine({"--controller", "fanuc"}).Controller, TController::Fanuc);
+    EXPECT_EQ(ParseCommandLine({"--contr=grbl"}).Controller, TController::Grbl);
 }
 
 TEST(CommandLine, AbbreviationsShortOptionsAndTheEndOfTheOptions)
@@ -160,6 +163,10 @@ TEST(CommandLine, RefusesWhatItCannotUse)
         {{"--svg"}, "--svg needs a value"},
         {{"--svg="}, "--svg needs a file name"},
         {{"--svg", "a.svg", "--svg=b.svg"}, "--svg is given more than once"},
+        {{"--controller", "fanucc"}, "--controller must be one of linuxcnc, fanuc, grblhal, grbl, not \"fanucc\""},
+        {{"--controller", "Fanuc"}, "--controller must be one of linuxcnc, fanuc, grblhal, grbl, not \"Fanuc\""},
+        {{"--controller", "grbl", "--controller=grbl"}, "--controller is given more than once"},
+        {{"--c", "x"}, "option \"--c\" is ambiguous: --check, --check-file, --controller"},
     };
     for (const auto& c : cases) {
         std::string joined;
@@ -258,6 +265,7 @@ struct PictureCall {
     std::string Path, Program;
     TGCodeInputs Inputs;
     DecimalSeparator Separator = 0;
+    TController Controller = TController::LinuxCnc;
 };
 
 struct CliRun {
@@ -273,8 +281,8 @@ CliRun RunWithPictures(std::vector<std::string> args, const char* failure = null
     context.Env = [](const char*) -> const char* { return nullptr; };
     context.ExecutablePath = "/nonexistent/cylgen-cli";
     context.WriteSvg = [&run, failure](const std::string& path, std::string_view program, const TGCodeInputs& in,
-                                       DecimalSeparator sep) {
-        run.Pictures.push_back({path, std::string(program), in, sep});
+                                       DecimalSeparator sep, TController controller) {
+        run.Pictures.push_back({path, std::string(program), in, sep, controller});
         if (failure)
             throw Exception(failure);
     };
@@ -323,3 +331,52 @@ TEST(SvgOption, AFailedPictureIsExitOneWithItsMessage)
 }
 
 } // namespace
+
+// --controller: the program is written and checked for the controller; a job it cannot take is refused, with what
+// to change, and nothing is written.
+TEST(ControllerOption, WritesChecksAndRefusesForTheController)
+{
+    const std::vector<std::string> job = {"--settings", "/dev/null", "--set", "StartpointX=50", "--set", "EndpointX=48",
+                                          "--set", "EndpointZ=-30", "--set", "Feedrate=0.15", "--set", "FeedRateMode=1",
+                                          "--set", "NumberofFooterLines=1", "--set", "FooterLine0=M30", "--svg", "p.svg"};
+    const auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> args = job;
+        args.insert(args.end(), more.begin(), more.end());
+        return RunWithPictures(args);
+    };
+    const struct {
+        const char* Name;
+        std::vector<std::string> Args;
+        int Exit;
+        const char* ProgramStart;  // empty: no program
+        const char* Err;           // a part of standard error
+    } cases[] = {
+        {"fanuc", {"--controller", "fanuc", "--set", "NumberofHeaderLines=1", "--set", "HeaderLine0=S800 M3", "--check"},
+         0, "%\r\n(Start Point X50.000 Z0.000)\r\n", ""},
+        {"fanuc radius", {"--controller", "fanuc", "--set", "MeasurementMode=1"}, 1, "",
+         "cylgen-cli: Fanuc-style lathes take X as a diameter: choose Diameter.\n"},
+        {"grbl per revolution", {"--controller", "grbl", "--set", "MeasurementMode=1"}, 1, "",
+         "cylgen-cli: Grbl 1.1 has no feed per revolution (G95): choose Units Per Minute.\n"},
+        {"grbl diameter", {"--controller", "grbl", "--set", "FeedRateMode=0"}, 1, "",
+         "cylgen-cli: Grbl 1.1 has no diameter mode (G7): choose Radius and give X as a radius.\n"},
+        {"grbl question mark", {"--controller", "grbl", "--set", "MeasurementMode=1", "--set", "FeedRateMode=0",
+                                "--set", "NumberofHeaderLines=1", "--set", "HeaderLine0=(tool 1?)", "--check"},
+         3, "(Start Point X50.0000 Z0.0000)\r\n",
+         "cylgen-cli: line 6: \"?\" in the line: Grbl 1.1 acts on it wherever it stands, comments included "
+         "(status report); remove it or write it otherwise\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const CliRun run = with(c.Args);
+        EXPECT_EQ(run.Exit, c.Exit) << run.Err;
+        EXPECT_NE(run.Err.find(c.Err), std::string::npos) << run.Err;
+        if (*c.ProgramStart == 0) {
+            EXPECT_EQ(run.Out, "");
+            EXPECT_TRUE(run.Pictures.empty());
+            continue;
+        }
+        EXPECT_TRUE(run.Out.starts_with(c.ProgramStart)) << run.Out.substr(0, 80);
+        ASSERT_EQ(run.Pictures.size(), 1u);
+        EXPECT_EQ(run.Pictures[0].Controller, ParseCommandLine(c.Args).Controller);
+    }
+}

@@ -342,3 +342,86 @@ TEST(SafeStrToFloat, MinusSignsOutsideAsciiAreMinusOtherCharactersAreDropped)
         EXPECT_EQ(HowSafeStrToFloatReads(spelled, U'.'), HowSafeStrToFloatReads(ascii, U'.')) << ascii;
     }
 }
+
+// The three-decimal patterns round the exact extended value once, a half thousandth away from zero: never the
+// four-decimal text, nor the 18 significant digits the four-decimal patterns start from.
+TEST(FormatFloat, ThreeDecimalsRoundTheExactValueOnce)
+{
+    // Three units in the last place below the nearest value to 1.0005: below the tie, though its 18 significant
+    // digits are 1.00050000000000000 and its four decimals 1.0005.
+    ExtendedBits bits = BitsOf(X("1.0005"));
+    bits.significand -= 3;
+    const Extended belowTie = FromBits(bits);
+    ASSERT_EQ(FormatFloat(FloatPattern::Fixed4, belowTie, U'.'), "1.0005");
+
+    const struct {
+        Extended Value;
+        const char* Fixed3;
+        const char* Fixed2To3;
+    } cases[] = {
+        {belowTie, "1.000", "1.00"},
+        {-belowTie, "-1.000", "-1.00"},
+        {X("0.0625"), "0.063", "0.063"},     // an exact tie goes away from zero
+        {X("-0.0625"), "-0.063", "-0.063"},
+        {X("2.5625"), "2.563", "2.563"},
+        {X("48.05"), "48.050", "48.05"},
+        {X("-0.0004"), "0.000", "0.00"},     // what rounds to zero has no sign
+        {X("-0.0"), "0.000", "0.00"},
+        {X("0.9996"), "1.000", "1.00"},
+        {X("999.99951"), "1000.000", "1000.00"},
+        {X("123456789012345.678"), "123456789012345.678", "123456789012345.678"},
+        {X("1e20"), "1E20", "1E20"},
+        {X("1e-30"), "0.000", "0.00"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatFloat(FloatPattern::Fixed3, c.Value, U'.'), c.Fixed3) << c.Fixed3;
+        EXPECT_EQ(FormatFloat(FloatPattern::Fixed2To3, c.Value, U'.'), c.Fixed2To3) << c.Fixed3;
+    }
+    EXPECT_EQ(FormatFloat(FloatPattern::Fixed3, X("12.5"), U','), "12,500");
+}
+
+#if !defined(CYLGEN_SOFT_EXTENDED) && (defined(__x86_64__) || defined(__i386__))
+// Against the C library's exact decimal expansion of the x87 value, rounded by hand on its text.
+TEST(FormatFloat, ThreeDecimalsAgreeWithTheExactExpansion)
+{
+    std::mt19937_64 rng(20261216);
+    auto reference = [](long double v) {
+        char buf[400];
+        std::snprintf(buf, sizeof buf, "%.130Lf", std::fabs(v));  // exact for every value tried here
+        std::string s = buf;
+        const std::size_t point = s.find('.');
+        std::string kept = s.substr(0, point) + s.substr(point + 1, 3);
+        if (s[point + 4] >= '5') {
+            std::size_t k = kept.size();
+            while (k > 0 && kept[k - 1] == '9')
+                kept[--k] = '0';
+            if (k == 0)
+                kept.insert(kept.begin(), '1');
+            else
+                ++kept[k - 1];
+        }
+        std::string out = kept.substr(0, kept.size() - 3) + "." + kept.substr(kept.size() - 3);
+        if (std::signbit(v) && out.find_first_not_of("0.") != std::string::npos)
+            out.insert(out.begin(), '-');
+        return out;
+    };
+    std::uniform_int_distribution<int> exponent(-40, 48);
+    for (int i = 0; i < 200000; ++i) {
+        ExtendedBits bits;
+        bits.significand = rng() | (1ull << 63);
+        bits.signExp = static_cast<std::uint16_t>(16383 + exponent(rng) + ((rng() & 1) ? 0x8000 : 0));
+        // Near a tie too: a whole number of 1/2000ths, and its neighbours.
+        const Extended tie = Extended(static_cast<std::int64_t>(rng() % 4000000000)) / Extended(2000.0);
+        for (Extended v : {FromBits(bits), tie}) {
+            ExtendedBits near = BitsOf(v);
+            for (int step : {0, -1, 1}) {
+                ExtendedBits b = near;
+                if (b.significand > (1ull << 63) + 1 && b.significand < ~0ull)
+                    b.significand += step;
+                const Extended w = FromBits(b);
+                ASSERT_EQ(FormatFloat(FloatPattern::Fixed3, w, U'.'), reference(w)) << Bits(double(w));
+            }
+        }
+    }
+}
+#endif

@@ -1,0 +1,99 @@
+// Proof of the fanuc programs against the interpreter: a Fanuc-style lathe has no open interpreter to run, so
+// each fanuc program of a seeded spread of jobs is translated back mechanically into LinuxCNC's words ("%"
+// lines dropped, G98 to G94, G99 to G95, G7 and G90 into the modal line) and run through rs274 beside the
+// linuxcnc program of the same job: the moves must agree within half a unit of the last digit the fanuc
+// program writes. How rs274 is run: tests/common/Rs274Run.h.
+#include "ControllerProfile.h"
+#include "GCode.h"
+#include "ListSink.h"
+#include "Printers.h"
+#include "Rs274Run.h"
+#include "SeededJobs.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace cylgen {
+namespace {
+
+using namespace test;
+
+// The fanuc program in LinuxCNC's words, changing nothing but the words the two dialects spell differently.
+std::string BackTranslated(const std::vector<std::string>& fanuc)
+{
+    std::string text;
+    for (std::string line : fanuc) {
+        if (line == "%")
+            continue;
+        for (const auto& [from, to] : {std::pair<const char*, const char*>{"G18 G21 G99", "G18 G90 G7 G21 G95"},
+                                       {"G18 G21 G98", "G18 G90 G7 G21 G94"},
+                                       {"G18 G20 G99", "G18 G90 G7 G20 G95"},
+                                       {"G18 G20 G98", "G18 G90 G7 G20 G94"}}) {
+            if (const std::size_t at = line.find(from); at != std::string::npos && at + std::string(from).size() == line.size())
+                line.replace(at, std::string(from).size(), to);
+        }
+        text += line + "\r\n";
+    }
+    return text;
+}
+
+std::string LinuxCncText(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const auto& line : lines)
+        text += line + "\r\n";
+    return text;
+}
+
+TEST(FanucBackTranslation, MovesAgreeWithTheLinuxCncProgramWithinHalfAUnit)
+{
+    ASSERT_TRUE(Rs274Available()) << kRs274 << " is missing: install the Debian package linuxcnc-uspace (make deps)";
+    SeededJobs jobs(4217);
+    const TProgramDialect& fanuc = ProfileOf(TController::Fanuc).Dialect;
+    int tried = 0;
+    std::size_t moves = 0;
+    while (tried < 120) {
+        TGCodeInputs in = jobs.Next();
+        if (in.MeasurementMode != 0)
+            continue;  // refused: a Fanuc-style lathe takes X as a diameter
+        ++tried;
+        SCOPED_TRACE(::testing::PrintToString(in));
+        TStringListSink plain, mine;
+        GenerateGCode(in, plain, U'.');
+        GenerateGCode(in, mine, U'.', fanuc);
+        // The two runs go side by side.
+        Rs274Job theirsJob(LinuxCncText(plain.Lines));
+        Rs274Job mineJob(BackTranslated(mine.Lines));
+        const RunResult theirs = theirsJob.Finish();
+        const RunResult back = mineJob.Finish();
+        ASSERT_EQ(theirs.Status, 0) << (theirs.Errors.empty() ? "" : theirs.Errors[0]);
+        ASSERT_EQ(back.Status, 0) << (back.Errors.empty() ? "" : back.Errors[0]);
+        ASSERT_EQ(back.Moves.size(), theirs.Moves.size());
+        ASSERT_GT(back.Moves.size(), 5u);
+        // Half a unit of the last written digit (X a diameter, the interpreter's X a radius), and the
+        // interpreter's own four printed decimals on each side.
+        const double unit = in.Units == 0 ? 0.001 : 0.0001;
+        const double printed = 2 * 0.00005 + 1e-9;
+        for (std::size_t k = 0; k < back.Moves.size(); ++k) {
+            const CanonMove &a = back.Moves[k], &b = theirs.Moves[k];
+            SCOPED_TRACE("move " + std::to_string(k));
+            EXPECT_EQ(a.Feed, b.Feed);
+            EXPECT_NEAR(a.X, b.X, unit / 4 + printed);
+            EXPECT_NEAR(a.Z, b.Z, unit / 2 + printed);
+            if (a.Feed) {
+                EXPECT_NEAR(a.FeedRate, b.FeedRate, unit / 2 + printed);
+            }
+        }
+        moves += back.Moves.size();
+    }
+    RecordProperty("programs", tried);
+    RecordProperty("moves", static_cast<int>(moves));
+    std::printf("fanuc back-translation: %d programs, %zu moves, every one within half a unit\n", tried, moves);
+}
+
+} // namespace
+} // namespace cylgen

@@ -1,0 +1,104 @@
+// View › Controller: the program box, the preview and the saved choice follow the controller chosen.
+#include "ControllerMenu.h"
+#include "FormFixture.h"
+#include "ListSink.h"
+#include "PreviewMenu.h"
+#include "PreviewWindow.h"
+#include "Settings.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace cylgen::test {
+namespace {
+
+class ControllerMenuTest : public FormTest {
+protected:
+    TCylinderForm& OpenWithMenus()
+    {
+        TCylinderForm& f = Open();
+        previewItem = AddPreviewMenu(f);
+        menu = AddControllerMenu(f);
+        return f;
+    }
+    QAction* Item(const char* name) const { return menu->findChild<QAction*>(QString::fromLatin1(name)); }
+    std::string Checked() const
+    {
+        std::string checked;
+        for (QAction* item : menu->actions())
+            if (item->isChecked())
+                checked += item->objectName().toStdString() + " ";
+        return checked;
+    }
+    // The program of the worked example for a controller, as the box shows it.
+    static std::string Program(TController controller)
+    {
+        TStringListSink sink;
+        GenerateGCode(WorkedExample(), sink, U'.', ProfileOf(controller).Dialect);
+        std::string text;
+        for (const auto& line : sink.Lines)
+            text += line + "\n";
+        return text;
+    }
+
+    QAction* previewItem = nullptr;
+    QMenu* menu = nullptr;
+};
+
+TEST_F(ControllerMenuTest, TheChoiceSwitchesTheProgramAndThePreviewAtOnceAndIsKept)
+{
+    WriteIni(WorkedExampleIni());
+    OpenWithMenus();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->title(), QStringLiteral("Controller"));
+    ASSERT_NE(menu->parentWidget(), nullptr);
+    EXPECT_EQ(menu->parentWidget()->objectName(), QStringLiteral("View1"));
+    ASSERT_EQ(menu->actions().size(), 4);
+    EXPECT_EQ(Item("fanuc")->text(), QStringLiteral("Fanuc-style lathe"));
+    EXPECT_EQ(Checked(), "linuxcnc ");
+    EXPECT_EQ(MemoText(), Program(TController::LinuxCnc));
+
+    previewItem->trigger();
+    TPreviewWindow* preview = PreviewOf(*form);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->windowTitle(), QStringLiteral("Toolpath Preview"));
+
+    Item("fanuc")->trigger();
+    EXPECT_EQ(Checked(), "fanuc ");
+    EXPECT_EQ(MemoText(), Program(TController::Fanuc));
+    EXPECT_TRUE(MemoText().starts_with("%\nN10 (Start Point X50.000 Z0.000)\n"));
+    EXPECT_EQ(preview->windowTitle(), QStringLiteral("Toolpath Preview \u2014 Fanuc-style lathe"));
+    EXPECT_TRUE(boxes.empty());
+
+    // Kept in a section of its own; the inputs' section does not change.
+    const std::string ini = ReadFileBytes(IniPath());
+    EXPECT_NE(ini.find("[Controller]\r\nName=fanuc\r\n"), std::string::npos) << ini;
+    EXPECT_EQ(ReadSectionText(ini, SettingsSection), ReadSectionText("[Quorvel]\r\n" + WorkedExampleIni(),
+                                                                     SettingsSection));
+
+    Item("linuxcnc")->trigger();
+    EXPECT_EQ(MemoText(), Program(TController::LinuxCnc));
+    EXPECT_EQ(preview->windowTitle(), QStringLiteral("Toolpath Preview"));
+    Item("grblhal")->trigger();
+    EXPECT_EQ(MemoText(), Program(TController::LinuxCnc));  // grblHAL in lathe mode reads the same program
+
+    // A new window starts with the choice kept.
+    Item("fanuc")->trigger();
+    OpenWithMenus();
+    EXPECT_EQ(Checked(), "fanuc ");
+    EXPECT_EQ(MemoText(), Program(TController::Fanuc));
+}
+
+TEST_F(ControllerMenuTest, AJobTheControllerCannotTakeIsToldAndNothingIsWritten)
+{
+    WriteIni(WorkedExampleIni() + "MeasurementMode=1\r\n");
+    OpenWithMenus();
+    ASSERT_TRUE(boxes.empty());
+    Item("fanuc")->trigger();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text, QStringLiteral("Fanuc-style lathes take X as a diameter: choose Diameter."));
+    EXPECT_EQ(MemoText(), "");
+}
+
+} // namespace
+} // namespace cylgen::test

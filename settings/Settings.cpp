@@ -26,8 +26,6 @@ namespace {
 constexpr std::string_view Bom = "\xEF\xBB\xBF";
 constexpr std::string_view Crlf = "\r\n";
 
-constexpr const auto& KeyNames = SettingsKeyNames;
-
 std::string_view TrimBlanks(std::string_view s)
 {
     while (!s.empty() && IsBlank(s.front()))
@@ -96,7 +94,14 @@ std::string ReadValue(std::string_view raw)
     return ReadValue(raw, MaxValueChars, chars);
 }
 
-bool IsLineKey(std::string_view folded) { return folded.starts_with("headerline") || folded.starts_with("footerline"); }
+// Whether a settings key names a header or footer line.
+bool IsLineKey(std::string_view name)
+{
+    return std::any_of(InputRows.begin(), InputRows.end(), [name](const TInputRow& row) {
+        return !row.LineKey.empty() && name.size() > row.LineKey.size() &&
+               EqualsNoCase(name.substr(0, row.LineKey.size()), row.LineKey);
+    });
+}
 
 // A value as read, and the number of characters it had when the reading cut it (0 when it is whole).
 struct TKeyValue {
@@ -179,8 +184,6 @@ public:
         const std::string* v = Find(name);
         return v ? StrToIntDef(*v, fallback) : fallback;
     }
-    bool Boolean(std::string_view name) const { return Integer(name, 0) != 0; }
-    int ItemIndex(std::string_view name) const { return std::clamp(Integer(name, 0), -1, 1); }
     std::vector<std::string> Lines(std::string_view countName, std::string_view lineName) const
     {
         std::vector<std::string> lines;
@@ -209,27 +212,23 @@ private:
 TGCodeInputs InputsFromKeys(SectionKeys& keys, std::vector<std::string>& notes)
 {
     const KeyReader r(keys, notes);
-    const TGCodeInputs fallback;
-    TGCodeInputs in;
-    in.NumberLines = r.Boolean("NumberLines");
-    in.LineNumberIncrement = r.Text("LineNumberIncrement", fallback.LineNumberIncrement);
-    in.Units = r.ItemIndex("Units");
-    in.MeasurementMode = r.ItemIndex("MeasurementMode");
-    in.FeedRateMode = r.ItemIndex("FeedRateMode");
-    in.Waypoint = r.Boolean("Waypoint");
-    in.WaypointX = r.Text("WaypointX", fallback.WaypointX);
-    in.WaypointZ = r.Text("WaypointZ", fallback.WaypointZ);
-    in.StartpointX = r.Text("StartpointX", fallback.StartpointX);
-    in.StartpointZ = r.Text("StartpointZ", fallback.StartpointZ);
-    in.EndpointX = r.Text("EndpointX", fallback.EndpointX);
-    in.EndpointZ = r.Text("EndpointZ", fallback.EndpointZ);
-    in.ClearanceX = r.Text("ClearanceX", fallback.ClearanceX);
-    in.ClearanceZ = r.Text("ClearanceZ", fallback.ClearanceZ);
-    in.Feedrate = r.Text("Feedrate", fallback.Feedrate);
-    in.RoughingDOC = r.Text("RoughingDOC", fallback.RoughingDOC);
-    in.FinishDOC = r.Text("FinishDOC", fallback.FinishDOC);
-    in.Header = r.Lines("NumberofHeaderLines", "HeaderLine");
-    in.Footer = r.Lines("NumberofFooterLines", "FooterLine");
+    TGCodeInputs in;  // a missing key leaves its input's fallback
+    for (const TInputRow& row : InputRows) {
+        if (row.Kind == TInputKind::Lines) {
+            in.*row.Lines = r.Lines(row.Key, row.LineKey);
+            continue;
+        }
+        std::string* value = r.Find(row.Key);
+        if (!value)
+            continue;
+        switch (row.Kind) {
+        case TInputKind::Check: in.*row.Check = StrToIntDef(*value, 0) != 0; break;
+        case TInputKind::Choice: in.*row.Choice = std::clamp(StrToIntDef(*value, 0), -1, 1); break;
+        case TInputKind::WholeNumber:
+        case TInputKind::Number: in.*row.Text = std::move(*value); break;
+        case TInputKind::Lines: break;
+        }
+    }
     return in;
 }
 
@@ -499,25 +498,15 @@ TGCodeInputs LoadSettings(const std::string& path)
 TGCodeInputs InputsAsBoxesHoldThem(const TGCodeInputs& inputs)
 {
     TGCodeInputs in;
-    in.NumberLines = inputs.NumberLines;
-    in.LineNumberIncrement = FirstLine(inputs.LineNumberIncrement);
-    in.Units = std::clamp(inputs.Units, -1, 1);
-    in.MeasurementMode = std::clamp(inputs.MeasurementMode, -1, 1);
-    in.FeedRateMode = std::clamp(inputs.FeedRateMode, -1, 1);
-    in.Waypoint = inputs.Waypoint;
-    in.WaypointX = FirstLine(inputs.WaypointX);
-    in.WaypointZ = FirstLine(inputs.WaypointZ);
-    in.StartpointX = FirstLine(inputs.StartpointX);
-    in.StartpointZ = FirstLine(inputs.StartpointZ);
-    in.EndpointX = FirstLine(inputs.EndpointX);
-    in.EndpointZ = FirstLine(inputs.EndpointZ);
-    in.ClearanceX = FirstLine(inputs.ClearanceX);
-    in.ClearanceZ = FirstLine(inputs.ClearanceZ);
-    in.Feedrate = FirstLine(inputs.Feedrate);
-    in.RoughingDOC = FirstLine(inputs.RoughingDOC);
-    in.FinishDOC = FirstLine(inputs.FinishDOC);
-    in.Header = LinesAsABoxHoldsThem(inputs.Header);
-    in.Footer = LinesAsABoxHoldsThem(inputs.Footer);
+    for (const TInputRow& row : InputRows) {
+        switch (row.Kind) {
+        case TInputKind::Check: in.*row.Check = inputs.*row.Check; break;
+        case TInputKind::Choice: in.*row.Choice = std::clamp(inputs.*row.Choice, -1, 1); break;
+        case TInputKind::WholeNumber:
+        case TInputKind::Number: in.*row.Text = FirstLine(inputs.*row.Text); break;
+        case TInputKind::Lines: in.*row.Lines = LinesAsABoxHoldsThem(inputs.*row.Lines); break;
+        }
+    }
     return in;
 }
 
@@ -569,25 +558,15 @@ std::string RewriteText(std::string_view oldText, const TGCodeInputs& in)
     const TFileText file = DecodeFileText(oldText);
     std::string out = WithoutSection(file.Text, SettingsSection, 1024);
     SectionWriter w(out);
-    w.Boolean("NumberLines", in.NumberLines);
-    w.Key("LineNumberIncrement", in.LineNumberIncrement);
-    w.Integer("Units", in.Units);
-    w.Integer("MeasurementMode", in.MeasurementMode);
-    w.Integer("FeedRateMode", in.FeedRateMode);
-    w.Boolean("Waypoint", in.Waypoint);
-    w.Key("WaypointX", in.WaypointX);
-    w.Key("WaypointZ", in.WaypointZ);
-    w.Key("StartpointX", in.StartpointX);
-    w.Key("StartpointZ", in.StartpointZ);
-    w.Key("EndpointX", in.EndpointX);
-    w.Key("EndpointZ", in.EndpointZ);
-    w.Key("ClearanceX", in.ClearanceX);
-    w.Key("ClearanceZ", in.ClearanceZ);
-    w.Key("Feedrate", in.Feedrate);
-    w.Key("RoughingDOC", in.RoughingDOC);
-    w.Key("FinishDOC", in.FinishDOC);
-    w.Lines("NumberofHeaderLines", "HeaderLine", in.Header);
-    w.Lines("NumberofFooterLines", "FooterLine", in.Footer);
+    for (const TInputRow& row : InputRows) {
+        switch (row.Kind) {
+        case TInputKind::Check: w.Boolean(row.Key, in.*row.Check); break;
+        case TInputKind::Choice: w.Integer(row.Key, in.*row.Choice); break;
+        case TInputKind::WholeNumber:
+        case TInputKind::Number: w.Key(row.Key, in.*row.Text); break;
+        case TInputKind::Lines: w.Lines(row.Key, row.LineKey, in.*row.Lines); break;
+        }
+    }
     return InFileEncoding(out, file.Order);
 }
 
@@ -720,11 +699,12 @@ void SaveSettings(const std::string& path, const TGCodeInputs& inputs, const TGC
 bool IsSettingsKey(std::string_view name)
 {
     const std::string_view t = TrimBlanks(name);
-    for (std::string_view key : KeyNames)
-        if (EqualsNoCase(t, key))
+    for (const TInputRow& row : InputRows)
+        if (EqualsNoCase(t, row.Key))
             return true;
-    for (std::string_view prefix : {std::string_view("HeaderLine"), std::string_view("FooterLine")}) {
-        if (t.size() <= prefix.size() || !EqualsNoCase(t.substr(0, prefix.size()), prefix))
+    for (const TInputRow& row : InputRows) {
+        const std::string_view prefix = row.LineKey;
+        if (prefix.empty() || t.size() <= prefix.size() || !EqualsNoCase(t.substr(0, prefix.size()), prefix))
             continue;
         const std::string_view digits = t.substr(prefix.size());
         if (!std::all_of(digits.begin(), digits.end(), IsDigit))

@@ -1,4 +1,6 @@
-// The settings file Data.ini: every input of the window, in the section "Quorvel".
+// The settings file Data.ini: where it lives (the location rule, for the window and cylgen-cli alike); the
+// window's inputs in its section "Quorvel", loaded, saved and read by the file's reading rules, with the notes
+// of what a reading cut; other sections of the program's own; and the failures of a save.
 #pragma once
 
 #include "GCode.h"

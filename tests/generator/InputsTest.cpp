@@ -72,7 +72,7 @@ TEST(InputRows, ARecordMadeWithoutValuesHoldsTheFallbacksThatTheGeneratorReads)
         case TInputKind::WholeNumber: EXPECT_EQ(in.*row.Text, row.Fallback) << row.Name; break;
         case TInputKind::Number: {
             EXPECT_EQ(in.*row.Text, row.Fallback) << row.Name;
-            // The value worked out with the table is the one the generator reads from the text, to the bit.
+            // The value InputRows works out is the one the generator reads from the text, to the bit.
             const double read = SafeStrToFloat(row.Fallback, nan, U'.');
             EXPECT_EQ(std::bit_cast<std::uint64_t>(row.FallbackValue), std::bit_cast<std::uint64_t>(read))
                 << row.Name;

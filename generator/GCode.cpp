@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <tuple>
 
 namespace cylgen {
 
@@ -90,6 +89,120 @@ void WriteFreeLines(LineWriter& w, std::string_view title, const std::vector<std
     w.Comment(title);
     for (const auto& line : lines)
         w.Begin().Text(AnsiUpperCase(line)).End();
+}
+
+// How the numbers of a program are written in its dialect: coordinates, the shorter numbers of the opening
+// comments, and the feed.
+struct TNumberPatterns {
+    FloatPattern Coordinate = FloatPattern::Fixed4;
+    FloatPattern Short = FloatPattern::Fixed2To4;
+    FloatPattern Feed = FloatPattern::Upto4;
+};
+
+TNumberPatterns PatternsFor(const TGCodeInputs& in, const TProgramDialect& dialect)
+{
+    TNumberPatterns n;
+    if (in.Units == 0 && dialect.MillimetreDecimals == 3) {
+        n.Coordinate = FloatPattern::Fixed3;
+        n.Short = FloatPattern::Fixed2To3;
+    }
+    if (dialect.FeedWithPoint)
+        n.Feed = n.Short;
+    return n;
+}
+
+// The numbers a run reads from the inputs' texts: every input is read, whatever the check boxes say.
+struct TRunNumbers {
+    std::int32_t Increment = 1;
+    double WayX = 0, WayZ = 0;
+    double Feed = 0;
+    TCutPlan Plan;  // its inputs, the distances as absolute values
+};
+
+TRunNumbers ReadNumbers(const TGCodeInputs& in, DecimalSeparator sep)
+{
+    const auto number = [&](std::string TGCodeInputs::*member) { return ReadInputNumber(in, member, sep); };
+    TRunNumbers n;
+    n.Increment = std::max(StrToIntDef(in.LineNumberIncrement, 1), 1);
+    n.WayX = number(&TGCodeInputs::WaypointX);
+    n.WayZ = number(&TGCodeInputs::WaypointZ);
+    TCutPlan& p = n.Plan;
+    p.StartX = number(&TGCodeInputs::StartpointX);
+    p.StartZ = number(&TGCodeInputs::StartpointZ);
+    p.EndX = number(&TGCodeInputs::EndpointX);
+    p.EndZ = number(&TGCodeInputs::EndpointZ);
+    p.ClearX = std::fabs(number(&TGCodeInputs::ClearanceX));
+    p.ClearZ = std::fabs(number(&TGCodeInputs::ClearanceZ));
+    n.Feed = number(&TGCodeInputs::Feedrate);
+    p.RoughDepth = std::fabs(number(&TGCodeInputs::RoughingDOC));
+    p.FinishX = std::fabs(number(&TGCodeInputs::FinishDOC));
+    p.FinishZ = p.FinishX;
+    return n;
+}
+
+// The opening comments restate the inputs as read, before the direction rules sign them.
+void WriteInputComments(LineWriter& w, const TCutPlan& p, const TNumberPatterns& f)
+{
+    const FloatPattern P4 = f.Coordinate, P24 = f.Short;
+    w.Begin().Text("(Start Point X").Num(P4, p.StartX).Text(" Z").Num(P4, p.StartZ).Text(")").End();
+    w.Begin().Text("(End Point X").Num(P4, p.EndX).Text(" Z").Num(P4, p.EndZ).Text(")").End();
+    w.Begin().Text("(Clearances X").Num(P24, p.ClearX).Text(" Z").Num(P24, p.ClearZ).Text(")").End();
+    w.Begin().Text("(Depth of Cut    Roughing:").Num(P24, p.RoughDepth).Text("    Finish:").Num(P24, p.FinishX)
+        .Text(")").End();
+}
+
+// The modes, and the way point when it is used.
+void WriteSetUp(LineWriter& w, const TGCodeInputs& in, const TRunNumbers& n, const TProgramDialect& dialect,
+                const TNumberPatterns& f)
+{
+    w.Comment(dialect.ModalComment);
+    w.Begin();
+    for (std::string_view word : {dialect.LeadWord, std::string_view(in.Units == 0 ? "G21" : "G20"),
+                                  in.MeasurementMode == 0 ? dialect.DiameterWord : dialect.RadiusWord,
+                                  in.FeedRateMode == 0 ? dialect.PerMinuteWord : dialect.PerRevolutionWord})
+        if (!word.empty())
+            w.Text(word).Text(" ");
+    w.TrimTrailingBlank(!dialect.TrailingBlank).End();
+
+    if (in.Waypoint) {
+        w.Begin().Text("(").Text(WaypointCommentStart).Text(" to avoid work/tooling)").End();
+        w.Begin().Text("G00 X").Num(f.Coordinate, n.WayX).Text(" Z").Num(f.Coordinate, n.WayZ).End();
+    }
+}
+
+// The approach, the roughing passes and the finishing cut of a planned cut.
+void WriteCuts(LineWriter& w, const TCutPlan& p, double feed, const TNumberPatterns& f)
+{
+    const FloatPattern P4 = f.Coordinate;
+    // Every coordinate that is a sum stays extended until it is written. The Z words repeat on every pass,
+    // so they are written once.
+    const Ext approachX = static_cast<Ext>(p.StartX) + p.ClearX;
+    const std::string approachZ = Formatted(P4, static_cast<Ext>(p.StartZ) + p.ClearZ);
+    const std::string cutZ = Formatted(P4, static_cast<Ext>(p.EndZ) + p.FinishZ);
+    const std::string retractZ = Formatted(P4, (static_cast<Ext>(p.EndZ) + p.FinishX) + p.ClearZ);
+
+    w.Begin().Text("(").Text(ApproachCommentStart).Text(" + X Clearance + Z Clearance)").End();
+    w.Begin().Text("G00 X").Num(P4, approachX).Text(" Z").Text(approachZ).End();
+    w.Begin().Text("F").Num(f.Feed, feed).End();
+
+    auto pass = [&](std::int32_t label, Ext px) {
+        const Ext retractX = px + p.ClearX;
+        w.Begin().Text("(").Text(RoughingCommentStart).Text(" ").Int(label).Text(" )").End();
+        w.Begin().Text("G00 X").Num(P4, px).Text(" Z").Text(approachZ).End();
+        w.Begin().Text("G01 X").Num(P4, px).Text(" Z").Text(cutZ).End();
+        w.Begin().Text("G00 X").Num(P4, retractX).Text(" Z").Text(retractZ).End();
+        w.Begin().Text("G00 X").Num(P4, retractX).Text(" Z").Text(approachZ).End();
+    };
+    for (std::int64_t k = 1; k <= static_cast<std::int64_t>(p.PassCount) + 1; ++k)
+        pass(static_cast<std::int32_t>(k), PassX(p, static_cast<std::int32_t>(k - 1)));
+    if (p.ExtraPass)
+        pass(p.PassCount + 2, ExtraPassX(p));
+
+    w.Comment(FinishingComment);
+    w.Begin().Text("G00 X").Num(P4, p.EndX).Text(" Z").Text(approachZ).End();
+    w.Begin().Text("G01 X").Num(P4, p.EndX).Text(" Z").Num(P4, p.EndZ).End();
+    w.Begin().Text("G01 X").Num(P4, approachX).Text(" Z").Num(P4, p.EndZ).End();
+    w.Begin().Text("G00 X").Num(P4, approachX).Text(" Z").Text(approachZ).End();
 }
 
 // The number of the first line whose block number passes the largest 32-bit number and so wraps around, or 0
@@ -192,14 +305,13 @@ std::vector<std::string> InputReadingNotes(const TGCodeInputs& in, DecimalSepara
                         " takes the block numbers past 2147483647; they wrap around from line " +
                         std::to_string(line) + " on (" + wrapped + ")");
     }
-    // The number fields in reading order, with their fallbacks.
-    const std::tuple<std::string_view, const std::string*, double> fields[] = {
-        {"WaypointX", &in.WaypointX, 0},     {"WaypointZ", &in.WaypointZ, 0},   {"StartpointX", &in.StartpointX, 0},
-        {"StartpointZ", &in.StartpointZ, 0}, {"EndpointX", &in.EndpointX, 0},   {"EndpointZ", &in.EndpointZ, 0},
-        {"ClearanceX", &in.ClearanceX, 1},   {"ClearanceZ", &in.ClearanceZ, 1}, {"Feedrate", &in.Feedrate, 1},
-        {"RoughingDOC", &in.RoughingDOC, 0.5}, {"FinishDOC", &in.FinishDOC, 0.05},
-    };
-    for (const auto& [name, text, fallback] : fields) {
+    // The number inputs in reading order, with their fallbacks.
+    for (const TInputRow& row : InputRows) {
+        if (row.Kind != TInputKind::Number)
+            continue;
+        const std::string_view name = row.Name;
+        const std::string* text = &(in.*row.Text);
+        const double fallback = row.FallbackValue;
         switch (HowSafeStrToFloatReads(*text, sep)) {
         case NumberTextReading::AsWritten:
         case NumberTextReading::Lenient: break;
@@ -222,43 +334,18 @@ std::vector<std::string> InputReadingNotes(const TGCodeInputs& in, DecimalSepara
 
 void GenerateGCode(const TGCodeInputs& in, TGCodeSink& sink, DecimalSeparator sep, const TProgramDialect& dialect)
 {
-    const bool thousandths = in.Units == 0 && dialect.MillimetreDecimals == 3;
-    const auto P4 = thousandths ? FloatPattern::Fixed3 : FloatPattern::Fixed4;
-    const auto P24 = thousandths ? FloatPattern::Fixed2To3 : FloatPattern::Fixed2To4;
-    const auto P04 = dialect.FeedWithPoint ? P24 : FloatPattern::Upto4;
+    const TNumberPatterns f = PatternsFor(in, dialect);
 
     sink.Clear();
     RefuseJob(in, sep, dialect);
-
-    // Every input is read, whatever the check boxes say.
-    std::int32_t increment = StrToIntDef(in.LineNumberIncrement, 1);
-    if (increment < 1)
-        increment = 1;
-    const double wayX = SafeStrToFloat(in.WaypointX, 0, sep);
-    const double wayZ = SafeStrToFloat(in.WaypointZ, 0, sep);
-    TCutPlan p;
-    p.StartX = SafeStrToFloat(in.StartpointX, 0, sep);
-    p.StartZ = SafeStrToFloat(in.StartpointZ, 0, sep);
-    p.EndX = SafeStrToFloat(in.EndpointX, 0, sep);
-    p.EndZ = SafeStrToFloat(in.EndpointZ, 0, sep);
-    p.ClearX = std::fabs(SafeStrToFloat(in.ClearanceX, 1, sep));
-    p.ClearZ = std::fabs(SafeStrToFloat(in.ClearanceZ, 1, sep));
-    const double feedValue = SafeStrToFloat(in.Feedrate, 1, sep);
-    p.RoughDepth = std::fabs(SafeStrToFloat(in.RoughingDOC, 0.5, sep));
-    p.FinishX = std::fabs(SafeStrToFloat(in.FinishDOC, 0.05, sep));
-    p.FinishZ = p.FinishX;
+    TRunNumbers n = ReadNumbers(in, sep);
+    TCutPlan& p = n.Plan;
 
     if (dialect.PercentLines)
         sink.Add("%");
-    LineWriter w(sink, in.NumberLines, increment);
+    LineWriter w(sink, in.NumberLines, n.Increment);
 
-    // The opening comments restate the inputs as read, before the direction rules sign them.
-    w.Begin().Text("(Start Point X").Num(P4, p.StartX).Text(" Z").Num(P4, p.StartZ).Text(")").End();
-    w.Begin().Text("(End Point X").Num(P4, p.EndX).Text(" Z").Num(P4, p.EndZ).Text(")").End();
-    w.Begin().Text("(Clearances X").Num(P24, p.ClearX).Text(" Z").Num(P24, p.ClearZ).Text(")").End();
-    w.Begin().Text("(Depth of Cut    Roughing:").Num(P24, p.RoughDepth).Text("    Finish:").Num(P24, p.FinishX)
-        .Text(")").End();
-
+    WriteInputComments(w, p, f);
     ApplyDirectionRules(p);
     if (p.Boring)
         w.Line("(Boring)");
@@ -268,51 +355,8 @@ void GenerateGCode(const TGCodeInputs& in, TGCodeSink& sink, DecimalSeparator se
     PlanPasses(p);  // the one step that can fail; the lines above stay in the sink
 
     WriteFreeLines(w, HeaderComment, in.Header);
-
-    w.Comment(dialect.ModalComment);
-    w.Begin();
-    for (std::string_view word : {dialect.LeadWord, std::string_view(in.Units == 0 ? "G21" : "G20"),
-                                  in.MeasurementMode == 0 ? dialect.DiameterWord : dialect.RadiusWord,
-                                  in.FeedRateMode == 0 ? dialect.PerMinuteWord : dialect.PerRevolutionWord})
-        if (!word.empty())
-            w.Text(word).Text(" ");
-    w.TrimTrailingBlank(!dialect.TrailingBlank).End();
-
-    if (in.Waypoint) {
-        w.Begin().Text("(").Text(WaypointCommentStart).Text(" to avoid work/tooling)").End();
-        w.Begin().Text("G00 X").Num(P4, wayX).Text(" Z").Num(P4, wayZ).End();
-    }
-
-    // Every coordinate that is a sum stays extended until it is written. The Z words repeat on every pass,
-    // so they are written once.
-    const Ext approachX = static_cast<Ext>(p.StartX) + p.ClearX;
-    const std::string approachZ = Formatted(P4, static_cast<Ext>(p.StartZ) + p.ClearZ);
-    const std::string cutZ = Formatted(P4, static_cast<Ext>(p.EndZ) + p.FinishZ);
-    const std::string retractZ = Formatted(P4, (static_cast<Ext>(p.EndZ) + p.FinishX) + p.ClearZ);
-
-    w.Begin().Text("(").Text(ApproachCommentStart).Text(" + X Clearance + Z Clearance)").End();
-    w.Begin().Text("G00 X").Num(P4, approachX).Text(" Z").Text(approachZ).End();
-    w.Begin().Text("F").Num(P04, feedValue).End();
-
-    auto pass = [&](std::int32_t label, Ext px) {
-        const Ext retractX = px + p.ClearX;
-        w.Begin().Text("(").Text(RoughingCommentStart).Text(" ").Int(label).Text(" )").End();
-        w.Begin().Text("G00 X").Num(P4, px).Text(" Z").Text(approachZ).End();
-        w.Begin().Text("G01 X").Num(P4, px).Text(" Z").Text(cutZ).End();
-        w.Begin().Text("G00 X").Num(P4, retractX).Text(" Z").Text(retractZ).End();
-        w.Begin().Text("G00 X").Num(P4, retractX).Text(" Z").Text(approachZ).End();
-    };
-    for (std::int64_t k = 1; k <= static_cast<std::int64_t>(p.PassCount) + 1; ++k)
-        pass(static_cast<std::int32_t>(k), PassX(p, static_cast<std::int32_t>(k - 1)));
-    if (p.ExtraPass)
-        pass(p.PassCount + 2, ExtraPassX(p));
-
-    w.Comment(FinishingComment);
-    w.Begin().Text("G00 X").Num(P4, p.EndX).Text(" Z").Text(approachZ).End();
-    w.Begin().Text("G01 X").Num(P4, p.EndX).Text(" Z").Num(P4, p.EndZ).End();
-    w.Begin().Text("G01 X").Num(P4, approachX).Text(" Z").Num(P4, p.EndZ).End();
-    w.Begin().Text("G00 X").Num(P4, approachX).Text(" Z").Text(approachZ).End();
-
+    WriteSetUp(w, in, n, dialect, f);
+    WriteCuts(w, p, n.Feed, f);
     WriteFreeLines(w, FooterComment, in.Footer);
     if (dialect.PercentLines)
         sink.Add("%");

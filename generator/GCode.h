@@ -1,6 +1,7 @@
 // The G-code program generator: one snapshot of the inputs in, the complete program out, line by line.
 #pragma once
 
+#include "Inputs.h"
 #include "NumberText.h"
 #include "ProgramDialect.h"
 
@@ -9,32 +10,6 @@
 #include <vector>
 
 namespace cylgen {
-
-// The window's nineteen inputs, also the in-memory form of the settings file. The member initialisers are
-// the values a start without settings file shows.
-struct TGCodeInputs {
-    bool NumberLines = false;
-    std::string LineNumberIncrement = "10";
-    int Units = 0;            // 0 millimetres (G21); any other value, -1 included, inches (G20)
-    int MeasurementMode = 0;  // 0 diameter (G7); otherwise radius (G8)
-    int FeedRateMode = 0;     // 0 per minute (G94); otherwise per revolution (G95)
-    bool Waypoint = false;
-    std::string WaypointX = "0.0";
-    std::string WaypointZ = "0.0";
-    std::string StartpointX = "0.0";
-    std::string StartpointZ = "0.0";
-    std::string EndpointX = "0.0";
-    std::string EndpointZ = "0.0";
-    std::string ClearanceX = "1.0";
-    std::string ClearanceZ = "1.0";
-    std::string Feedrate = "1.0";
-    std::string RoughingDOC = "0.5";
-    std::string FinishDOC = "0.05";
-    std::vector<std::string> Header;  // lines without terminators
-    std::vector<std::string> Footer;
-
-    bool operator==(const TGCodeInputs&) const = default;
-};
 
 // Where the generated lines go.
 class TGCodeSink {

@@ -1,4 +1,6 @@
-// The settings file Data.ini: every input of the window, in the section "Quorvel".
+// The settings file Data.ini: where it lives (the location rule, for the window and cylgen-cli alike); the
+// window's inputs in its section "Quorvel", loaded, saved and read by the file's reading rules, with the notes
+// of what a reading cut; other sections of the program's own; and the failures of a save.
 #pragma once
 
 #include "GCode.h"
@@ -87,14 +89,14 @@ void SaveSettings(const std::string& path, const TGCodeInputs& inputs, const TGC
 
 // The section that holds the inputs.
 inline constexpr std::string_view SettingsSection = "Quorvel";
-// The nineteen keys of the section, in the order in which they are written; the header and footer lines
-// follow as HeaderLine0, HeaderLine1, ... and FooterLine0, FooterLine1, ...
-inline constexpr std::array<std::string_view, 19> SettingsKeyNames = {
-    "NumberLines", "LineNumberIncrement", "Units", "MeasurementMode", "FeedRateMode", "Waypoint",
-    "WaypointX", "WaypointZ", "StartpointX", "StartpointZ", "EndpointX", "EndpointZ",
-    "ClearanceX", "ClearanceZ", "Feedrate", "RoughingDOC", "FinishDOC",
-    "NumberofHeaderLines", "NumberofFooterLines",
-};
+// The keys of the section, one for each input (InputRows), in the order in which they are written; the
+// header and footer lines follow their count as HeaderLine0, HeaderLine1, ... and FooterLine0, FooterLine1, ...
+inline constexpr std::array<std::string_view, InputRows.size()> SettingsKeyNames = [] {
+    std::array<std::string_view, InputRows.size()> keys{};
+    for (std::size_t i = 0; i < InputRows.size(); ++i)
+        keys[i] = InputRows[i].Key;
+    return keys;
+}();
 // A value is read up to this many characters; a header or footer line up to the characters its box holds
 // (MaxBoxLineChars), so that every line the window saves reads back whole.
 inline constexpr std::size_t MaxValueChars = 2047;
@@ -134,7 +136,7 @@ void SaveSection(const std::string& path, std::string_view section, const TSecti
 TGCodeInputs InputsAsBoxesHoldThem(const TGCodeInputs& inputs);
 
 // Whether the settings read a key of this name (letter case and surrounding blanks and tabs ignored):
-// one of the nineteen keys, or "HeaderLine"/"FooterLine" with an index below MaxSettingsLines.
+// one of SettingsKeyNames, or "HeaderLine"/"FooterLine" with an index below MaxSettingsLines.
 bool IsSettingsKey(std::string_view name);
 
 // The full path of the running executable, or empty when it cannot be found.

@@ -241,10 +241,10 @@ TStock StockFromInputs(const TGCodeInputs& in, DecimalSeparator sep)
 {
     TStock s;
     const double half = in.MeasurementMode == 0 ? 0.5 : 1.0;
-    s.StartR = std::fabs(SafeStrToFloat(in.StartpointX, 0, sep)) * half;
-    s.EndR = std::fabs(SafeStrToFloat(in.EndpointX, 0, sep)) * half;
-    s.StartZ = SafeStrToFloat(in.StartpointZ, 0, sep);
-    s.EndZ = SafeStrToFloat(in.EndpointZ, 0, sep);
+    s.StartR = std::fabs(ReadInputNumber(in, &TGCodeInputs::StartpointX, sep)) * half;
+    s.EndR = std::fabs(ReadInputNumber(in, &TGCodeInputs::EndpointX, sep)) * half;
+    s.StartZ = ReadInputNumber(in, &TGCodeInputs::StartpointZ, sep);
+    s.EndZ = ReadInputNumber(in, &TGCodeInputs::EndpointZ, sep);
     s.Boring = s.StartR < s.EndR;
     s.TowardsTailstock = s.StartZ < s.EndZ;
     s.Inches = in.Units != 0;

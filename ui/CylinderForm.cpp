@@ -163,6 +163,7 @@ TCylinderForm::TCylinderForm(TFormHooks hooks, QWidget* parent)
         QApplication::setFont(applicationFont);
     }
     SetTabOrder();
+    FindInputControls();
     client_->installEventFilter(this);
 
     sink_ = std::make_unique<TMemoSink>(Memo1);
@@ -201,8 +202,10 @@ std::unique_ptr<TCylinderForm> TCylinderForm::Create(TFormHooks hooks)
 
 void TCylinderForm::BuildControls(QWidget* client)
 {
-    const auto edit = [client](int left, int top, int width, int height, const char* text) {
+    // Each input's control is named as its input (InputRows), which is how the window finds it.
+    const auto edit = [client](const char* name, int left, int top, int width, int height, const char* text) {
         auto* box = new QLineEdit(QString::fromLatin1(text), client);
+        box->setObjectName(QString::fromLatin1(name));
         box->setGeometry(left, top, width, height);
         box->setMaxLength(INT_MAX); // any length
         return box;
@@ -213,20 +216,23 @@ void TCylinderForm::BuildControls(QWidget* client)
         l->setGeometry(left, top, std::max(width, l->sizeHint().width()), height);
         return l;
     };
-    const auto checkBox = [client](int left, int top, int width, int height, const char* caption) {
+    const auto checkBox = [client](const char* name, int left, int top, int width, int height, const char* caption) {
         auto* c = new QCheckBox(QString::fromLatin1(caption), client);
+        c->setObjectName(QString::fromLatin1(name));
         c->setGeometry(left, top, width, height);
         return c;
     };
-    const auto group = [client](int left, int top, int width, int height, const char* caption,
+    const auto group = [client](const char* name, int left, int top, int width, int height, const char* caption,
                                 const char* item0, const char* item1) {
         auto* g = new TRadioGroup(QString::fromLatin1(caption),
                                   {QString::fromLatin1(item0), QString::fromLatin1(item1)}, client);
+        g->setObjectName(QString::fromLatin1(name));
         g->setGeometry(left, top, width, height);
         g->SetItemIndex(0);
         return g;
     };
-    const auto textBox = [client](bool wrap, QPlainTextEdit* box) {
+    const auto textBox = [](const char* name, bool wrap, QPlainTextEdit* box) {
+        box->setObjectName(QString::fromLatin1(name));
         box->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
         box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -234,48 +240,49 @@ void TCylinderForm::BuildControls(QWidget* client)
         return box;
     };
 
-    Memo1 = textBox(false, new TOutputBox(client));
+    Memo1 = textBox("Memo1", false, new TOutputBox(client));
     Memo1->setFrameStyle(QFrame::Panel | QFrame::Plain);
     Memo1->setLineWidth(1);
     Memo1->setGeometry(0, MemoTop, ClientWidth, ClientHeight - MemoTop);
 
-    NumberLines = checkBox(48, 32, 137, 17, "Number Code Blocks");
-    Units = group(48, 96, 185, 65, " Units ", "Millimetres", "Inches");
-    MeasurementMode = group(48, 177, 185, 65, " Diameter/Radius Mode ", "Diameter", "Radius");
-    Waypoint = checkBox(321, 32, 97, 17, "Use Way-Point");
+    NumberLines = checkBox("NumberLines", 48, 32, 137, 17, "Number Code Blocks");
+    Units = group("Units", 48, 96, 185, 65, " Units ", "Millimetres", "Inches");
+    MeasurementMode = group("MeasurementMode", 48, 177, 185, 65, " Diameter/Radius Mode ", "Diameter", "Radius");
+    Waypoint = checkBox("Waypoint", 321, 32, 97, 17, "Use Way-Point");
     Label1 = label(320, 68, 49, 13, "Way Point");
     Label1->setEnabled(false);
-    WaypointX = edit(392, 63, 121, 21, "0.0");
+    WaypointX = edit("WaypointX", 392, 63, 121, 21, "0.0");
     WaypointX->setEnabled(false);
     X = label(424, 47, 6, 13, "X");
     Label2 = label(584, 47, 6, 13, "Z");
-    WaypointZ = edit(528, 63, 121, 21, "0.0");
+    WaypointZ = edit("WaypointZ", 528, 63, 121, 21, "0.0");
     WaypointZ->setEnabled(false);
     Label3 = label(320, 114, 51, 13, "Start Point");
-    StartpointX = edit(392, 111, 121, 21, "0.0");
-    StartpointZ = edit(528, 111, 121, 21, "0.0");
+    StartpointX = edit("StartpointX", 392, 111, 121, 21, "0.0");
+    StartpointZ = edit("StartpointZ", 528, 111, 121, 21, "0.0");
     Label4 = label(320, 148, 45, 13, "End Point");
-    EndpointX = edit(392, 143, 121, 21, "0.0");
-    EndpointZ = edit(528, 143, 121, 21, "0.0");
-    FeedRateMode = group(48, 248, 185, 65, " Feed Rate Mode ", "Units Per Minute", "Units Per Revolution");
+    EndpointX = edit("EndpointX", 392, 143, 121, 21, "0.0");
+    EndpointZ = edit("EndpointZ", 528, 143, 121, 21, "0.0");
+    FeedRateMode =
+        group("FeedRateMode", 48, 248, 185, 65, " Feed Rate Mode ", "Units Per Minute", "Units Per Revolution");
     Label5 = label(48, 60, 111, 13, "Line Number Increment");
     Label5->setEnabled(false);
-    LineNumberIncrement = edit(184, 55, 65, 21, "1");
+    LineNumberIncrement = edit("LineNumberIncrement", 184, 55, 65, 21, "1");
     LineNumberIncrement->setEnabled(false);
     Label6 = label(320, 211, 44, 13, "Feedrate");
-    Feedrate = edit(392, 208, 121, 21, "1");
-    ClearanceX = edit(392, 176, 121, 21, "1");
-    ClearanceZ = edit(528, 176, 121, 21, "1");
+    Feedrate = edit("Feedrate", 392, 208, 121, 21, "1");
+    ClearanceX = edit("ClearanceX", 392, 176, 121, 21, "1");
+    ClearanceZ = edit("ClearanceZ", 528, 176, 121, 21, "1");
     Label7 = label(321, 179, 48, 13, "Clearance");
-    RoughingDOC = edit(448, 240, 121, 21, "0.5");
+    RoughingDOC = edit("RoughingDOC", 448, 240, 121, 21, "0.5");
     Label8 = label(320, 243, 112, 13, "Roughing Depth Of Cut");
-    FinishDOC = edit(448, 272, 121, 21, "0.05");
+    FinishDOC = edit("FinishDOC", 448, 272, 121, 21, "0.05");
     Label9 = label(320, 275, 92, 13, "Finish Depth of Cut");
     Label10 = label(8, 319, 137, 13, "Header (omit block numbers)");
-    Header = textBox(true, new TTextBox(client));
+    Header = textBox("Header", true, new TTextBox(client));
     Header->setGeometry(8, 338, 305, 103);
     Label11 = label(320, 320, 134, 13, "Footer (omit block numbers)");
-    Footer = textBox(true, new TTextBox(client));
+    Footer = textBox("Footer", true, new TTextBox(client));
     Footer->setGeometry(320, 336, 331, 105);
 
     // The boxes stand where they were created; the output box is drawn last so nothing overlaps it.
@@ -463,54 +470,58 @@ std::string TCylinderForm::SettingsPath() const
     return SettingsFileFor(QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString(), std::getenv);
 }
 
+void TCylinderForm::FindInputControls()
+{
+    for (const TInputRow& row : InputRows) {
+        const QString name = QString::fromLatin1(row.Name.data(), static_cast<qsizetype>(row.Name.size()));
+        QWidget* control = client_->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);
+        bool fits = false;
+        switch (row.Kind) {
+        case TInputKind::Check: fits = qobject_cast<QCheckBox*>(control) != nullptr; break;
+        case TInputKind::Choice: fits = qobject_cast<TRadioGroup*>(control) != nullptr; break;
+        case TInputKind::WholeNumber:
+        case TInputKind::Number: fits = qobject_cast<QLineEdit*>(control) != nullptr; break;
+        case TInputKind::Lines: fits = qobject_cast<QPlainTextEdit*>(control) != nullptr; break;
+        }
+        if (!fits)
+            qFatal("The window has no control of the input's kind named %s", qPrintable(name));
+        inputControls_.push_back({&row, control, {}});
+    }
+}
+
 TGCodeInputs TCylinderForm::Snapshot() const
 {
     TGCodeInputs in;
-    in.NumberLines = NumberLines->isChecked();
-    in.LineNumberIncrement = Text(LineNumberIncrement);
-    in.Units = Units->ItemIndex();
-    in.MeasurementMode = MeasurementMode->ItemIndex();
-    in.FeedRateMode = FeedRateMode->ItemIndex();
-    in.Waypoint = Waypoint->isChecked();
-    in.WaypointX = Text(WaypointX);
-    in.WaypointZ = Text(WaypointZ);
-    in.StartpointX = Text(StartpointX);
-    in.StartpointZ = Text(StartpointZ);
-    in.EndpointX = Text(EndpointX);
-    in.EndpointZ = Text(EndpointZ);
-    in.ClearanceX = Text(ClearanceX);
-    in.ClearanceZ = Text(ClearanceZ);
-    in.Feedrate = Text(Feedrate);
-    in.RoughingDOC = Text(RoughingDOC);
-    in.FinishDOC = Text(FinishDOC);
-    in.Header = ReadBoxLines(Header);
-    in.Footer = ReadBoxLines(Footer);
+    for (const TInputControl& c : inputControls_) {
+        const TInputRow& row = *c.Row;
+        switch (row.Kind) {
+        case TInputKind::Check: in.*row.Check = static_cast<const QCheckBox*>(c.Control)->isChecked(); break;
+        case TInputKind::Choice: in.*row.Choice = static_cast<const TRadioGroup*>(c.Control)->ItemIndex(); break;
+        case TInputKind::WholeNumber:
+        case TInputKind::Number: in.*row.Text = Text(static_cast<const QLineEdit*>(c.Control)); break;
+        case TInputKind::Lines: in.*row.Lines = ReadBoxLines(static_cast<const QPlainTextEdit*>(c.Control)); break;
+        }
+    }
     return in;
 }
 
 void TCylinderForm::PutInputs(const TGCodeInputs& in)
 {
-    const auto put = [](QLineEdit* edit, const std::string& text) { edit->setText(QString::fromStdString(text)); };
-    NumberLines->setChecked(in.NumberLines);
-    put(LineNumberIncrement, in.LineNumberIncrement);
-    Units->SetItemIndex(in.Units);
-    MeasurementMode->SetItemIndex(in.MeasurementMode);
-    FeedRateMode->SetItemIndex(in.FeedRateMode);
-    Waypoint->setChecked(in.Waypoint);
-    put(WaypointX, in.WaypointX);
-    put(WaypointZ, in.WaypointZ);
-    put(StartpointX, in.StartpointX);
-    put(StartpointZ, in.StartpointZ);
-    put(EndpointX, in.EndpointX);
-    put(EndpointZ, in.EndpointZ);
-    put(ClearanceX, in.ClearanceX);
-    put(ClearanceZ, in.ClearanceZ);
-    put(Feedrate, in.Feedrate);
-    put(RoughingDOC, in.RoughingDOC);
-    put(FinishDOC, in.FinishDOC);
-    // Each line is added as a memo line is: the line followed by a line break.
-    Header->setPlainText(QString::fromStdString(JoinBoxLines(in.Header)));
-    Footer->setPlainText(QString::fromStdString(JoinBoxLines(in.Footer)));
+    for (const TInputControl& c : inputControls_) {
+        const TInputRow& row = *c.Row;
+        switch (row.Kind) {
+        case TInputKind::Check: static_cast<QCheckBox*>(c.Control)->setChecked(in.*row.Check); break;
+        case TInputKind::Choice: static_cast<TRadioGroup*>(c.Control)->SetItemIndex(in.*row.Choice); break;
+        case TInputKind::WholeNumber:
+        case TInputKind::Number:
+            static_cast<QLineEdit*>(c.Control)->setText(QString::fromStdString(in.*row.Text));
+            break;
+        case TInputKind::Lines:
+            // Each line is added as a memo line is: the line followed by a line break.
+            static_cast<QPlainTextEdit*>(c.Control)->setPlainText(QString::fromStdString(JoinBoxLines(in.*row.Lines)));
+            break;
+        }
+    }
 }
 
 void TCylinderForm::FormCreate(QObject*)
@@ -558,46 +569,46 @@ void TCylinderForm::FormDestroy(QObject*)
 void TCylinderForm::AttachHandlers()
 {
     DetachHandlers();
-    headerText_ = Header->document()->toRawText();
-    footerText_ = Footer->document()->toRawText();
 
     using Handler = void (TCylinderForm::*)(QObject*);
     const auto call = [this](Handler handler, QObject* sender) {
         return [this, handler, sender] { Guarded([&] { (this->*handler)(sender); }); };
     };
-    const auto onChange = [&](QLineEdit* edit, Handler handler) {
-        wiring_.push_back(connect(edit, &QLineEdit::textChanged, this, call(handler, edit)));
-    };
-    const auto onGroupClick = [&](TRadioGroup* group) {
-        wiring_.push_back(connect(group, &TRadioGroup::Click, this, call(&TCylinderForm::UnitsClick, group)));
-    };
-    const auto onBoxChange = [&](QPlainTextEdit* box, QString& lastText) {
-        wiring_.push_back(connect(box, &QPlainTextEdit::textChanged, this, [this, box, &lastText] {
-            Guarded([&] { BoxChanged(box, lastText); });
-        }));
+    // The two check boxes apply their rules, ClearanceX mirrors itself into ClearanceZ, every other input
+    // only regenerates (UnitsClick).
+    const auto handlerOf = [this](const QWidget* control) -> Handler {
+        if (control == NumberLines)
+            return &TCylinderForm::NumberLinesClick;
+        if (control == Waypoint)
+            return &TCylinderForm::WaypointClick;
+        if (control == ClearanceX)
+            return &TCylinderForm::ClearanceXChange;
+        return &TCylinderForm::UnitsClick;
     };
 
-    // Every input and its handler: the two check boxes apply their rules, ClearanceX mirrors itself into
-    // ClearanceZ, every other input only regenerates (UnitsClick).
-    wiring_.push_back(connect(NumberLines, &QCheckBox::toggled, this, call(&TCylinderForm::NumberLinesClick, NumberLines)));
-    onChange(LineNumberIncrement, &TCylinderForm::UnitsClick);
-    onGroupClick(Units);
-    onGroupClick(MeasurementMode);
-    onGroupClick(FeedRateMode);
-    wiring_.push_back(connect(Waypoint, &QCheckBox::toggled, this, call(&TCylinderForm::WaypointClick, Waypoint)));
-    onChange(WaypointX, &TCylinderForm::UnitsClick);
-    onChange(WaypointZ, &TCylinderForm::UnitsClick);
-    onChange(StartpointX, &TCylinderForm::UnitsClick);
-    onChange(StartpointZ, &TCylinderForm::UnitsClick);
-    onChange(EndpointX, &TCylinderForm::UnitsClick);
-    onChange(EndpointZ, &TCylinderForm::UnitsClick);
-    onChange(ClearanceX, &TCylinderForm::ClearanceXChange);
-    onChange(ClearanceZ, &TCylinderForm::UnitsClick);
-    onChange(Feedrate, &TCylinderForm::UnitsClick);
-    onChange(RoughingDOC, &TCylinderForm::UnitsClick);
-    onChange(FinishDOC, &TCylinderForm::UnitsClick);
-    onBoxChange(Header, headerText_);
-    onBoxChange(Footer, footerText_);
+    for (TInputControl& c : inputControls_) {
+        const auto handler = call(handlerOf(c.Control), c.Control);
+        switch (c.Row->Kind) {
+        case TInputKind::Check:
+            wiring_.push_back(connect(static_cast<QCheckBox*>(c.Control), &QCheckBox::toggled, this, handler));
+            break;
+        case TInputKind::Choice:
+            wiring_.push_back(connect(static_cast<TRadioGroup*>(c.Control), &TRadioGroup::Click, this, handler));
+            break;
+        case TInputKind::WholeNumber:
+        case TInputKind::Number:
+            wiring_.push_back(connect(static_cast<QLineEdit*>(c.Control), &QLineEdit::textChanged, this, handler));
+            break;
+        case TInputKind::Lines: {
+            auto* box = static_cast<QPlainTextEdit*>(c.Control);
+            c.LastText = box->document()->toRawText();
+            wiring_.push_back(connect(box, &QPlainTextEdit::textChanged, this, [this, box, &c] {
+                Guarded([&] { BoxChanged(box, c.LastText); });
+            }));
+            break;
+        }
+        }
+    }
 }
 
 void TCylinderForm::DetachHandlers()

@@ -189,6 +189,7 @@ private:
     void BuildControls(QWidget* client);
     void BuildMenus();
     void SetTabOrder();
+    void FindInputControls();
     void AttachHandlers();
     void DetachHandlers();
     void ReadDecimalSeparator();
@@ -202,8 +203,13 @@ private:
     std::unique_ptr<TMemoSink> sink_;
     TProgramSession session_;
     bool regenerating_ = false;
-    QString headerText_;
-    QString footerText_;
+    // Each input's control, in the order of InputRows; made once, with the window.
+    struct TInputControl {
+        const TInputRow* Row;
+        QWidget* Control;
+        QString LastText;  // a multi-line box: its text when it last changed
+    };
+    std::vector<TInputControl> inputControls_;
     std::vector<QMetaObject::Connection> wiring_;
     QMetaObject::Connection memoEdits_;
 };

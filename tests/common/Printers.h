@@ -20,15 +20,18 @@ inline std::string SeparatorText(DecimalSeparator sep)
 // The inputs as the settings file would name them, the texts quoted; header and footer as line counts.
 inline void PrintTo(const TGCodeInputs& in, std::ostream* os)
 {
-    *os << "{StartpointX \"" << in.StartpointX << "\" StartpointZ \"" << in.StartpointZ << "\" EndpointX \""
-        << in.EndpointX << "\" EndpointZ \"" << in.EndpointZ << "\" ClearanceX \"" << in.ClearanceX
-        << "\" ClearanceZ \"" << in.ClearanceZ << "\" Feedrate \"" << in.Feedrate << "\" RoughingDOC \""
-        << in.RoughingDOC << "\" FinishDOC \"" << in.FinishDOC << "\" Units " << in.Units << " MeasurementMode "
-        << in.MeasurementMode << " FeedRateMode " << in.FeedRateMode << " NumberLines " << in.NumberLines
-        << " LineNumberIncrement \"" << in.LineNumberIncrement << "\" Waypoint " << in.Waypoint;
-    if (in.Waypoint)
-        *os << " WaypointX \"" << in.WaypointX << "\" WaypointZ \"" << in.WaypointZ << "\"";
-    *os << " Header " << in.Header.size() << " lines, Footer " << in.Footer.size() << " lines}";
+    *os << "{";
+    for (const TInputRow& row : InputRows) {
+        *os << (&row == InputRows.data() ? "" : " ") << row.Name << " ";
+        switch (row.Kind) {
+        case TInputKind::Check: *os << in.*row.Check; break;
+        case TInputKind::Choice: *os << in.*row.Choice; break;
+        case TInputKind::WholeNumber:
+        case TInputKind::Number: *os << "\"" << in.*row.Text << "\""; break;
+        case TInputKind::Lines: *os << (in.*row.Lines).size() << " lines"; break;
+        }
+    }
+    *os << "}";
 }
 
 } // namespace cylgen

@@ -198,6 +198,66 @@ TEST_F(LifecycleTest, EachTriggerRegeneratesAsOftenAsItsInputChanges)
     EXPECT_TRUE(boxes.empty());
 }
 
+TEST_F(LifecycleTest, EveryInputHasAControlOfItsNameThatHoldsItAndRegenerates)
+{
+    // Values that differ from the fallbacks and from one another, put into a window not wired yet.
+    TGCodeInputs in;
+    int n = 0;
+    for (const TInputRow& row : InputRows) {
+        const std::string text = std::to_string(++n);
+        switch (row.Kind) {
+        case TInputKind::Check: in.*row.Check = row.FallbackValue == 0; break;
+        case TInputKind::Choice: in.*row.Choice = row.FallbackValue == 1 ? -1 : 1; break;
+        case TInputKind::WholeNumber:
+        case TInputKind::Number: in.*row.Text = text; break;
+        case TInputKind::Lines: in.*row.Lines = {"m" + text}; break;
+        }
+    }
+    {
+        TCylinderForm unwired(Hooks());
+        unwired.PutInputs(in);
+        EXPECT_EQ(unwired.Snapshot(), in);
+    }
+    QFile::remove(IniPath());  // the window saved them at its end
+
+    // Each control, found by its input's name, reaches the snapshot and regenerates once when it changes.
+    TCylinderForm& f = Open();
+    n = 0;
+    for (const TInputRow& row : InputRows) {
+        const std::string text = "2." + std::to_string(++n);
+        const QString name = QString::fromLatin1(row.Name.data(), static_cast<qsizetype>(row.Name.size()));
+        auto* control = f.findChild<QWidget*>(name);
+        ASSERT_NE(control, nullptr) << row.Name;
+        QSignalSpy regenerations(&f, &TCylinderForm::Regenerated);
+        const TGCodeInputs before = f.Snapshot();
+        TGCodeInputs expected = before;
+        switch (row.Kind) {
+        case TInputKind::Check:
+            qobject_cast<QCheckBox*>(control)->click();
+            expected.*row.Check = !(before.*row.Check);
+            break;
+        case TInputKind::Choice:
+            qobject_cast<TRadioGroup*>(control)->SetItemIndex(1);
+            expected.*row.Choice = 1;
+            break;
+        case TInputKind::WholeNumber:
+        case TInputKind::Number:
+            qobject_cast<QLineEdit*>(control)->setText(QString::fromStdString(text));
+            expected.*row.Text = text;
+            if (row.Text == &TGCodeInputs::ClearanceX)
+                expected.ClearanceZ = text;  // mirrored
+            break;
+        case TInputKind::Lines:
+            qobject_cast<QPlainTextEdit*>(control)->setPlainText(QStringLiteral("m30"));
+            expected.*row.Lines = {"m30"};
+            break;
+        }
+        EXPECT_EQ(regenerations.count(), 1) << row.Name;
+        EXPECT_EQ(f.Snapshot(), expected) << row.Name;
+        EXPECT_EQ(f.Session().Inputs(), expected) << row.Name;
+    }
+}
+
 TEST_F(LifecycleTest, WaypointRuleGreysWithoutTouchingTheTexts)
 {
     WriteIni("Waypoint=1\r\nWaypointX=60\r\nWaypointZ=20\r\n");

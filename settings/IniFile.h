@@ -1,0 +1,148 @@
+// The INI mechanics beneath the settings file, shared by its parts: the file's text decoded, its sections found,
+// values read by the reading rules, sections written and the file rewritten.
+#pragma once
+
+#include "Settings.h"
+
+#include "FileIO.h"
+#include "LineBreaks.h"
+#include "NumberText.h"
+#include "TextLines.h"
+#include "Utf8.h"
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cylgen::ini {
+
+inline constexpr std::string_view Bom = "\xEF\xBB\xBF";
+inline constexpr std::string_view Crlf = "\r\n";
+
+// Without the blanks and tabs around it.
+std::string_view TrimBlanks(std::string_view s);
+
+// Keys and sections are named without regard to ASCII letter case: the name in lower case, and the test.
+std::string FoldCase(std::string_view s);
+bool EqualsNoCase(std::string_view a, std::string_view b);
+
+// A section line holds a name between square brackets (blanks and tabs around it allowed).
+bool IsSectionLine(std::string_view content, std::string_view& name);
+
+// Characters as Utf8PrefixBytes counts them: every byte that is not a continuation byte starts one.
+std::size_t CharacterCount(std::string_view text);
+
+// A value as the reading rules give it: blanks and tabs trimmed, one pair of matching quotes removed, cut to
+// `limit` characters; `chars` gets the number of characters before the cut. A value that is not UTF-8 comes
+// from a program that writes the Windows 8-bit code page; it is read as such, value by value, since one file
+// can hold our UTF-8 section beside its 8-bit one.
+std::string ReadValue(std::string_view raw, std::size_t limit, std::size_t& chars);
+std::string ReadValue(std::string_view raw);  // up to MaxValueChars
+
+// The text of a settings file as UTF-8 lines: a file with the UTF-16 byte-order mark decoded whole, any other
+// file as its bytes are (its values decided one by one), without a UTF-8 byte-order mark.
+struct TFileText {
+    std::string Decoded;
+    std::string_view Text;
+    Utf16Order Order = Utf16Order::None;
+};
+
+TFileText DecodeFileText(std::string_view bytes);
+std::string_view WithoutBom(std::string_view text);
+
+// Appends "Key=Value" lines, each ended by CR LF, to a section's text.
+class SectionWriter {
+public:
+    explicit SectionWriter(std::string& out) : out_(out) {}
+    void Key(std::string_view name, std::string_view value)
+    {
+        out_ += name;
+        out_ += '=';
+        out_ += value;
+        out_ += Crlf;
+    }
+    void Integer(std::string_view name, std::int32_t value)
+    {
+        std::string text;
+        AppendInt(text, value);
+        Key(name, text);
+    }
+    void Boolean(std::string_view name, bool value) { Key(name, value ? "1" : "0"); }
+    void Lines(std::string_view countName, std::string_view lineName, const std::vector<std::string>& lines)
+    {
+        Integer(countName, static_cast<std::int32_t>(lines.size()));
+        std::string key(lineName);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            key.resize(lineName.size());
+            AppendInt(key, static_cast<std::int32_t>(i));
+            Key(key, lines[i]);
+        }
+    }
+
+private:
+    std::string& out_;
+};
+
+// Calls keyLine with each line inside every section of that name (its name matched without regard to letter
+// case), in file order, the file decoded and without its byte-order mark; returns whether there is one.
+template <typename KeyLine>
+bool ForEachSectionLine(std::string_view fileText, std::string_view section, KeyLine&& keyLine)
+{
+    const TFileText file = DecodeFileText(fileText);
+    std::string_view rest = WithoutBom(file.Text);
+    bool found = false;
+    bool inSection = false;
+    while (!rest.empty()) {
+        const TextLine line = TakeLine(rest, LineBreaks::File);
+        std::string_view name;
+        if (IsSectionLine(line.Content, name)) {
+            inSection = EqualsNoCase(name, section);
+            found = found || inSection;
+        } else if (inSection) {
+            keyLine(line.Content);
+        }
+    }
+    return found;
+}
+
+// The decoded text without any section of that name (each goes whole), followed by the line that starts a new
+// one of that name. Everything else is copied byte for byte.
+std::string WithoutSection(std::string_view text, std::string_view section, std::size_t room);
+
+// The rewritten text in the file's own encoding: UTF-16 with its byte-order mark where the file was so.
+std::string InFileEncoding(const std::string& text, Utf16Order order);
+
+// Replaces the file with the text that `rewrite` makes of its old text, atomically.
+template <typename Rewrite>
+void RewriteFile(const std::string& path, Rewrite&& rewrite)
+{
+    try {
+        // Standard output by any of its names, a pipe or a device holds no settings file to rewrite, even
+        // where the shell sent it into a regular file.
+        if (NamesAStream(path))
+            throw ENotRegularFile();
+        std::string old;
+        try {
+            // Read in full: whatever is not ours must survive, so a file beyond the limit is refused, and only a
+            // regular file is replaced.
+            old = ReadSettingsFile(path);
+        } catch (const EFileError& e) {
+            if (e.Errno != ENOENT)
+                throw;
+        }
+        ReplaceFileAtomically(path, rewrite(old), WhenFolderIsReadOnly::WriteInPlace);
+    } catch (const ENotRegularFile& e) {
+        throw EIniFileException("Unable to write to " + FullPathForMessage(path) + ". " + e.what(), e.what(), e.Errno);
+    } catch (const EFileTooLarge& e) {
+        throw EIniFileException("Unable to write to " + FullPathForMessage(path) + ". " + e.what(), e.what(), e.Errno);
+    } catch (const EFileError& e) {
+        // The file could not be read or written. Anything else (out of memory) is no fault of the file and
+        // goes to the error path as it is.
+        throw EIniFileException("Unable to write to " + FullPathForMessage(path), e.what(), e.Errno);
+    }
+}
+
+} // namespace cylgen::ini

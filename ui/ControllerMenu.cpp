@@ -43,6 +43,8 @@ void ChooseController(TCylinderForm& form, TController controller)
         for (QAction* item : menu->actions())
             item->setChecked(item->data().toInt() == static_cast<int>(controller));
     try {
+        // A new user's configuration folder is made by the first save, which may be this one.
+        MakeSettingsFolder(form.SettingsPath());
         SaveSection(form.SettingsPath(), ControllerSettingsSection,
                     {{ControllerSettingsKey, std::string(ProfileOf(controller).Name)}});
     } catch (const std::exception&) {

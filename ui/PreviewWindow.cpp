@@ -202,6 +202,8 @@ void TPreviewWindow::RememberPlace()
         return text;
     };
     try {
+        // A new user's configuration folder is made by the first save, which may be this one.
+        MakeSettingsFolder(owner_.SettingsPath);
         SaveSection(owner_.SettingsPath, SettingsSection,
                     {{"Left", number(pos().x())}, {"Top", number(pos().y())}, {"Width", number(width())},
                      {"Height", number(height())}});

@@ -100,5 +100,31 @@ TEST_F(ControllerMenuTest, AJobTheControllerCannotTakeIsToldAndNothingIsWritten)
     EXPECT_EQ(MemoText(), "");
 }
 
+// A new user has no settings folder yet: the choice made before the first exit makes it and is kept, and so
+// is where the preview was put.
+TEST_F(ControllerMenuTest, ANewUsersFirstChoicesAreKeptBeforeAnySettingsFolderExists)
+{
+    const QString folder = dir.filePath(QStringLiteral("home/.config/cylgen"));
+    TFormHooks hooks = Hooks();
+    hooks.SettingsPath = (folder + QStringLiteral("/Data.ini")).toStdString();
+    Open(hooks);
+    previewItem = AddPreviewMenu(*form);
+    menu = AddControllerMenu(*form);
+    Item("fanuc")->trigger();
+    EXPECT_TRUE(boxes.empty());
+    const std::string ini = ReadFileBytes(folder + QStringLiteral("/Data.ini"));
+    EXPECT_NE(ini.find("[Controller]\r\nName=fanuc\r\n"), std::string::npos) << ini;
+
+    previewItem->trigger();
+    TPreviewWindow* preview = PreviewOf(*form);
+    ASSERT_NE(preview, nullptr);
+    preview->close();
+    EXPECT_FALSE(LoadSection(hooks.SettingsPath, "Toolpath Preview").empty());
+
+    Open(hooks);
+    menu = AddControllerMenu(*form);
+    EXPECT_EQ(Checked(), "fanuc ");
+}
+
 } // namespace
 } // namespace cylgen::test

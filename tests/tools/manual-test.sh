@@ -14,7 +14,8 @@ warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/
 # The options named anywhere in the text: long ones, and the short ones that stand before a comma.
 options() { grep -oE -- '(--[a-z][a-z-]*|(^|[[:space:]])-[A-Za-z],)' | tr -d ' ,\t' | sort -u; }
 in_page=$(LC_ALL=C MANWIDTH=200 man -l "$page" 2>/dev/null | col -b | options)
-help=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen ${CYLGEN_EMULATOR:-} "$exe" --help) || fail "$exe --help failed"
+read -ra emulator <<<"${CYLGEN_EMULATOR:-}"
+help=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen "${emulator[@]}" "$exe" --help) || fail "$exe --help failed"
 in_help=$(printf '%s\n' "$help" | options)
 [ -n "$in_help" ] || fail "no options in $exe --help"
 if [ "$in_page" != "$in_help" ]; then

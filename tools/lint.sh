@@ -38,7 +38,18 @@ case ${1:-} in
     cxx_files | xargs -0 clang-format -i
     ;;
   format-check)
-    cxx_files | xargs -0 clang-format --dry-run --Werror
+    # One line a file, not every line that differs; `clang-format --dry-run FILE` shows those.
+    bad=0
+    while IFS= read -r -d '' f; do
+      if ! clang-format --dry-run --Werror "$f" 2>/dev/null; then
+        echo "$f: not laid out as .clang-format says" >&2
+        bad=$((bad + 1))
+      fi
+    done < <(cxx_files)
+    if [ $bad -gt 0 ]; then
+      echo "$bad files to lay out: make format" >&2
+      exit 1
+    fi
     ;;
   tidy)
     build=${2:?usage: $0 tidy BUILD JOBS} jobs=${3:-2}

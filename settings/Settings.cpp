@@ -298,7 +298,7 @@ std::string SettingsPathFor(const std::string& executablePath)
 
 std::string SettingsFileFor(const std::string& executablePath, const EnvLookup& env)
 {
-    const std::string beside = SettingsPathFor(executablePath);
+    std::string beside = SettingsPathFor(executablePath);
     std::filesystem::path folder = std::filesystem::path(beside).parent_path();
     if (folder.empty())
         folder = ".";
@@ -370,8 +370,8 @@ int MakeFolders(const std::filesystem::path& folder)
 
 std::string SettingsFileForStart(const std::string& executablePath, const EnvLookup& env, std::string* problem)
 {
-    const std::string path = SettingsFileFor(executablePath, env);
-    const std::string beside = SettingsPathFor(executablePath);
+    std::string path = SettingsFileFor(executablePath, env);
+    std::string beside = SettingsPathFor(executablePath);
     struct stat st {};
     if (path == beside || ::lstat(path.c_str(), &st) == 0)
         return path;
@@ -544,7 +544,7 @@ std::string WithoutSection(std::string_view text, std::string_view section, std:
             out += line.WithBreak;
     }
     // The section line must start a line of its own.
-    if (WithoutBom(out).size() > 0 && out.back() != '\n' && out.back() != '\r')
+    if (!WithoutBom(out).empty() && out.back() != '\n' && out.back() != '\r')
         out += Crlf;
     out += '[';
     out += section;
@@ -699,7 +699,7 @@ void SaveSection(const std::string& path, std::string_view section, const TSecti
 
 std::string EIniFileException::WithReason() const
 {
-    const std::string message = what();
+    std::string message = what();
     const std::string tail = ". " + Reason;
     if (Reason.empty() ||
         (message.size() >= tail.size() && message.compare(message.size() - tail.size(), tail.size(), tail) == 0))

@@ -57,8 +57,10 @@ case ${1:-} in
     [ -f "$db" ] || { echo "$0: no $db: configure the build folder first" >&2; exit 2; }
     build_abs=$(cd "$build" && pwd)
     # Each source of ours once (the generator's sources are built twice, with either arithmetic).
+    # The test of the software arithmetic against GCC's own quadruple precision (strfromf128) is GCC's alone:
+    # clang's view of the C library does not declare it.
     mapfile -t sources < <(sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$db" | grep "^$root/" \
-      | grep -v "^$build_abs/" | sort -u)
+      | grep -v "^$build_abs/" | grep -v "^$root/tests/generator/ExtendedDiffTest.cpp$" | sort -u)
     [ ${#sources[@]} -gt 0 ] || { echo "$0: no sources of $root in $db" >&2; exit 2; }
     headers="^$root/(base|generator|settings|toolpath|preview|ui|cli|tests|bench|fuzz)/"
     # GCC's warning options that clang does not know are not findings; "N warnings generated" (in Qt's and

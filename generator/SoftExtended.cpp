@@ -590,9 +590,8 @@ void SoftExtended::Decimal18(SoftExtended magnitude, char digits[18], int& exp10
             num.MulPow5(static_cast<std::uint64_t>(k));
         else
             den.MulPow5(static_cast<std::uint64_t>(-k));
-        // e2 + k is a sum of two exponents, far inside int's range.
         if (e2 + k >= 0)
-            num.ShiftLeft(static_cast<std::uint64_t>(e2 + k));  // NOLINT(bugprone-misplaced-widening-cast)
+            num.ShiftLeft(static_cast<std::uint64_t>(e2 + k));
         else
             den.ShiftLeft(static_cast<std::uint64_t>(-(e2 + k)));
         r = Divide(std::move(num), den);

@@ -1,6 +1,6 @@
 # cylgen — the two set-up commands are `make run` and `make test`; every target installs what it needs first.
 # `make run` installs and builds only the programs; `make test` adds what the tests need and builds everything.
-# The benchmarks, the fuzzers and the ARM builds install their own packages on top (tools/packages-*.txt).
+# The benchmarks, the fuzzers, the ARM builds and the lint install their own packages on top (tools/packages-*.txt).
 BUILD      ?= build
 JOBS       ?= $(shell nproc)
 FUZZ_SECS  ?= 30
@@ -9,8 +9,8 @@ CONFIGURE   = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_A
 # Settings files whose programs the software-arithmetic and ARM builds must write byte for byte as x86 does.
 SPREAD     ?= 300
 
-.PHONY: all deps deps-run deps-bench deps-fuzz deps-arm64 deps-armhf programs build run test test-sanitize \
-  test-soft test-extended-long test-arm64 test-armhf bench fuzz fuzz-soft clean
+.PHONY: all deps deps-run deps-bench deps-fuzz deps-arm64 deps-armhf deps-lint programs build run test test-sanitize \
+  test-soft test-extended-long test-arm64 test-armhf bench fuzz fuzz-soft lint format format-check clean
 
 all: build
 
@@ -32,6 +32,9 @@ deps-arm64: deps
 
 deps-armhf: deps
 	@tools/install-deps.sh armhf
+
+deps-lint: deps
+	@tools/install-deps.sh lint
 
 # The programs alone: a build folder made here has no tests or benchmarks configured, so GoogleTest is not needed.
 programs: deps-run
@@ -97,6 +100,23 @@ fuzz-soft: deps-fuzz
 	  -DCYLGEN_FUZZ=ON -DCYLGEN_SOFT_EXTENDED=ON -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined"
 	cmake --build build-fuzz-soft -j $(JOBS)
 	@tools/run-fuzzers.sh build-fuzz-soft $(FUZZ_SECS)
+
+# The checks a change must pass besides the tests: the layout (.clang-format), clang-tidy's findings
+# (.clang-tidy) on every source of ours in the build folder's compile_commands.json, and shellcheck on every
+# shell script. Configuring is enough: nothing is built.
+lint: deps-lint
+	@grep -qx 'CYLGEN_TESTS:BOOL=ON' $(BUILD)/CMakeCache.txt 2>/dev/null \
+	  || $(CONFIGURE) -DCYLGEN_TESTS=ON -DCYLGEN_BENCH=ON
+	tools/lint.sh shell
+	tools/lint.sh tidy $(BUILD) $(JOBS)
+	@$(MAKE) --no-print-directory format-check
+
+# Lays every C++ source and header out as .clang-format says; format-check only reports the files it would change.
+format: deps-lint
+	tools/lint.sh format
+
+format-check: deps-lint
+	tools/lint.sh format-check
 
 clean:
 	rm -rf $(BUILD) build-sanitize build-bench build-fuzz build-soft build-fuzz-soft build-arm64 build-armhf

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -445,6 +446,30 @@ private:
     int fd_ = -1;
 };
 
+// The file that a replacement takes the place of, looked at: what its owner and mode are, or nothing when
+// there is none yet. Fails when a folder stands in its place or the file may not be written.
+std::optional<struct stat> FileToReplace(const std::filesystem::path& target)
+{
+    struct stat old {};
+    if (::stat(target.c_str(), &old) != 0) {
+        if (errno != ENOENT)
+            Fail(errno);
+        return std::nullopt;
+    }
+    if (S_ISDIR(old.st_mode))
+        Fail(EISDIR);
+    if (::access(target.c_str(), W_OK) != 0)
+        Fail(errno);
+    return old;
+}
+
+// The folder a file is in: "." for a bare name.
+std::filesystem::path FolderOf(const std::filesystem::path& file)
+{
+    std::filesystem::path folder = file.parent_path();
+    return folder.empty() ? "." : folder;
+}
+
 } // namespace
 
 bool NamesTheNullDevice(const std::string& path)
@@ -476,31 +501,17 @@ void ReplaceFileAtomically(const std::string& path, std::string_view content, Wh
     if (WriteStream(resolved, content))
         return;
     const std::filesystem::path& target = resolved.File;
-
-    struct stat old {};
-    bool exists = false;
-    if (::stat(target.c_str(), &old) == 0) {
-        exists = true;
-        if (S_ISDIR(old.st_mode))
-            Fail(EISDIR);
-        if (::access(target.c_str(), W_OK) != 0)
-            Fail(errno);
-    } else if (errno != ENOENT) {
-        Fail(errno);
-    }
-
-    std::filesystem::path folder = target.parent_path();
-    if (folder.empty())
-        folder = ".";
+    const std::optional<struct stat> old = FileToReplace(target);
+    const std::filesystem::path folder = FolderOf(target);
     RemoveStaleTemporaries(folder);
 
     TTemporary temp(folder);
     if (!temp.Make()) {
-        if (exists && (errno == EACCES || errno == EPERM) && whenReadOnly == WhenFolderIsReadOnly::WriteInPlace)
+        if (old && (errno == EACCES || errno == EPERM) && whenReadOnly == WhenFolderIsReadOnly::WriteInPlace)
             return WriteInPlace(target, content);
         Fail(errno);
     }
-    temp.Write(content, exists ? &old : nullptr);
+    temp.Write(content, old ? &*old : nullptr);
     temp.Commit(target);
 }
 

@@ -8,9 +8,8 @@ std::string ShownOnTerminal(std::string_view text)
     shown.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (c == '\t' || c == '\r' || c == '\n') {
-            shown += static_cast<char>(c);
-        } else if (c < 0x20) {
+        // Tabs and line ends pass as they are; the other C0 controls are shown in caret notation.
+        if (c < 0x20 && c != '\t' && c != '\r' && c != '\n') {
             shown += '^';
             shown += static_cast<char>(c + 0x40);
         } else if (c == 0x7F) {

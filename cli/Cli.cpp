@@ -7,6 +7,7 @@
 #include "Settings.h"
 #include "Toolpath.h"
 #include "Utf8.h"
+#include "Version.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,10 +18,6 @@
 #include <system_error>
 
 #include <sys/stat.h>
-
-#ifndef CYLGEN_VERSION
-#define CYLGEN_VERSION "1.0.0"
-#endif
 
 namespace cylgen {
 
@@ -136,7 +133,7 @@ int ShowHelpOrVersion(const TCliOptions& options, const TCliContext& context, st
     if (options.Help)
         out << HelpText(SettingsFileFor(context.ExecutablePath, context.Env));
     else
-        out << ProgramName << " " << CYLGEN_VERSION << "\n";
+        out << ProgramName << " " << Version << "\n";
     out.flush();
     if (!out) {
         Failure(err, StandardOutputFailure(context));

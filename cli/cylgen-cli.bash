@@ -13,7 +13,7 @@ _cylgen_cli()
     local keys="NumberLines LineNumberIncrement Units MeasurementMode FeedRateMode Waypoint WaypointX WaypointZ
 StartpointX StartpointZ EndpointX EndpointZ ClearanceX ClearanceZ Feedrate RoughingDOC FinishDOC
 NumberofHeaderLines NumberofFooterLines"
-    local word match= matches=0
+    local word match='' matches=0
     # An abbreviated option stands for the one it abbreviates.
     if [[ $prev == --?* ]]; then
         for word in $options; do
@@ -50,7 +50,7 @@ NumberofHeaderLines NumberofFooterLines"
         return
         ;;
     --decimal-separator)
-        for word in . ,; do
+        for word in . ','; do
             [[ $word == "$cur"* ]] && COMPREPLY+=("$word")
         done
         return

@@ -38,7 +38,7 @@ struct UInt128 {
         if (n == 0)
             return a;
         if (n >= 64)
-            return {a.lo << (n - 64), 0};
+            return {a.lo << (n - 64), 0};  // NOLINT(clang-analyzer-core.UndefinedBinaryOperatorResult): n < 128
         return {(a.hi << n) | (a.lo >> (64 - n)), a.lo << n};
     }
     friend constexpr UInt128 operator>>(UInt128 a, unsigned n)

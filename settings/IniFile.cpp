@@ -110,7 +110,7 @@ std::string WithoutSection(std::string_view text, std::string_view section, std:
             out += line.WithBreak;
     }
     // The section line must start a line of its own.
-    if (WithoutBom(out).size() > 0 && out.back() != '\n' && out.back() != '\r')
+    if (!WithoutBom(out).empty() && out.back() != '\n' && out.back() != '\r')
         out += Crlf;
     out += '[';
     out += section;
@@ -184,7 +184,7 @@ void SaveSection(const std::string& path, std::string_view section, const TSecti
 
 std::string EIniFileException::WithReason() const
 {
-    const std::string message = what();
+    std::string message = what();
     const std::string tail = ". " + Reason;
     if (Reason.empty() ||
         (message.size() >= tail.size() && message.compare(message.size() - tail.size(), tail.size(), tail) == 0))

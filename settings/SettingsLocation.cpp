@@ -20,7 +20,7 @@ std::string SettingsPathFor(const std::string& executablePath)
 
 std::string SettingsFileFor(const std::string& executablePath, const EnvLookup& env)
 {
-    const std::string beside = SettingsPathFor(executablePath);
+    std::string beside = SettingsPathFor(executablePath);
     std::filesystem::path folder = std::filesystem::path(beside).parent_path();
     if (folder.empty())
         folder = ".";
@@ -92,8 +92,8 @@ int MakeFolders(const std::filesystem::path& folder)
 
 std::string SettingsFileForStart(const std::string& executablePath, const EnvLookup& env, std::string* problem)
 {
-    const std::string path = SettingsFileFor(executablePath, env);
-    const std::string beside = SettingsPathFor(executablePath);
+    std::string path = SettingsFileFor(executablePath, env);
+    std::string beside = SettingsPathFor(executablePath);
     struct stat st {};
     if (path == beside || ::lstat(path.c_str(), &st) == 0)
         return path;

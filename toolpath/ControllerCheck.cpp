@@ -137,7 +137,7 @@ struct ModalState {
 };
 
 Verdict Refuse(std::string text) { return {TControllerFindingKind::Refused, std::move(text)}; }
-Verdict NotChecked(std::string what)
+Verdict NotChecked(const std::string& what)
 {
     return {TControllerFindingKind::Warning, what + " is not checked here; check this line on the controller"};
 }

@@ -87,9 +87,9 @@ public:
 protected:
     QMimeData* createMimeDataFromSelection() const override
     {
-        auto* data = new QMimeData;
-        data->setText(WithLineFeeds(textCursor().selectedText()));
-        return data;
+        auto* mime = new QMimeData;
+        mime->setText(WithLineFeeds(textCursor().selectedText()));
+        return mime;
     }
 };
 

@@ -39,7 +39,7 @@ void CloseOnSessionEnd(QWidget& window)
         char bytes[64];
         for (ssize_t n; (n = ::read(fd, bytes, sizeof bytes)) > 0;)
             if (endSignal == 0)
-                endSignal = bytes[0];
+                endSignal = static_cast<unsigned char>(bytes[0]);  // a signal number, below 128
         window.close();
     });
     struct sigaction action {};

@@ -5,6 +5,7 @@
 #include "CylinderForm.h"
 #include "PreviewMenu.h"
 #include "SessionEnd.h"
+#include "Version.h"
 
 #include <QIcon>
 
@@ -15,10 +16,6 @@
 #include <vector>
 
 #include <getopt.h>
-
-#ifndef CYLGEN_VERSION
-#define CYLGEN_VERSION "1.0.0"
-#endif
 
 namespace {
 
@@ -52,7 +49,7 @@ std::optional<int> InfoOption(int argc, char** argv)
         if (c == 'h')
             std::fputs(HelpText, stdout);
         else
-            std::fputs("cylgen " CYLGEN_VERSION "\n", stdout);
+            std::printf("cylgen %s\n", cylgen::Version);
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     }
     return std::nullopt;
@@ -68,7 +65,7 @@ int main(int argc, char** argv)
     int qtArgc = argc > 0 ? 1 : 0;
     try {
         cylgen::TApplication app(qtArgc, argv);
-        QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
+        QCoreApplication::setApplicationVersion(QString::fromLatin1(cylgen::Version));
         // The desktop entry installed beside the executable, so the desktop shows its name and icon.
         QGuiApplication::setDesktopFileName(QStringLiteral("cylgen"));
         app.setWindowIcon(QIcon(QStringLiteral(":/cylgen/cylgen.png")));

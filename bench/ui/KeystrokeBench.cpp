@@ -36,7 +36,8 @@ struct Program {
 constexpr Program Programs[] = {
     {"worked example", "50", "0.5"},
     {"10000 passes", "5048.05", "0.5"},     // 5000 / 0.5
-    {"100000 passes", "5048.05", "0.05"},   // 5000 / 0.05
+    // 4999.925 / 0.05 = 99 998.5: passes 0 to 99 998 and the extra one, the most a program may hold.
+    {"100000 passes", "5047.975", "0.05"},
 };
 
 // The two feed rates a keystroke switches between: each keystroke changes the text of every pass's feed
@@ -46,6 +47,7 @@ constexpr const char* Feeds[] = {"1", "2"};
 struct Window {
     QTemporaryDir dir;
     std::unique_ptr<TCylinderForm> form;
+    bool whole = false;  // the program runs to its finishing cut: the generator refused none of it
 
     explicit Window(const Program& p)
     {
@@ -60,6 +62,15 @@ struct Window {
         form = TCylinderForm::Create(hooks);
         form->show();
         QCoreApplication::processEvents();
+        whole = Controls(*form).Memo1->toPlainText().contains(QStringLiteral("(Finishing Cut)"));
+    }
+
+    // A program that stops short measures nothing: the benchmark says so instead of a figure.
+    bool Whole(benchmark::State& state) const
+    {
+        if (!whole)
+            state.SkipWithError("the program stops short of its finishing cut");
+        return whole;
     }
 };
 
@@ -67,6 +78,8 @@ void Keystroke(benchmark::State& state)
 {
     const Program& p = Programs[state.range(0)];
     Window w(p);
+    if (!w.Whole(state))
+        return;
     std::size_t i = 0;
     for (auto _ : state) {
         Controls(*w.form).Feedrate->setText(QString::fromLatin1(Feeds[++i % 2]));
@@ -79,6 +92,8 @@ void KeystrokeWithPreview(benchmark::State& state)
 {
     const Program& p = Programs[state.range(0)];
     Window w(p);
+    if (!w.Whole(state))
+        return;
     AddPreviewMenu(*w.form)->trigger();
     TPreviewWindow* preview = PreviewOf(*w.form);
     preview->resize(720, 480);
@@ -96,6 +111,8 @@ void Floor(benchmark::State& state)
 {
     const Program& p = Programs[state.range(0)];
     Window w(p);
+    if (!w.Whole(state))
+        return;
     // The two texts the keystrokes show, built beforehand: only the putting into the box is measured.
     QString texts[2];
     for (int k = 0; k < 2; ++k) {

@@ -63,8 +63,8 @@ measure() {
 # Now and then Xvfb refuses a connection right after the previous program's ("could not connect to
 # display"); such a start is repeated, up to three times.
 measure_start() {
-  local attempt
-  for attempt in 1 2 3; do
+  local _
+  for _ in 1 2 3; do
     measure "$@" && return 0
   done
   echo "$1 ended before showing its window:" >&2

@@ -6,6 +6,7 @@
 #include "Settings.h"
 #include "CommaLocale.h"
 #include "TempDir.h"
+#include "Version.h"
 #include "WorkedExample.h"
 
 #include <gtest/gtest.h>
@@ -451,7 +452,7 @@ TEST(CliProcess, CommandLinesAsGnuToolsTakeThem)
     const CommandLineCase cases[] = {
         {{"-h"}, "HELP", "", 0},
         {{"--he"}, "HELP", "", 0},
-        {{"-V"}, "cylgen-cli 1.0.0\n", "", 0},
+        {{"-V"}, "cylgen-cli " + std::string(Version) + "\n", "", 0},
         {{"--settings", job}, "PROGRAM", "", 0},
         {{"--sett", job, "--"}, "PROGRAM", "", 0},
         {{"--settings=" + job, "--output", "-"}, "PROGRAM", "", 0},
@@ -545,7 +546,7 @@ TEST(CliProcess, HelpAndVersionGoToStandardOutput)
 
     const Result version = Cli({"--version"});
     EXPECT_EQ(version.exit, 0);
-    EXPECT_EQ(version.out, "cylgen-cli 1.0.0\n");
+    EXPECT_EQ(version.out, "cylgen-cli " + std::string(Version) + "\n");
     EXPECT_EQ(version.err, "");
 }
 

@@ -274,7 +274,7 @@ struct CliRun {
     std::vector<PictureCall> Pictures;
 };
 
-CliRun RunWithPictures(std::vector<std::string> args, const char* failure = nullptr)
+CliRun RunWithPictures(const std::vector<std::string>& args, const char* failure = nullptr)
 {
     CliRun run;
     TCliContext context;

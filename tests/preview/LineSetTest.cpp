@@ -58,8 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ClipCase{"a point outside", {-1, -1, -1, -1}, false, {}},
                       ClipCase{"from infinity", {-Inf, 25, 50, 25}, false, {}},
                       ClipCase{"not a number", {NaN, 25, 50, 25}, false, {}}),
-    [](const ::testing::TestParamInfo<ClipCase>& info) {
-        std::string name = info.param.What;
+    [](const ::testing::TestParamInfo<ClipCase>& test) {
+        std::string name = test.param.What;
         std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
         return name;
     });

@@ -244,7 +244,7 @@ struct TInstalled {
     // A home of nobody's, fresh and empty.
     std::string Home(const std::string& name) const
     {
-        const std::string home = dir / name;
+        std::string home = dir / name;
         std::filesystem::create_directory(home);
         ::chown(home.c_str(), Nobody, Nobody);
         return home;

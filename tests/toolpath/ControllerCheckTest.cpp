@@ -78,7 +78,7 @@ TEST_P(ControllerCheckRule, FindsWhatTheControllerRefuses)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, ControllerCheckRule, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& test) { return std::string(test.param.Name); });
 
 TEST(ControllerCheck, SavedLinesCountTheirCarriageReturn)
 {

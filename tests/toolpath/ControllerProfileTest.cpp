@@ -320,12 +320,12 @@ TEST_P(ControllerRules, FirstFinding)
     EXPECT_NE(f.Text.find(c.Message), std::string::npos) << f.Text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Profiles, ControllerRules, ::testing::ValuesIn(kRuleCases), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Profiles, ControllerRules, ::testing::ValuesIn(kRuleCases), [](const auto& test) {
     std::string name;
-    for (const char* p = info.param.Rule; *p; ++p)
+    for (const char* p = test.param.Rule; *p; ++p)
         if (std::isalnum(static_cast<unsigned char>(*p)))
             name += *p;
-    return name + "_" + std::to_string(info.index);
+    return name + "_" + std::to_string(test.index);
 });
 
 // The reader: G98/G99 and "%" lines of a Fanuc-style lathe; X a diameter without any word saying so.

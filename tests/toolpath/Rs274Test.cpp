@@ -147,7 +147,7 @@ TEST_P(Rs274Matrix, InterpreterMovesAreTheModelsMoves)
 }
 
 INSTANTIATE_TEST_SUITE_P(Generated, Rs274Matrix, ::testing::ValuesIn(AllMatrixCases()),
-                         [](const auto& info) { return CaseName(info.param); });
+                         [](const auto& test) { return CaseName(test.param); });
 
 // Programs the interpreter refuses by design of the program's rules, and where it stops.
 struct RefusedCase {
@@ -212,7 +212,7 @@ TEST_P(Rs274Refused, InterpreterStopsWhereExpected)
 }
 
 INSTANTIATE_TEST_SUITE_P(Generated, Rs274Refused, ::testing::ValuesIn(kRefusedCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& test) { return std::string(test.param.Name); });
 
 TEST(Rs274, ProgramReadWithADecimalCommaRuns)
 {

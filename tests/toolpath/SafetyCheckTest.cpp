@@ -108,7 +108,7 @@ const TripCase kTripCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, TripTable, ::testing::ValuesIn(kTripCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& test) { return std::string(test.param.Name); });
 
 TEST(SafetyCheck, StockIsReadAsTheGeneratorReadsIt)
 {
@@ -290,7 +290,7 @@ TEST_P(GeneratedTable, TripsNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, GeneratedTable, ::testing::ValuesIn(kGeneratedCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& test) { return std::string(test.param.Name); });
 
 } // namespace
 } // namespace cylgen

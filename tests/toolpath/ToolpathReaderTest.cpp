@@ -112,7 +112,7 @@ const ReadCase kReadCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, ReadTable, ::testing::ValuesIn(kReadCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& test) { return std::string(test.param.Name); });
 
 TEST(ToolpathReader, LinesBlocksAndSectionsOfMoves)
 {

@@ -24,7 +24,7 @@ help_options=$(printf '%s\n' "$help" | sed -nE 's/^ +(-[A-Za-z], )?(--[a-z][a-z-
 [ "$(offered cylgen-cli --)" = "$help_options" ] || fail "options offered: $(offered cylgen-cli --)"
 
 # The keys paragraph of --help: numbered header and footer lines become their stems.
-help_keys=$(printf '%s\n' "$help" | sed -n '/^Keys:/,/^$/p' | sed 's/^Keys://; s/(.*)//' | tr ', ' '\n\n' \
+help_keys=$(printf '%s\n' "$help" | sed -n '/^Keys:/,/^$/p' | sed 's/^Keys://; s/(.*)//' | tr ', ' '\n' \
   | grep -E '^[A-Za-z]+[0-9]*$' | sed -E 's/^(HeaderLine|FooterLine)[0-9]+$/\1/' | sort -u)
 [ "$(echo "$help_keys" | wc -l)" -ge 21 ] || fail "keys in --help: $help_keys"
 offered_keys=$(offered cylgen-cli --set "" | sed 's/=$//' | sort -u)

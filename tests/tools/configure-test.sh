@@ -21,7 +21,7 @@ cmake -S "$src" -B "$dir" -G "Unix Makefiles" "${common[@]}" "${extra[@]}" >"$di
 targets=$(cmake --build "$dir" --target help) || fail "no target list"
 has() { grep -qx "\.\.\. $1" <<<"$targets"; }
 
-has programs && has cylgen-cli || fail "the programs target or cylgen-cli is missing"
+{ has programs && has cylgen-cli; } || fail "the programs target or cylgen-cli is missing"
 if grep -qE '^\.\.\. (test|bench)-' <<<"$targets"; then
   fail "tests or benchmarks configured: $(grep -E '^\.\.\. (test|bench)-' <<<"$targets" | tr '\n' ' ')"
 fi
@@ -29,7 +29,7 @@ fi
 note="$dir/window-not-built.txt"
 case $case in
   run-only)
-    has cylgen && has cylgen-cli-svg || fail "the window or the picture module is missing"
+    { has cylgen && has cylgen-cli-svg; } || fail "the window or the picture module is missing"
     [ ! -e "$note" ] || fail "window-not-built.txt although the window is built"
     ;;
   no-qt|no-qt-svg)

@@ -40,10 +40,13 @@ chmod +x "$work/bin/"*
 # uid, lists, packages not installed, then what must be printed, in this order (| separates the lines).
 run_case() {
   local uid=$1 lists=$2 missing=$3 want=$4
-  printf '%s\n' $missing >"$work/missing"
+  local -a names packages
+  read -ra names <<<"$lists"
+  read -ra packages <<<"$missing"
+  printf '%s\n' "${packages[@]}" >"$work/missing"
   local out
   out=$(FAKE_UID=$uid FAKE_MISSING="$work/missing" PATH="$work/bin:/usr/bin:/bin" \
-        bash "$src/tools/install-deps.sh" $lists 2>&1)
+        bash "$src/tools/install-deps.sh" "${names[@]}" 2>&1)
   local rc=$?
   [ $rc -eq 0 ] || fail "uid $uid, lists '$lists', missing '$missing': exit $rc: $out"
   local got

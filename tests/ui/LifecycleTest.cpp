@@ -475,7 +475,7 @@ std::string StandardErrorOf(const std::function<void()>& action)
     std::fflush(stderr);
     ::dup2(saved, 2);
     ::close(saved);
-    const std::string text = ReadFileBytes(file);
+    std::string text = ReadFileBytes(file);
     QFile::remove(file);
     return text;
 }

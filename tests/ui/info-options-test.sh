@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The window's --help and --version print their text and exit at once: no display is needed, and a platform
 # that cannot start (xcb without a display) is never reached. Any other start would abort or wait for a window.
-# Usage: info-options-test.sh CYLGEN_EXECUTABLE
+# Usage: info-options-test.sh CYLGEN_EXECUTABLE VERSION
 set -u
-exe=$1
+exe=$1 version=$2
 fail() { echo "FAIL: $*" >&2; exit 1; }
 run() { env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb timeout 20 "$exe" "$@"; }
 
@@ -16,7 +16,7 @@ done
 rm -f /tmp/info-options-err.$$
 for opt in --version -V --vers; do
   out=$(run "$opt") || fail "$opt: exit $?"
-  [ "$out" = "cylgen 1.0.0" ] || fail "$opt printed: $out"
+  [ "$out" = "cylgen $version" ] || fail "$opt printed: $out"
 done
 # Without them the window starts, which here (no display for xcb) fails: the options above did not start it.
 run >/dev/null 2>&1 && fail "the window started without a display"

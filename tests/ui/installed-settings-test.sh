@@ -14,7 +14,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 chmod 755 "$work"
 "$cmake" --install "$build" --prefix "$work/prefix" >/dev/null || fail "cmake --install"
 bin=$work/prefix/bin
-[ -x "$bin/cylgen" ] && [ -x "$bin/cylgen-cli" ] || fail "nothing installed in $bin"
+{ [ -x "$bin/cylgen" ] && [ -x "$bin/cylgen-cli" ]; } || fail "nothing installed in $bin"
 [ -e "$bin/Data.ini" ] && fail "the install left a Data.ini"
 as_nobody() { setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; }
 

@@ -1,6 +1,6 @@
-#include "FileIO.h"
+#include "base/FileIO.h"
 
-#include "TerminalText.h"
+#include "base/TerminalText.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,7 +1,7 @@
 // Whole-file reads and atomic whole-file writes: the settings file, saved programs, pictures, the CLI's output.
 #pragma once
 
-#include "Exception.h"
+#include "base/Exception.h"
 
 #include <cstddef>
 #include <string>

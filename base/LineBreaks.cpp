@@ -1,4 +1,4 @@
-#include "LineBreaks.h"
+#include "base/LineBreaks.h"
 
 namespace cylgen {
 

@@ -1,13 +1,13 @@
-#include "Cli.h"
+#include "cli/Cli.h"
 
-#include "ControllerCheck.h"
-#include "FileIO.h"
-#include "GCode.h"
-#include "ProgramJob.h"
-#include "Settings.h"
-#include "Toolpath.h"
-#include "Utf8.h"
-#include "Version.h"
+#include "toolpath/ControllerCheck.h"
+#include "base/FileIO.h"
+#include "generator/GCode.h"
+#include "toolpath/ProgramJob.h"
+#include "settings/Settings.h"
+#include "toolpath/Toolpath.h"
+#include "base/Utf8.h"
+#include "base/Version.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,12 +1,12 @@
 // cylgen-cli: the program of a set of inputs, written without the window.
 #pragma once
 
-#include "CliOptions.h"
-#include "Errors.h"
-#include "GCode.h"
-#include "Locale.h"
-#include "NumberText.h"
-#include "TerminalText.h"
+#include "cli/CliOptions.h"
+#include "generator/Errors.h"
+#include "generator/GCode.h"
+#include "cli/Locale.h"
+#include "generator/NumberText.h"
+#include "base/TerminalText.h"
 
 #include <functional>
 #include <iosfwd>

@@ -1,8 +1,8 @@
 // cylgen-cli's command line: the options, how they are read and checked, and the help that describes them.
-#include "CliOptions.h"
+#include "cli/CliOptions.h"
 
-#include "FileIO.h"
-#include "Settings.h"
+#include "base/FileIO.h"
+#include "settings/Settings.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,9 +1,9 @@
 // cylgen-cli's command line: the options it takes, how they are read and checked, and its help.
 #pragma once
 
-#include "ControllerProfile.h"
-#include "Exception.h"
-#include "NumberText.h"
+#include "toolpath/ControllerProfile.h"
+#include "base/Exception.h"
+#include "generator/NumberText.h"
 
 #include <optional>
 #include <string>

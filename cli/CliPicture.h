@@ -5,9 +5,9 @@
 // given. Both sides are built from this tree with the same compiler; no exception crosses the boundary.
 #pragma once
 
-#include "ControllerProfile.h"
-#include "GCode.h"
-#include "NumberText.h"
+#include "toolpath/ControllerProfile.h"
+#include "generator/GCode.h"
+#include "generator/NumberText.h"
 
 #include <string>
 #include <string_view>

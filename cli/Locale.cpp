@@ -1,6 +1,6 @@
-#include "Locale.h"
+#include "cli/Locale.h"
 
-#include "Utf8.h"
+#include "base/Utf8.h"
 
 #include <clocale>
 #include <langinfo.h>

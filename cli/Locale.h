@@ -1,7 +1,7 @@
 // The decimal separator of the user's locale, for cylgen-cli.
 #pragma once
 
-#include "NumberText.h"
+#include "generator/NumberText.h"
 
 #include <functional>
 #include <optional>

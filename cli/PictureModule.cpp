@@ -1,6 +1,6 @@
-#include "PictureModule.h"
+#include "cli/PictureModule.h"
 
-#include "CliPicture.h"
+#include "cli/CliPicture.h"
 
 #include <dlfcn.h>
 

@@ -1,7 +1,7 @@
 // cylgen-cli's side of the picture module (see CliPicture.h).
 #pragma once
 
-#include "Cli.h"
+#include "cli/Cli.h"
 
 #include <string>
 #include <vector>

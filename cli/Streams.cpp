@@ -1,6 +1,6 @@
-#include "Streams.h"
+#include "cli/Streams.h"
 
-#include "Cli.h"
+#include "cli/Cli.h"
 
 #include <cerrno>
 

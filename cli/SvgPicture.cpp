@@ -1,8 +1,8 @@
 // cylgen-cli's picture module: the toolpath preview's picture of a generated program, drawn headless.
-#include "CliPicture.h"
+#include "cli/CliPicture.h"
 
-#include "Toolpath.h"
-#include "ToolpathPicture.h"
+#include "toolpath/Toolpath.h"
+#include "preview/ToolpathPicture.h"
 
 #include <QByteArray>
 #include <QGuiApplication>

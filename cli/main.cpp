@@ -1,8 +1,8 @@
 // cylgen-cli: the program of the current settings, without the window.
-#include "Cli.h"
-#include "PictureModule.h"
-#include "Settings.h"
-#include "Streams.h"
+#include "cli/Cli.h"
+#include "cli/PictureModule.h"
+#include "settings/Settings.h"
+#include "cli/Streams.h"
 
 #include <csignal>
 #include <cstdlib>

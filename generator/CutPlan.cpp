@@ -1,6 +1,6 @@
-#include "CutPlan.h"
+#include "generator/CutPlan.h"
 
-#include "Errors.h"
+#include "generator/Errors.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 // and rounded to double only where a quantity is stored in this record.
 #pragma once
 
-#include "Extended.h"
+#include "generator/Extended.h"
 
 #include <cstdint>
 

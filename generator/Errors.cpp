@@ -1,4 +1,4 @@
-#include "Errors.h"
+#include "generator/Errors.h"
 
 namespace cylgen {
 

@@ -2,7 +2,7 @@
 // these, carried as a C++ exception up to the one error box (or to cylgen-cli's standard error).
 #pragma once
 
-#include "Exception.h"
+#include "base/Exception.h"
 
 #include <string>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "Extended.h"
+#include "generator/Extended.h"
 
 #if !CYLGEN_SOFT_EXTENDED
 #include <charconv>

@@ -4,7 +4,7 @@
 // which gives the same bits. Code written against Extended and the helpers below builds with either.
 #pragma once
 
-#include "SoftExtended.h"
+#include "generator/SoftExtended.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "GCode.h"
+#include "generator/GCode.h"
 
-#include "CutPlan.h"
-#include "Errors.h"
-#include "SectionComments.h"
+#include "generator/CutPlan.h"
+#include "generator/Errors.h"
+#include "generator/SectionComments.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 // The G-code program generator: one snapshot of the inputs in, the complete program out, line by line.
 #pragma once
 
-#include "Inputs.h"
-#include "NumberText.h"
-#include "ProgramDialect.h"
+#include "generator/Inputs.h"
+#include "generator/NumberText.h"
+#include "generator/ProgramDialect.h"
 
 #include <string>
 #include <string_view>

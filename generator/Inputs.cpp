@@ -1,4 +1,4 @@
-#include "Inputs.h"
+#include "generator/Inputs.h"
 
 namespace cylgen {
 

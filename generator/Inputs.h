@@ -3,7 +3,7 @@
 // generator and the stock read its numbers by it).
 #pragma once
 
-#include "NumberText.h"
+#include "generator/NumberText.h"
 
 #include <array>
 #include <cstddef>

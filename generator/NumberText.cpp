@@ -1,9 +1,9 @@
-#include "NumberText.h"
+#include "generator/NumberText.h"
 
-#include "Errors.h"
-#include "Chars.h"
-#include "UInt128.h"
-#include "Utf8.h"
+#include "generator/Errors.h"
+#include "base/Chars.h"
+#include "generator/UInt128.h"
+#include "base/Utf8.h"
 
 #include <algorithm>
 #include <charconv>

@@ -2,7 +2,7 @@
 // locale). The readers take UTF-8 text; the writers append UTF-8 to a string.
 #pragma once
 
-#include "Extended.h"
+#include "generator/Extended.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
-#include "SoftExtended.h"
+#include "generator/SoftExtended.h"
 
-#include "UInt128.h"
+#include "generator/UInt128.h"
 
 #include <bit>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "TextLines.h"
+#include "generator/TextLines.h"
 
-#include "LineBreaks.h"
-#include "Utf8.h"
+#include "base/LineBreaks.h"
+#include "base/Utf8.h"
 
 namespace cylgen {
 

@@ -1,4 +1,4 @@
-#include "LineSet.h"
+#include "preview/LineSet.h"
 
 #include <algorithm>
 #include <cmath>

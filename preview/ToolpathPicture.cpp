@@ -1,7 +1,7 @@
-#include "ToolpathPicture.h"
+#include "preview/ToolpathPicture.h"
 
-#include "FileIO.h"
-#include "LineSet.h"
+#include "base/FileIO.h"
+#include "preview/LineSet.h"
 
 #include <QBuffer>
 #include <QFontMetricsF>

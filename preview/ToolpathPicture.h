@@ -14,8 +14,8 @@
 // picture is drawn without its texts.
 #pragma once
 
-#include "Errors.h"
-#include "Toolpath.h"
+#include "generator/Errors.h"
+#include "toolpath/Toolpath.h"
 
 #include <QByteArray>
 #include <QColor>

@@ -1,6 +1,6 @@
-#include "IniFile.h"
+#include "settings/IniFile.h"
 
-#include "Chars.h"
+#include "base/Chars.h"
 
 #include <algorithm>
 #include <unordered_map>

@@ -2,13 +2,13 @@
 // values read by the reading rules, sections written and the file rewritten.
 #pragma once
 
-#include "Settings.h"
+#include "settings/Settings.h"
 
-#include "FileIO.h"
-#include "LineBreaks.h"
-#include "NumberText.h"
-#include "TextLines.h"
-#include "Utf8.h"
+#include "base/FileIO.h"
+#include "base/LineBreaks.h"
+#include "generator/NumberText.h"
+#include "generator/TextLines.h"
+#include "base/Utf8.h"
 
 #include <cerrno>
 #include <cstddef>

@@ -1,13 +1,13 @@
-#include "Settings.h"
+#include "settings/Settings.h"
 
-#include "IniFile.h"
+#include "settings/IniFile.h"
 
-#include "Chars.h"
-#include "FileIO.h"
-#include "LineBreaks.h"
-#include "NumberText.h"
-#include "TextLines.h"
-#include "Utf8.h"
+#include "base/Chars.h"
+#include "base/FileIO.h"
+#include "base/LineBreaks.h"
+#include "generator/NumberText.h"
+#include "generator/TextLines.h"
+#include "base/Utf8.h"
 
 #include <algorithm>
 #include <charconv>

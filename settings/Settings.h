@@ -3,8 +3,8 @@
 // of what a reading cut; other sections of the program's own; and the failures of a save.
 #pragma once
 
-#include "GCode.h"
-#include "Errors.h"
+#include "generator/GCode.h"
+#include "generator/Errors.h"
 
 #include <array>
 #include <cstddef>

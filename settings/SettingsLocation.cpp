@@ -1,6 +1,6 @@
-#include "Settings.h"
+#include "settings/Settings.h"
 
-#include "FileIO.h"
+#include "base/FileIO.h"
 
 #include <cerrno>
 #include <filesystem>

@@ -1,6 +1,6 @@
 // The toolpath's entry point: a program text read into moves and judged by every check there is. The checks
 // themselves are in SafetyCheck.cpp, ControllerCheck.cpp and Plausibility.cpp.
-#include "Toolpath.h"
+#include "toolpath/Toolpath.h"
 
 namespace cylgen {
 

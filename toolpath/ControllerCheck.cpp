@@ -5,11 +5,11 @@
 // use are checked against the codes in the block (CheckWordsUsed), then the words the codes require
 // (CheckWordsRequired), then the axis words and a feed move's feed and speed (CheckAxisWords, CheckFeedMove).
 // A block that passes commits its modal state (Commit), which the next block starts from.
-#include "ControllerCheck.h"
+#include "toolpath/ControllerCheck.h"
 
-#include "Chars.h"
-#include "ControllerProfile.h"
-#include "GCodeWords.h"
+#include "base/Chars.h"
+#include "toolpath/ControllerProfile.h"
+#include "toolpath/GCodeWords.h"
 
 #include <algorithm>
 #include <array>

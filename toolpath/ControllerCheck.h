@@ -31,7 +31,7 @@
 // started, lines after the program end.
 #pragma once
 
-#include "ControllerProfile.h"
+#include "toolpath/ControllerProfile.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The table of controller profiles; what each entry means is in ControllerProfile.h.
-#include "ControllerProfile.h"
+#include "toolpath/ControllerProfile.h"
 
-#include "GCodeWords.h"
+#include "toolpath/GCodeWords.h"
 
 #include <array>
 

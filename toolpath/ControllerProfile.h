@@ -5,7 +5,7 @@
 // generator's TProgramDialect, which knows nothing of the check, and the generator does not see this folder.
 #pragma once
 
-#include "ProgramDialect.h"
+#include "generator/ProgramDialect.h"
 
 #include <cstddef>
 #include <cstdint>

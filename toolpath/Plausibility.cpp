@@ -1,8 +1,8 @@
 // The plausibility check (Plausibility.h).
-#include "Plausibility.h"
+#include "toolpath/Plausibility.h"
 
-#include "Toolpath.h"
-#include "Utf8.h"
+#include "toolpath/Toolpath.h"
+#include "base/Utf8.h"
 
 #include <charconv>
 #include <cmath>

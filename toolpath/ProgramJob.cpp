@@ -1,9 +1,9 @@
 // The job a program states in its opening comments. The rules are described in ProgramJob.h.
-#include "ProgramJob.h"
+#include "toolpath/ProgramJob.h"
 
-#include "Chars.h"
-#include "Errors.h"
-#include "LineBreaks.h"
+#include "base/Chars.h"
+#include "generator/Errors.h"
+#include "base/LineBreaks.h"
 
 #include <cmath>
 

@@ -22,7 +22,7 @@
 // G7/G8, X is a radius).
 #pragma once
 
-#include "Toolpath.h"
+#include "toolpath/Toolpath.h"
 
 #include <optional>
 #include <string_view>

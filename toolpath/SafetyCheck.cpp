@@ -4,7 +4,7 @@
 // so that in both cases the material lies below a surface: s < surface(Z). The surface is kept as a list
 // of linear pieces over Z, sorted and not overlapping; Z ranges without a piece hold no material. A feed
 // move lowers the surface to its own path where it runs below it, inside the part zone only.
-#include "Toolpath.h"
+#include "toolpath/Toolpath.h"
 
 #include <algorithm>
 #include <cfloat>

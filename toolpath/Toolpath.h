@@ -71,10 +71,10 @@
 //     at that move with the finding CheckStopped, so no hand-edited program can make it hang.
 #pragma once
 
-#include "ControllerCheck.h"
-#include "GCode.h"
-#include "NumberText.h"
-#include "Plausibility.h"
+#include "toolpath/ControllerCheck.h"
+#include "generator/GCode.h"
+#include "generator/NumberText.h"
+#include "toolpath/Plausibility.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,11 +1,11 @@
 // Reading a program into moves, and its figures. The model is described in Toolpath.h.
-#include "Toolpath.h"
+#include "toolpath/Toolpath.h"
 
-#include "Chars.h"
-#include "GCodeWords.h"
-#include "LineBreaks.h"
-#include "SectionComments.h"
-#include "Utf8.h"
+#include "base/Chars.h"
+#include "toolpath/GCodeWords.h"
+#include "base/LineBreaks.h"
+#include "generator/SectionComments.h"
+#include "base/Utf8.h"
 
 #include <algorithm>
 #include <charconv>

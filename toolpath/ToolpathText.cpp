@@ -1,7 +1,7 @@
 // Texts of the toolpath model for people: findings, notes and figures.
-#include "Toolpath.h"
+#include "toolpath/Toolpath.h"
 
-#include "Errors.h"
+#include "generator/Errors.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "Application.h"
+#include "ui/Application.h"
 
-#include "Errors.h"
-#include "Settings.h"
-#include "TerminalText.h"
+#include "generator/Errors.h"
+#include "settings/Settings.h"
+#include "base/TerminalText.h"
 
 #include <QFileInfo>
 #include <QFontDatabase>

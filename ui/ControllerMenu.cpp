@@ -1,8 +1,8 @@
-#include "ControllerMenu.h"
+#include "ui/ControllerMenu.h"
 
-#include "Application.h"
-#include "CylinderForm.h"
-#include "Settings.h"
+#include "ui/Application.h"
+#include "ui/CylinderForm.h"
+#include "settings/Settings.h"
 
 #include <QActionGroup>
 #include <QMenu>

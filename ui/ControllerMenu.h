@@ -2,7 +2,7 @@
 // is kept in a section of its own of the settings file, apart from the inputs.
 #pragma once
 
-#include "ControllerProfile.h"
+#include "toolpath/ControllerProfile.h"
 
 class QMenu;
 

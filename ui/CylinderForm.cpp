@@ -1,10 +1,10 @@
-#include "CylinderForm.h"
+#include "ui/CylinderForm.h"
 
-#include "Application.h"
-#include "SaveFile.h"
-#include "Settings.h"
-#include "TextBox.h"
-#include "TextLines.h"
+#include "ui/Application.h"
+#include "ui/SaveFile.h"
+#include "settings/Settings.h"
+#include "ui/TextBox.h"
+#include "generator/TextLines.h"
 
 #include <QAction>
 #include <QApplication>

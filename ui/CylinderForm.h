@@ -2,11 +2,11 @@
 // output box Memo1, and the menu commands that work on it.
 #pragma once
 
-#include "GCode.h"
-#include "ImageList.h"
-#include "ProgramSession.h"
-#include "RadioGroup.h"
-#include "SaveDialog.h"
+#include "generator/GCode.h"
+#include "ui/ImageList.h"
+#include "ui/ProgramSession.h"
+#include "ui/RadioGroup.h"
+#include "ui/SaveDialog.h"
 
 #include <QMainWindow>
 #include <QMetaObject>

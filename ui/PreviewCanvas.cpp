@@ -1,7 +1,7 @@
-#include "PreviewCanvas.h"
+#include "ui/PreviewCanvas.h"
 
-#include "Application.h"
-#include "NumberText.h"
+#include "ui/Application.h"
+#include "generator/NumberText.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -2,8 +2,8 @@
 // under the mouse pointer.
 #pragma once
 
-#include "Toolpath.h"
-#include "ToolpathPicture.h"
+#include "toolpath/Toolpath.h"
+#include "preview/ToolpathPicture.h"
 
 #include <QPoint>
 #include <QPointF>

@@ -1,7 +1,7 @@
-#include "PreviewMenu.h"
+#include "ui/PreviewMenu.h"
 
-#include "Application.h"
-#include "CylinderForm.h"
+#include "ui/Application.h"
+#include "ui/CylinderForm.h"
 
 #include <QAction>
 #include <QMenu>

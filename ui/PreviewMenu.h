@@ -1,7 +1,7 @@
 // Where the main window and its toolpath preview meet: the View menu that opens the preview.
 #pragma once
 
-#include "PreviewWindow.h"
+#include "ui/PreviewWindow.h"
 
 class QAction;
 

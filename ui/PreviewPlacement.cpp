@@ -1,4 +1,4 @@
-#include "PreviewPlacement.h"
+#include "ui/PreviewPlacement.h"
 
 #include <QPoint>
 

@@ -1,9 +1,9 @@
-#include "PreviewWindow.h"
+#include "ui/PreviewWindow.h"
 
-#include "Application.h"
-#include "NumberText.h"
-#include "PreviewPlacement.h"
-#include "Settings.h"
+#include "ui/Application.h"
+#include "generator/NumberText.h"
+#include "ui/PreviewPlacement.h"
+#include "settings/Settings.h"
 
 #include <QBrush>
 #include <QColor>

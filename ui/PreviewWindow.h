@@ -4,9 +4,9 @@
 // edit of the output box at once; while it is closed it does not follow, and does no work at all.
 #pragma once
 
-#include "PreviewCanvas.h"
-#include "ProgramSession.h"
-#include "Toolpath.h"
+#include "ui/PreviewCanvas.h"
+#include "ui/ProgramSession.h"
+#include "toolpath/Toolpath.h"
 
 #include <QMetaObject>
 #include <QRect>

@@ -1,4 +1,4 @@
-#include "ProgramSession.h"
+#include "ui/ProgramSession.h"
 
 #include <QMetaMethod>
 

@@ -7,8 +7,8 @@
 // too, with the box's text and the inputs of the last regeneration.
 #pragma once
 
-#include "ControllerProfile.h"
-#include "GCode.h"
+#include "toolpath/ControllerProfile.h"
+#include "generator/GCode.h"
 
 #include <QObject>
 

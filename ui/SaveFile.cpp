@@ -1,7 +1,7 @@
-#include "SaveFile.h"
+#include "ui/SaveFile.h"
 
-#include "FileIO.h"
-#include "LineBreaks.h"
+#include "base/FileIO.h"
+#include "base/LineBreaks.h"
 
 namespace cylgen {
 

@@ -1,8 +1,8 @@
 // Writing the output box to a G-code file.
 #pragma once
 
-#include "Errors.h"
-#include "FileIO.h"
+#include "generator/Errors.h"
+#include "base/FileIO.h"
 
 #include <string>
 #include <string_view>

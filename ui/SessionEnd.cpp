@@ -1,4 +1,4 @@
-#include "SessionEnd.h"
+#include "ui/SessionEnd.h"
 
 #include <QSocketNotifier>
 #include <QWidget>

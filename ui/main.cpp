@@ -1,11 +1,11 @@
 // The entry point: one window, its event loop, exit code 0 (1 when the session ended and the settings could
 // not be saved).
-#include "Application.h"
-#include "ControllerMenu.h"
-#include "CylinderForm.h"
-#include "PreviewMenu.h"
-#include "SessionEnd.h"
-#include "Version.h"
+#include "ui/Application.h"
+#include "ui/ControllerMenu.h"
+#include "ui/CylinderForm.h"
+#include "ui/PreviewMenu.h"
+#include "ui/SessionEnd.h"
+#include "base/Version.h"
 
 #include <QIcon>
 

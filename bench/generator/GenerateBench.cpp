@@ -1,8 +1,8 @@
 // Lines per second of GenerateGCode for the worked example and for a 10 000-pass program, into a sink that
 // only counts (the generator's own cost) and into a list of strings (what a caller that keeps lines pays).
-#include "GCode.h"
-#include "NumberText.h"
-#include "WorkedExample.h"
+#include "generator/GCode.h"
+#include "generator/NumberText.h"
+#include "tests/common/WorkedExample.h"
 
 #include <benchmark/benchmark.h>
 

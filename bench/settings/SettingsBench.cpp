@@ -3,7 +3,7 @@
 // belongs to it: bench-settings [MB...] (default: 4 and 64). Then the same for the reader of the program's
 // other sections: the toolpath preview's section holding 25 000 and 100 000 keys, read as the preview reads
 // it when it opens.
-#include "Settings.h"
+#include "settings/Settings.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,15 +1,15 @@
 // What the preview does after every regeneration and every edit of the output box: read the box's text
 // into the toolpath model, run the safety check, paint the picture. For the worked example and for programs
 // of 10 000 and 100 000 roughing passes.
-#include "Toolpath.h"
+#include "toolpath/Toolpath.h"
 
-#include "GCode.h"
-#include "WorkedExample.h"
+#include "generator/GCode.h"
+#include "tests/common/WorkedExample.h"
 
 #include <benchmark/benchmark.h>
 
 #ifdef CYLGEN_BENCH_PAINT
-#include "ToolpathPicture.h"
+#include "preview/ToolpathPicture.h"
 
 #include <QGuiApplication>
 #include <QImage>

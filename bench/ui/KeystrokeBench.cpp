@@ -3,12 +3,12 @@
 // put the same text into the same QPlainTextEdit. For the worked example (39 lines) and programs of about
 // 10 000 and 100 000 roughing passes. KeystrokeWithPreview is the same keystroke with the toolpath preview
 // open: the program read into the model, checked against the stock, listed, and the drawing painted.
-#include "Application.h"
-#include "CylinderForm.h"
-#include "FormControls.h"
-#include "PreviewMenu.h"
-#include "Settings.h"
-#include "WorkedExample.h"
+#include "ui/Application.h"
+#include "ui/CylinderForm.h"
+#include "tests/common/FormControls.h"
+#include "ui/PreviewMenu.h"
+#include "settings/Settings.h"
+#include "tests/common/WorkedExample.h"
 
 #include <QDir>
 #include <QLineEdit>

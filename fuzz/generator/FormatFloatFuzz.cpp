@@ -1,6 +1,6 @@
 // Any 80-bit pattern: the writer never fails, its fast path agrees with the general writer, and the written
 // text reads back to the value rounded to four decimals.
-#include "NumberText.h"
+#include "generator/NumberText.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Any inputs: the generator either writes a program or raises one of its own errors, and never writes more
 // than the pass limit allows.
-#include "Errors.h"
-#include "GCode.h"
+#include "generator/Errors.h"
+#include "generator/GCode.h"
 
 #include <cstdlib>
 #include <string>

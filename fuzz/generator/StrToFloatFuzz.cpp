@@ -1,7 +1,7 @@
 // The readers take any text: the strict one either reads or raises EConvertError, the lenient one always
 // gives a finite double, and a number it reads is written and read back to the same four decimals.
-#include "Errors.h"
-#include "NumberText.h"
+#include "generator/Errors.h"
+#include "generator/NumberText.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // The integer reader takes any text, and every value it gives is read back from its own "%i" text.
-#include "NumberText.h"
-#include "NumberTexts.h"
+#include "generator/NumberText.h"
+#include "tests/common/NumberTexts.h"
 
 #include <cstdlib>
 #include <string_view>

@@ -1,6 +1,6 @@
 // Random settings files: the loader never crashes, and a save of what it read reads back to the same
 // structure (line counts, check states, item indexes) with the section at the end.
-#include "Settings.h"
+#include "settings/Settings.h"
 
 #include <cstddef>
 #include <cstdint>

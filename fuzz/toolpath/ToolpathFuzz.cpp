@@ -1,8 +1,8 @@
 // Any text read as a program, then checked against a stock taken from the input's first bytes, and against
 // the job its opening comments state when they state one: the reader and the check must neither crash nor
 // hang, and what they give must hold together.
-#include "ProgramJob.h"
-#include "Toolpath.h"
+#include "toolpath/ProgramJob.h"
+#include "toolpath/Toolpath.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Whole-file reads and the atomic writer itself: content, permissions, links, and failures that change nothing.
-#include "FileIO.h"
-#include "FileSizeLimit.h"
-#include "SmallDisk.h"
-#include "TempDir.h"
+#include "base/FileIO.h"
+#include "tests/common/FileSizeLimit.h"
+#include "tests/common/SmallDisk.h"
+#include "tests/common/TempDir.h"
 
 #include <gtest/gtest.h>
 

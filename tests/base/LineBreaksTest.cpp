@@ -1,5 +1,5 @@
 // Where lines end: the rules every reader of lines shares.
-#include "LineBreaks.h"
+#include "base/LineBreaks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Reading and writing characters, repairing foreign bytes, counting characters.
-#include "Utf8.h"
+#include "base/Utf8.h"
 
 #include <gtest/gtest.h>
 

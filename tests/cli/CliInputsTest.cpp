@@ -1,8 +1,8 @@
 // cylgen-cli reading what a user types or a settings file holds: minus signs outside ASCII, characters the
 // number reading drops, block numbers that wrap around, values and line counts beyond the reading limits.
 // The real executable, with a settings file of the test's own in each of the encodings the reader knows.
-#include "ChildOutput.h"
-#include "TempDir.h"
+#include "tests/common/ChildOutput.h"
+#include "tests/common/TempDir.h"
 
 #include <gtest/gtest.h>
 

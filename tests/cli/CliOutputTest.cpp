@@ -1,10 +1,10 @@
 // What cylgen-cli writes, and where: streams named as files, the settings file in use, a reader that goes
 // away, a full disk, a terminal on standard error. The real executable, started as a shell or a script would.
-#include "ChildOutput.h"
-#include "FreshCli.h"
-#include "SmallDisk.h"
-#include "Streams.h"
-#include "TempDir.h"
+#include "tests/common/ChildOutput.h"
+#include "tests/cli/FreshCli.h"
+#include "tests/common/SmallDisk.h"
+#include "cli/Streams.h"
+#include "tests/common/TempDir.h"
 
 #include <gtest/gtest.h>
 

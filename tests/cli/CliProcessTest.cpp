@@ -1,13 +1,13 @@
 // cylgen-cli as a machinist's script runs it: the real executable, its streams, exit codes and files.
-#include "ChildOutput.h"
-#include "FreshCli.h"
-#include "GCode.h"
-#include "Rs274Run.h"
-#include "Settings.h"
-#include "CommaLocale.h"
-#include "TempDir.h"
-#include "Version.h"
-#include "WorkedExample.h"
+#include "tests/common/ChildOutput.h"
+#include "tests/cli/FreshCli.h"
+#include "generator/GCode.h"
+#include "tests/common/Rs274Run.h"
+#include "settings/Settings.h"
+#include "tests/common/CommaLocale.h"
+#include "tests/common/TempDir.h"
+#include "base/Version.h"
+#include "tests/common/WorkedExample.h"
 
 #include <gtest/gtest.h>
 

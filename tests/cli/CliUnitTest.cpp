@@ -1,7 +1,7 @@
 // The CLI's pieces in-process: the locale's decimal separator and the reading of the command line.
-#include "Cli.h"
-#include "Locale.h"
-#include "TempDir.h"
+#include "cli/Cli.h"
+#include "cli/Locale.h"
+#include "tests/common/TempDir.h"
 
 #include <gtest/gtest.h>
 

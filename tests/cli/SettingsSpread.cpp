@@ -3,8 +3,8 @@
 // direction with odd texts, huge and tiny values, zero depths and long pass lists.
 //
 //   cylgen-settings-spread FOLDER COUNT SEED
-#include "Settings.h"
-#include "WorkedExample.h"
+#include "settings/Settings.h"
+#include "tests/common/WorkedExample.h"
 
 #include <cmath>
 #include <cstdio>

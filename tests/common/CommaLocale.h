@@ -3,7 +3,7 @@
 // folder as LOCPATH (to a child process, or to setlocale in this one).
 #pragma once
 
-#include "TempDir.h"
+#include "tests/common/TempDir.h"
 
 #include <filesystem>
 #include <string>

@@ -2,7 +2,7 @@
 // these reach them as the user and the settings file know them (Controls(form).StartpointX).
 #pragma once
 
-#include "CylinderForm.h"
+#include "ui/CylinderForm.h"
 
 namespace cylgen {
 

@@ -1,7 +1,7 @@
 // A generator output that keeps the lines in a list and counts the calls that end a run.
 #pragma once
 
-#include "GCode.h"
+#include "generator/GCode.h"
 
 #include <string>
 #include <string_view>

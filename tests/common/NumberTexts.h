@@ -1,7 +1,7 @@
 // Number texts in the forms tests name them by: an integer as a string, a number by its picture pattern.
 #pragma once
 
-#include "NumberText.h"
+#include "generator/NumberText.h"
 
 #include <cstdint>
 #include <stdexcept>

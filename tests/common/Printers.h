@@ -1,8 +1,8 @@
 // How tests print the generator's inputs and a decimal separator in their failure messages.
 #pragma once
 
-#include "GCode.h"
-#include "Utf8.h"
+#include "generator/GCode.h"
+#include "base/Utf8.h"
 
 #include <ostream>
 #include <string>

@@ -4,7 +4,7 @@
 // Each job has a header that starts the spindle and a footer that ends the program.
 #pragma once
 
-#include "GCode.h"
+#include "generator/GCode.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // where it is missing, Mounted() is false and Why() says why, and the test skips.
 #pragma once
 
-#include "TempDir.h"
+#include "tests/common/TempDir.h"
 
 #include <cerrno>
 #include <cstdio>

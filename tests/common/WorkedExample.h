@@ -1,9 +1,9 @@
 // The worked example every test and benchmark starts from, and the program text GenerateGCode writes.
 #pragma once
 
-#include "GCode.h"
-#include "ListSink.h"
-#include "TextLines.h"
+#include "generator/GCode.h"
+#include "tests/common/ListSink.h"
+#include "generator/TextLines.h"
 
 #include <string>
 #include <vector>

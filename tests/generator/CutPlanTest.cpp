@@ -1,6 +1,6 @@
-#include "CutPlan.h"
-#include "Errors.h"
-#include "NumberText.h"
+#include "generator/CutPlan.h"
+#include "generator/Errors.h"
+#include "generator/NumberText.h"
 
 #include <gtest/gtest.h>
 

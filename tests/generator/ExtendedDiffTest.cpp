@@ -2,8 +2,8 @@
 // the same bits. Random operands over the whole format and the places where rounding goes wrong first: ties,
 // signed zeros, subnormals, the largest values, the edges of the double range, 64-bit integers.
 // CYLGEN_DIFF_CASES sets the number of operand pairs (the decimal conversions, much dearer, get a hundredth of it).
-#include "SoftExtended.h"
-#include "UInt128.h"
+#include "generator/SoftExtended.h"
+#include "generator/UInt128.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "CutPlan.h"
-#include "Errors.h"
-#include "GCode.h"
-#include "ListSink.h"
-#include "WorkedExample.h"
+#include "generator/CutPlan.h"
+#include "generator/Errors.h"
+#include "generator/GCode.h"
+#include "tests/common/ListSink.h"
+#include "tests/common/WorkedExample.h"
 
 #include <gtest/gtest.h>
 

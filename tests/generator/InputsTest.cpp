@@ -1,5 +1,5 @@
-#include "Inputs.h"
-#include "NumberText.h"
+#include "generator/Inputs.h"
+#include "generator/NumberText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "Errors.h"
-#include "NumberText.h"
-#include "NumberTexts.h"
-#include "CommaLocale.h"
+#include "generator/Errors.h"
+#include "generator/NumberText.h"
+#include "tests/common/NumberTexts.h"
+#include "tests/common/CommaLocale.h"
 
 #include <gtest/gtest.h>
 

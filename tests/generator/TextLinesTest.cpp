@@ -1,4 +1,4 @@
-#include "TextLines.h"
+#include "generator/TextLines.h"
 
 #include <gtest/gtest.h>
 

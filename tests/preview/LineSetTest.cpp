@@ -1,5 +1,5 @@
 // Clipping a line to the drawing, and the set that draws lines on the same quarter pixels once.
-#include "LineSet.h"
+#include "preview/LineSet.h"
 
 #include <gtest/gtest.h>
 

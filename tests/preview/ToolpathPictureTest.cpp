@@ -1,9 +1,9 @@
 // The picture of a toolpath, rendered offscreen: drawn, following the program, red where flagged, and saved
 // as PNG and SVG through the same routine.
-#include "ToolpathPicture.h"
+#include "preview/ToolpathPicture.h"
 
-#include "GCode.h"
-#include "WorkedExample.h"
+#include "generator/GCode.h"
+#include "tests/common/WorkedExample.h"
 
 #include <gtest/gtest.h>
 

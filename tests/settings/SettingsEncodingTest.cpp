@@ -1,7 +1,7 @@
 // What the settings file's bytes mean: UTF-16 files, 8-bit values from the Windows program, and a section
 // of keys the settings do not have, however many.
-#include "Settings.h"
-#include "TempDir.h"
+#include "settings/Settings.h"
+#include "tests/common/TempDir.h"
 
 #include <gtest/gtest.h>
 

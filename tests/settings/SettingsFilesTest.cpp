@@ -1,8 +1,8 @@
 // The settings file as a thing on disk: what kind of file may be read or replaced, its size, saves in a
 // folder the user cannot write, temporaries of saves that were killed, and where the file lives.
-#include "ChildOutput.h"
-#include "Settings.h"
-#include "TempDir.h"
+#include "tests/common/ChildOutput.h"
+#include "settings/Settings.h"
+#include "tests/common/TempDir.h"
 
 #include <gtest/gtest.h>
 

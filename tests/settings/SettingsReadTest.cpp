@@ -1,6 +1,6 @@
 // Reading the settings file: the reading rules, the fallbacks, the line keys and the file's structure.
-#include "Settings.h"
-#include "TempDir.h"
+#include "settings/Settings.h"
+#include "tests/common/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Save then load gives the same inputs, up to the reading rules' own trimming, quote stripping and cut.
-#include "Settings.h"
-#include "TempDir.h"
-#include "TextLines.h"
-#include "Utf8.h"
+#include "settings/Settings.h"
+#include "tests/common/TempDir.h"
+#include "generator/TextLines.h"
+#include "base/Utf8.h"
 
 #include <gtest/gtest.h>
 

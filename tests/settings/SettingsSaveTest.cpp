@@ -1,6 +1,6 @@
 // Saving the settings file: the section's exact form, everything else kept, atomic replacement, failures.
-#include "Settings.h"
-#include "TempDir.h"
+#include "settings/Settings.h"
+#include "tests/common/TempDir.h"
 
 #include <gtest/gtest.h>
 

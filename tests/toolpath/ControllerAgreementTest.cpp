@@ -5,10 +5,10 @@
 // name the line it stopped at. Programs rs274 runs but the check warns about are counted and listed.
 //
 // The programs are split into shards, one CTest test each, so that CTest runs them side by side.
-#include "ControllerCheck.h"
-#include "GCode.h"
-#include "ListSink.h"
-#include "Rs274Run.h"
+#include "toolpath/ControllerCheck.h"
+#include "generator/GCode.h"
+#include "tests/common/ListSink.h"
+#include "tests/common/Rs274Run.h"
 
 #include <gtest/gtest.h>
 

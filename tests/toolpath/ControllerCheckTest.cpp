@@ -1,9 +1,9 @@
 // The controller check's rules, each on a small program; the agreement with the interpreter itself is proven
 // by test-toolpath-controller.
-#include "ControllerCheck.h"
+#include "toolpath/ControllerCheck.h"
 
-#include "GCode.h"
-#include "WorkedExample.h"
+#include "generator/GCode.h"
+#include "tests/common/WorkedExample.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,16 @@
 // The controller profiles: what each writes over a seeded spread of jobs, the jobs each refuses, and the check's
 // own rules of each controller, every case with the rule it follows. The fanuc programs' moves are proven
 // against the interpreter in test-toolpath-rs274.
-#include "ControllerProfile.h"
+#include "toolpath/ControllerProfile.h"
 
-#include "ControllerCheck.h"
-#include "Errors.h"
-#include "GCode.h"
-#include "ListSink.h"
-#include "Printers.h"
-#include "SeededJobs.h"
-#include "Toolpath.h"
-#include "WorkedExample.h"
+#include "toolpath/ControllerCheck.h"
+#include "generator/Errors.h"
+#include "generator/GCode.h"
+#include "tests/common/ListSink.h"
+#include "tests/common/Printers.h"
+#include "tests/common/SeededJobs.h"
+#include "toolpath/Toolpath.h"
+#include "tests/common/WorkedExample.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The plausibility check of feeds, roughing passes and constant surface speed, and the cutting time in feed per
 // revolution that its warnings and the figures give.
-#include "Plausibility.h"
-#include "Toolpath.h"
+#include "toolpath/Plausibility.h"
+#include "toolpath/Toolpath.h"
 
-#include "ListSink.h"
-#include "WorkedExample.h"
+#include "tests/common/ListSink.h"
+#include "tests/common/WorkedExample.h"
 
 #include <gtest/gtest.h>
 

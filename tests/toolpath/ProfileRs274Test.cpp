@@ -3,12 +3,12 @@
 // lines dropped, G98 to G94, G99 to G95, G7 and G90 into the modal line) and run through rs274 beside the
 // linuxcnc program of the same job: the moves must agree within half a unit of the last digit the fanuc
 // program writes. How rs274 is run: tests/common/Rs274Run.h.
-#include "ControllerProfile.h"
-#include "GCode.h"
-#include "ListSink.h"
-#include "Printers.h"
-#include "Rs274Run.h"
-#include "SeededJobs.h"
+#include "toolpath/ControllerProfile.h"
+#include "generator/GCode.h"
+#include "tests/common/ListSink.h"
+#include "tests/common/Printers.h"
+#include "tests/common/Rs274Run.h"
+#include "tests/common/SeededJobs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The job a program states in its opening comments: read back from the generator's own programs it is the
 // stock the inputs give, and a program that states no job, or a contradictory one, gives none.
-#include "ProgramJob.h"
+#include "toolpath/ProgramJob.h"
 
-#include "WorkedExample.h"
+#include "tests/common/WorkedExample.h"
 
 #include <gtest/gtest.h>
 

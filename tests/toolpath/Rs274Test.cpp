@@ -2,14 +2,14 @@
 // G-code interpreter rs274 (Debian package linuxcnc-uspace, no realtime needed), and every traverse and feed
 // it prints must be the move the toolpath model reads from the same program.
 // How rs274 is run: tests/common/Rs274Run.h.
-#include "Toolpath.h"
+#include "toolpath/Toolpath.h"
 
-#include "ControllerCheck.h"
-#include "GCode.h"
-#include "ListSink.h"
-#include "Printers.h"
-#include "Rs274Run.h"
-#include "WorkedExample.h"
+#include "toolpath/ControllerCheck.h"
+#include "generator/GCode.h"
+#include "tests/common/ListSink.h"
+#include "tests/common/Printers.h"
+#include "tests/common/Rs274Run.h"
+#include "tests/common/WorkedExample.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The safety check: programs built to trip each rule, and the generator's own programs, which must trip none.
-#include "Toolpath.h"
+#include "toolpath/Toolpath.h"
 
-#include "GCode.h"
-#include "Printers.h"
-#include "TextLines.h"
-#include "WorkedExample.h"
+#include "generator/GCode.h"
+#include "tests/common/Printers.h"
+#include "generator/TextLines.h"
+#include "tests/common/WorkedExample.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Reading programs into moves and figures: tables of small programs, hand-edited and malformed ones included.
-#include "Toolpath.h"
+#include "toolpath/Toolpath.h"
 
-#include "Printers.h"
-#include "WorkedExample.h"
+#include "tests/common/Printers.h"
+#include "tests/common/WorkedExample.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The error box's text and caption, and the guard that keeps exceptions out of Qt.
-#include "FormFixture.h"
+#include "tests/ui/FormFixture.h"
 
-#include "ChildOutput.h"
+#include "tests/common/ChildOutput.h"
 
-#include "Errors.h"
+#include "generator/Errors.h"
 
 #include <QAbstractButton>
 #include <QApplication>

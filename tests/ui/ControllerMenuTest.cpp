@@ -1,10 +1,10 @@
 // View › Controller: the program box, the preview and the saved choice follow the controller chosen.
-#include "ControllerMenu.h"
-#include "FormFixture.h"
-#include "ListSink.h"
-#include "PreviewMenu.h"
-#include "PreviewWindow.h"
-#include "Settings.h"
+#include "ui/ControllerMenu.h"
+#include "tests/ui/FormFixture.h"
+#include "tests/common/ListSink.h"
+#include "ui/PreviewMenu.h"
+#include "ui/PreviewWindow.h"
+#include "settings/Settings.h"
 
 #include <QAction>
 #include <QMenu>

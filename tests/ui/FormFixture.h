@@ -1,12 +1,12 @@
 // A window made on fixture settings in a fresh folder, with every modal box replaced by a recorder.
 #pragma once
 
-#include "Application.h"
-#include "CylinderForm.h"
-#include "FormControls.h"
-#include "GCode.h"
-#include "TextLines.h"
-#include "WorkedExample.h"
+#include "ui/Application.h"
+#include "ui/CylinderForm.h"
+#include "tests/common/FormControls.h"
+#include "generator/GCode.h"
+#include "generator/TextLines.h"
+#include "tests/common/WorkedExample.h"
 
 #include <QDir>
 #include <QFile>

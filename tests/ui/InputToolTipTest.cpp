@@ -1,6 +1,6 @@
 // The inputs' tooltips: what each input is, in the unit chosen, per minute or per revolution, and for the
 // roughing depth and the finishing allowance on the diameter or per side, following the choices as they change.
-#include "FormFixture.h"
+#include "tests/ui/FormFixture.h"
 
 #include <QCheckBox>
 #include <QLabel>

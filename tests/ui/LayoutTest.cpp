@@ -1,5 +1,5 @@
 // The window's layout: frame, controls at their pixel places, keyboard order, text boxes, menu tree.
-#include "FormFixture.h"
+#include "tests/ui/FormFixture.h"
 
 #include <QAction>
 #include <QCheckBox>

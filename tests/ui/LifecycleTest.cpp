@@ -1,8 +1,8 @@
 // Start-up from the settings file, the regeneration triggers, the two state rules, the clearance mirroring,
 // errors in generations and the save of the settings at shutdown.
-#include "FormFixture.h"
+#include "tests/ui/FormFixture.h"
 
-#include "Settings.h"
+#include "settings/Settings.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,5 +1,5 @@
 // The menu commands: Save As, the Edit menu and its enabling, Exit and Help.
-#include "FormFixture.h"
+#include "tests/ui/FormFixture.h"
 
 #include <QAction>
 #include <QClipboard>

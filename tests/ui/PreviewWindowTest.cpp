@@ -1,11 +1,11 @@
 // The toolpath preview beside the window: its menu item, drawing, following the program, view controls and
 // "Save Picture".
-#include "FormFixture.h"
-#include "PreviewMenu.h"
-#include "PreviewPlacement.h"
-#include "PreviewWindow.h"
-#include "ProgramSession.h"
-#include "Settings.h"
+#include "tests/ui/FormFixture.h"
+#include "ui/PreviewMenu.h"
+#include "ui/PreviewPlacement.h"
+#include "ui/PreviewWindow.h"
+#include "ui/ProgramSession.h"
+#include "settings/Settings.h"
 
 #include <QAction>
 #include <QApplication>

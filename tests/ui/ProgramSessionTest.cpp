@@ -1,7 +1,7 @@
 // The program session: what it announces after a regeneration and after an edit by hand, and that an edit
 // reads the output box only when someone wants its text.
-#include "FormFixture.h"
-#include "ProgramSession.h"
+#include "tests/ui/FormFixture.h"
+#include "ui/ProgramSession.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

@@ -1,7 +1,7 @@
 // The saved file's bytes and its all-or-nothing writing.
-#include "SaveFile.h"
+#include "ui/SaveFile.h"
 
-#include "FileSizeLimit.h"
+#include "tests/common/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The real window ended by the session: SIGTERM, SIGHUP and SIGINT save the settings as File > Exit does.
-#include "Settings.h"
-#include "ChildOutput.h"
-#include "TempDir.h"
+#include "settings/Settings.h"
+#include "tests/common/ChildOutput.h"
+#include "tests/common/TempDir.h"
 
 #include <gtest/gtest.h>
 

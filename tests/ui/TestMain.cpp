@@ -1,6 +1,6 @@
 // The window tests run on Qt's offscreen platform; a modal box that a test did not expect fails the test
 // instead of waiting for a click.
-#include "Application.h"
+#include "ui/Application.h"
 
 #include <gtest/gtest.h>
 

@@ -4,17 +4,41 @@
 
 namespace cylgen {
 
-constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-constexpr bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
-constexpr bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
-constexpr bool IsLetter(char c) { return IsLower(c) || IsUpper(c); }
+constexpr bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+constexpr bool IsLower(char c)
+{
+    return c >= 'a' && c <= 'z';
+}
+constexpr bool IsUpper(char c)
+{
+    return c >= 'A' && c <= 'Z';
+}
+constexpr bool IsLetter(char c)
+{
+    return IsLower(c) || IsUpper(c);
+}
 
 // A blank within a line: space or tab.
-constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+constexpr bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 // White space: a blank, or LF, VT, FF or CR.
-constexpr bool IsSpace(char c) { return IsBlank(c) || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+constexpr bool IsSpace(char c)
+{
+    return IsBlank(c) || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
-constexpr char Upper(char c) { return IsLower(c) ? static_cast<char>(c - 'a' + 'A') : c; }
-constexpr char Lower(char c) { return IsUpper(c) ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char Upper(char c)
+{
+    return IsLower(c) ? static_cast<char>(c - 'a' + 'A') : c;
+}
+constexpr char Lower(char c)
+{
+    return IsUpper(c) ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
-} // namespace cylgen
+}  // namespace cylgen

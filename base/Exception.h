@@ -12,4 +12,4 @@ public:
     explicit Exception(const std::string& message) : std::runtime_error(message) {}
 };
 
-} // namespace cylgen
+}  // namespace cylgen

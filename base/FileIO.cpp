@@ -179,7 +179,8 @@ constexpr std::string_view TempSuffix = ".tmp";
 
 std::string TempName(unsigned number)
 {
-    return std::string(TempPrefix) + std::to_string(::getpid()) + "-" + std::to_string(number) + std::string(TempSuffix);
+    return std::string(TempPrefix) + std::to_string(::getpid()) + "-" + std::to_string(number) +
+           std::string(TempSuffix);
 }
 
 // The process id in a name of our temporaries, ".cylgen-PID-N.tmp"; 0 for any other name.
@@ -282,14 +283,14 @@ void WriteInPlace(const std::filesystem::path& target, std::string_view content)
         Fail(errno, true);
 }
 
-} // namespace
+}  // namespace
 
 ENotRegularFile::ENotRegularFile() : EFileError(EINVAL, "Not a regular file") {}
 
 EFileTooLarge::EFileTooLarge(std::size_t limit)
-    : EFileError(EFBIG, "File is larger than " + (limit % (std::size_t(1) << 20) == 0
-                                                      ? std::to_string(limit >> 20) + " MiB"
-                                                      : std::to_string(limit) + " bytes"))
+    : EFileError(EFBIG,
+                 "File is larger than " + (limit % (std::size_t(1) << 20) == 0 ? std::to_string(limit >> 20) + " MiB"
+                                                                               : std::to_string(limit) + " bytes"))
 {
 }
 
@@ -331,7 +332,7 @@ std::string ReadUpTo(int fd, std::size_t limit, std::size_t expected)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 std::string ReadFileText(const std::string& path, std::size_t maxBytes)
 {
@@ -381,7 +382,8 @@ public:
             return true;
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
             return false;
-        Linked = WithFreeName([&] { return (fd_ = ::open(Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)) >= 0; });
+        Linked = WithFreeName(
+            [&] { return (fd_ = ::open(Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)) >= 0; });
         return Linked;
     }
 
@@ -470,11 +472,12 @@ std::filesystem::path FolderOf(const std::filesystem::path& file)
     return folder.empty() ? "." : folder;
 }
 
-} // namespace
+}  // namespace
 
 bool NamesTheNullDevice(const std::string& path)
 {
-    struct stat st {}, null {};
+    struct stat st {
+    }, null{};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && ::stat("/dev/null", &null) == 0 &&
            S_ISCHR(null.st_mode) && st.st_rdev == null.st_rdev;
 }
@@ -531,4 +534,4 @@ std::string CannotCreateFileMessage(const std::string& path, std::string_view re
     return message;
 }
 
-} // namespace cylgen
+}  // namespace cylgen

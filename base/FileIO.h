@@ -14,7 +14,9 @@ namespace cylgen {
 class EFileError : public Exception {
 public:
     EFileError(int errnoValue, const std::string& message, bool writing = false)
-        : Exception(message), Errno(errnoValue), Writing(writing) {}
+        : Exception(message), Errno(errnoValue), Writing(writing)
+    {
+    }
     int Errno;
     bool Writing;
 };
@@ -51,7 +53,7 @@ bool NamesTheNullDevice(const std::string& path);
 
 // What a replacement does when the folder does not let it create the file that replaces the old one.
 enum class WhenFolderIsReadOnly {
-    Fail,          // EFileError, nothing changed
+    Fail,  // EFileError, nothing changed
     // An existing file that may be written is overwritten in place instead. The space of the new content is
     // reserved first, so that a full disk or quota fails with nothing changed (a file system that can reserve
     // nothing is written without); then the new content is written from the start and the file cut to its
@@ -97,4 +99,4 @@ std::string FullPathForMessage(const std::string& path);
 // "Cannot create file "<full path>". <reason>" (the path as FullPathForMessage gives it).
 std::string CannotCreateFileMessage(const std::string& path, std::string_view reason);
 
-} // namespace cylgen
+}  // namespace cylgen

@@ -13,7 +13,7 @@ std::string_view BreakStarts(LineBreaks breaks)
     return breaks == LineBreaks::Text ? std::string_view("\r\n\xE2") : std::string_view("\r\n");
 }
 
-} // namespace
+}  // namespace
 
 std::size_t LineBreakLength(std::string_view text, std::size_t i, LineBreaks breaks)
 {
@@ -52,4 +52,4 @@ bool HasLineBreak(std::string_view text, LineBreaks breaks)
     return false;
 }
 
-} // namespace cylgen
+}  // namespace cylgen

@@ -42,4 +42,4 @@ void ForEachLine(std::string_view text, F&& f, LineBreaks breaks = LineBreaks::T
         f(TakeLine(text, breaks).Content);
 }
 
-} // namespace cylgen
+}  // namespace cylgen

@@ -26,4 +26,4 @@ std::string ShownOnTerminal(std::string_view text)
     return shown;
 }
 
-} // namespace cylgen
+}  // namespace cylgen

@@ -11,4 +11,4 @@ namespace cylgen {
 // shows them (^[ for ESC, ^@ for NUL, ^? for DEL, M-^[ for U+009B); tabs and the CR LF line ends are kept.
 std::string ShownOnTerminal(std::string_view text);
 
-} // namespace cylgen
+}  // namespace cylgen

@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::string_view Replacement = "\xEF\xBF\xBD";  // U+FFFD
 
-} // namespace
+}  // namespace
 
 long NextUtf8Character(std::string_view text, std::size_t& i)
 {
@@ -84,8 +84,9 @@ std::string Windows1252ToUtf8(std::string_view bytes)
 {
     // 0x80 to 0x9F; 0 marks the five codes the code page leaves unused.
     static constexpr char16_t High[32] = {
-        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-        0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
     };
     std::string out;
     out.reserve(bytes.size() * 2);
@@ -159,4 +160,4 @@ std::string Utf8ToUtf16(std::string_view text, Utf16Order order)
     return out;
 }
 
-} // namespace cylgen
+}  // namespace cylgen

@@ -44,4 +44,4 @@ std::string Utf16ToUtf8(std::string_view bytes, Utf16Order order);
 // A well-formed UTF-8 text as UTF-16 bytes in the given order, without byte-order mark.
 std::string Utf8ToUtf16(std::string_view text, Utf16Order order);
 
-} // namespace cylgen
+}  // namespace cylgen

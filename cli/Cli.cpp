@@ -1,13 +1,13 @@
 #include "cli/Cli.h"
 
-#include "toolpath/ControllerCheck.h"
 #include "base/FileIO.h"
-#include "generator/GCode.h"
-#include "toolpath/ProgramJob.h"
-#include "settings/Settings.h"
-#include "toolpath/Toolpath.h"
 #include "base/Utf8.h"
 #include "base/Version.h"
+#include "generator/GCode.h"
+#include "settings/Settings.h"
+#include "toolpath/ControllerCheck.h"
+#include "toolpath/ProgramJob.h"
+#include "toolpath/Toolpath.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -59,7 +59,7 @@ int SaveSettingsFile(const std::string& path, const TGCodeInputs& inputs, std::o
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -96,7 +96,7 @@ int PrintFindings(const TToolpath& path, std::string_view stock, std::ostream& e
     return !path.Findings.empty() || controller.Refused() || implausible ? 3 : 0;
 }
 
-} // namespace
+}  // namespace
 
 int PrintChecks(std::string_view program, const TGCodeInputs& inputs, DecimalSeparator sep, std::ostream& err,
                 TController controller)
@@ -109,7 +109,8 @@ namespace {
 int UsageError(std::string_view message, std::ostream& err)
 {
     err << ProgramName << ": " << message << "\n"
-        << "Try '" << ProgramName << " --help' for more information.\n" << std::flush;
+        << "Try '" << ProgramName << " --help' for more information.\n"
+        << std::flush;
     return 2;
 }
 
@@ -172,8 +173,8 @@ std::optional<TGCodeInputs> ReadInputs(const TCliOptions& options, const TCliCon
     if (options.SettingsFile) {
         shownPath = *options.SettingsFile;
         try {
-            settingsText = *options.SettingsFile == StandardStream ? ReadStandardInput(context.In)
-                                                                    : ReadSettingsFile(shownPath);
+            settingsText =
+                *options.SettingsFile == StandardStream ? ReadStandardInput(context.In) : ReadSettingsFile(shownPath);
         } catch (const EFileError& e) {
             // A file named on the command line must exist: a mistyped name must not silently give a program
             // made of fallbacks.
@@ -192,8 +193,8 @@ std::optional<TGCodeInputs> ReadInputs(const TCliOptions& options, const TCliCon
             // be used (a pipe, a device, a folder, one over the read limit) is not taken for a missing one.
             if (dynamic_cast<const ENotRegularFile*>(&e) || dynamic_cast<const EFileTooLarge*>(&e) ||
                 e.Errno == EISDIR) {
-                err << ProgramName << ": cannot read the settings file \"" << shownPath << "\": " << e.what()
-                    << "\n" << std::flush;
+                err << ProgramName << ": cannot read the settings file \"" << shownPath << "\": " << e.what() << "\n"
+                    << std::flush;
                 status = 1;
                 return std::nullopt;
             }
@@ -333,13 +334,14 @@ int WriteOutputs(const TCliOptions& options, const TCliContext& context, const T
     if (options.WriteSettingsFile && SaveSettingsFile(*options.WriteSettingsFile, inputs, err) != 0)
         status = 1;
     // The checks of a failed generation would judge a partial program.
-    if (options.Check && !generationError && PrintChecks(program.Text, inputs, sep, err, options.Controller) != 0 && status == 0)
+    if (options.Check && !generationError && PrintChecks(program.Text, inputs, sep, err, options.Controller) != 0 &&
+        status == 0)
         status = 3;
     err.flush();
     return status;
 }
 
-} // namespace
+}  // namespace
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const TCliContext& context)
 {
@@ -371,4 +373,4 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     return WriteOutputs(options, context, *inputs, sep, out, err);
 }
 
-} // namespace cylgen
+}  // namespace cylgen

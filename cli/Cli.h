@@ -1,12 +1,12 @@
 // cylgen-cli: the program of a set of inputs, written without the window.
 #pragma once
 
+#include "base/TerminalText.h"
 #include "cli/CliOptions.h"
+#include "cli/Locale.h"
 #include "generator/Errors.h"
 #include "generator/GCode.h"
-#include "cli/Locale.h"
 #include "generator/NumberText.h"
-#include "base/TerminalText.h"
 
 #include <functional>
 #include <iosfwd>
@@ -25,10 +25,10 @@ using SvgWriter = std::function<void(const std::string& path, std::string_view p
 // What the CLI takes from its surroundings.
 struct TCliContext {
     EnvLookup Env;
-    std::string ExecutablePath;     // the settings default to the file SettingsFileFor names for it
-    SvgWriter WriteSvg;             // empty: --svg cannot be used in this build
-    std::istream* In = nullptr;     // standard input, for --settings - and --check-file -; none: "-" cannot be read
-    bool OutIsTerminal = false;     // standard output is a terminal: control characters are shown escaped
+    std::string ExecutablePath;       // the settings default to the file SettingsFileFor names for it
+    SvgWriter WriteSvg;               // empty: --svg cannot be used in this build
+    std::istream* In = nullptr;       // standard input, for --settings - and --check-file -; none: "-" cannot be read
+    bool OutIsTerminal = false;       // standard output is a terminal: control characters are shown escaped
     std::function<int()> OutErrno{};  // the errno of a failed write to standard output; empty or 0: not known
 };
 
@@ -43,4 +43,4 @@ int PrintChecks(std::string_view program, const TGCodeInputs& inputs, DecimalSep
 // 3 a check found the program unsafe or refused).
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const TCliContext& context);
 
-} // namespace cylgen
+}  // namespace cylgen

@@ -25,8 +25,8 @@ std::string KeysParagraph()
     std::vector<std::string> words{"Keys:"};
     for (std::string_view key : SettingsKeyNames)
         words.emplace_back(std::string(key) + ",");
-    for (const char* more : {"HeaderLine0,", "HeaderLine1,", "...,", "FooterLine0,", "FooterLine1,", "...",
-                             "(letter", "case", "does", "not", "matter)"})
+    for (const char* more : {"HeaderLine0,", "HeaderLine1,", "...,", "FooterLine0,", "FooterLine1,", "...", "(letter",
+                             "case", "does", "not", "matter)"})
         words.emplace_back(more);
     std::string text, line;
     for (const std::string& word : words) {
@@ -60,7 +60,14 @@ void CheckSet(const std::string& set)
 
 // getopt_long's codes of the options that have no short form.
 enum : int {
-    OptSettings = 0x100, OptSet, OptSeparator, OptOutput, OptWriteSettings, OptSvg, OptCheck, OptCheckFile,
+    OptSettings = 0x100,
+    OptSet,
+    OptSeparator,
+    OptOutput,
+    OptWriteSettings,
+    OptSvg,
+    OptCheck,
+    OptCheckFile,
     OptController
 };
 
@@ -141,7 +148,7 @@ std::string FileIdentity(const std::string& name)
     return "path " + (ec ? p.lexically_normal() : resolved).string();
 }
 
-} // namespace
+}  // namespace
 
 std::string HelpText(const std::string& settingsFile)
 {
@@ -200,14 +207,16 @@ notation (^[ for ESC, ^@ for NUL, ^? for DEL, M-^[ for U+009B) instead of being 
 and so are those that messages quote when standard error is one; files and pipes get every byte as
 it is.
 
-)" + KeysParagraph() + R"(
+)" + KeysParagraph() +
+           R"(
 Exit status: 0 done; 1 the program could not be generated or a file or standard output could not be
 written (a pipe closed by its reader, "| head", too: the other files are still written); 2 the
 command line could not be used; 3 (--check, --check-file) the safety check flags a move, a
 controller would refuse the program, or a feed per revolution is flagged as implausible (2 mm, 0.08
 in or more; warnings alone leave 0).
 
-Settings file: )" + settingsFile + R"(
+Settings file: )" +
+           settingsFile + R"(
   (Data.ini beside this executable when its folder may be written, else in $XDG_CONFIG_HOME/cylgen,
   or ~/.config/cylgen when XDG_CONFIG_HOME is not set; a first start there begins from the file beside
   the executable)
@@ -326,7 +335,8 @@ void CheckDistinctFiles(const TCliOptions& options)
             if (identity[i].empty() || identity[i] != identity[j])
                 continue;
             // Reading the settings from a file and saving them back to it is an update of that file.
-            if (std::string_view(named[i].option) == "--settings" && std::string_view(named[j].option) == "--write-settings")
+            if (std::string_view(named[i].option) == "--settings" &&
+                std::string_view(named[j].option) == "--write-settings")
                 continue;
             throw EUsageError(std::string(named[i].option) + " \"" + *named[i].file + "\" and " + named[j].option +
                               " \"" + *named[j].file + "\" are the same file");
@@ -358,4 +368,4 @@ void CheckNotTheSettingsFile(const TCliOptions& options, const std::string& sett
     }
 }
 
-} // namespace cylgen
+}  // namespace cylgen

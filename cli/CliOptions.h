@@ -1,9 +1,9 @@
 // cylgen-cli's command line: the options it takes, how they are read and checked, and its help.
 #pragma once
 
-#include "toolpath/ControllerProfile.h"
 #include "base/Exception.h"
 #include "generator/NumberText.h"
+#include "toolpath/ControllerProfile.h"
 
 #include <optional>
 #include <string>
@@ -27,8 +27,8 @@ struct TCliOptions {
     std::optional<std::string> OutputFile;
     std::optional<std::string> WriteSettingsFile;
     std::optional<std::string> SvgFile;
-    bool Check = false;                    // --check: the program's findings on standard error
-    std::optional<std::string> CheckFile;  // --check-file: check this program ("-": standard input) instead
+    bool Check = false;                              // --check: the program's findings on standard error
+    std::optional<std::string> CheckFile;            // --check-file: check this program ("-": standard input) instead
     TController Controller = TController::LinuxCnc;  // --controller: the program is written and checked for it
     bool ControllerGiven = false;
     bool Help = false;
@@ -60,4 +60,4 @@ std::string CliUsage();
 // The text of --help, naming the settings file a run without --settings reads.
 std::string HelpText(const std::string& settingsFile);
 
-} // namespace cylgen
+}  // namespace cylgen

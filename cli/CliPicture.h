@@ -5,9 +5,9 @@
 // given. Both sides are built from this tree with the same compiler; no exception crosses the boundary.
 #pragma once
 
-#include "toolpath/ControllerProfile.h"
 #include "generator/GCode.h"
 #include "generator/NumberText.h"
+#include "toolpath/ControllerProfile.h"
 
 #include <string>
 #include <string_view>
@@ -15,11 +15,11 @@
 namespace cylgen {
 
 struct TCliPicture {
-    std::string Path;             // the SVG file to write
-    std::string_view Program;     // the generated program's text
-    const TGCodeInputs* Inputs;   // the stock comes from them
+    std::string Path;            // the SVG file to write
+    std::string_view Program;    // the generated program's text
+    const TGCodeInputs* Inputs;  // the stock comes from them
     DecimalSeparator Separator;
-    TController Controller;       // whose words the program is in
+    TController Controller;  // whose words the program is in
 };
 
 // Writes the picture; on failure returns false with the message in *error.
@@ -30,4 +30,4 @@ inline constexpr const char* CliPictureSymbol = "cylgen_cli_write_svg";
 // The module's file name; cylgen-cli looks for it beside itself, then in the installed module folder.
 inline constexpr const char* CliPictureModule = "cylgen-cli-svg.so";
 
-} // namespace cylgen
+}  // namespace cylgen

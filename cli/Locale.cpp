@@ -43,4 +43,4 @@ DecimalSeparator LocaleDecimalSeparator(const EnvLookup& env, const RadixLookup&
     return c < 0 ? U'.' : static_cast<DecimalSeparator>(c);
 }
 
-} // namespace cylgen
+}  // namespace cylgen

@@ -24,4 +24,4 @@ std::optional<std::string> SystemLocaleRadix(const std::string& localeName);
 // The locale's decimal point when it is exactly one character, otherwise ".".
 DecimalSeparator LocaleDecimalSeparator(const EnvLookup& env, const RadixLookup& radix = SystemLocaleRadix);
 
-} // namespace cylgen
+}  // namespace cylgen

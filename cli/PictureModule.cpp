@@ -42,7 +42,7 @@ CliPictureWriter OpenPictureModule(const std::string& executablePath)
     throw Exception("--svg cannot be used: the picture module is missing (" + reasons + ")");
 }
 
-} // namespace
+}  // namespace
 
 SvgWriter PictureModuleWriter(const std::string& executablePath)
 {
@@ -56,4 +56,4 @@ SvgWriter PictureModuleWriter(const std::string& executablePath)
     };
 }
 
-} // namespace cylgen
+}  // namespace cylgen

@@ -16,4 +16,4 @@ std::vector<std::string> PictureModuleCandidates(const std::string& executablePa
 // naming what went wrong.
 SvgWriter PictureModuleWriter(const std::string& executablePath);
 
-} // namespace cylgen
+}  // namespace cylgen

@@ -14,7 +14,7 @@ namespace {
 // A text kept beyond this is written without waiting for a flush.
 constexpr std::size_t KeptLimit = 65536;
 
-} // namespace
+}  // namespace
 
 TDescriptorBuffer::TDescriptorBuffer(int fd, Flush flush, bool showControls)
     : fd_(fd), lines_(flush == Flush::EachLine), show_(showControls)
@@ -39,7 +39,8 @@ std::streamsize TDescriptorBuffer::xsputn(const char* s, std::streamsize n)
     if (errno_ != 0)
         return 0;
     kept_.append(s, static_cast<std::size_t>(n));
-    const bool lineEnd = lines_ && std::string_view(s, static_cast<std::size_t>(n)).find('\n') != std::string_view::npos;
+    const bool lineEnd =
+        lines_ && std::string_view(s, static_cast<std::size_t>(n)).find('\n') != std::string_view::npos;
     if ((lineEnd || kept_.size() >= KeptLimit) && !WriteKept(kept_.size() >= KeptLimit))
         return 0;
     return n;
@@ -81,4 +82,4 @@ bool TDescriptorBuffer::WriteKept(bool all, bool last)
     return true;
 }
 
-} // namespace cylgen
+}  // namespace cylgen

@@ -37,4 +37,4 @@ private:
     int errno_ = 0;
 };
 
-} // namespace cylgen
+}  // namespace cylgen

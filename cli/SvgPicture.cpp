@@ -1,8 +1,8 @@
 // cylgen-cli's picture module: the toolpath preview's picture of a generated program, drawn headless.
 #include "cli/CliPicture.h"
 
-#include "toolpath/Toolpath.h"
 #include "preview/ToolpathPicture.h"
+#include "toolpath/Toolpath.h"
 
 #include <QByteArray>
 #include <QGuiApplication>
@@ -42,11 +42,11 @@ void WriteSvg(const cylgen::TCliPicture& picture)
     if (!qGuiApp)
         app = std::make_unique<QGuiApplication>(argc, argv);
     const cylgen::TToolpath path = cylgen::BuildToolpath(picture.Program, *picture.Inputs, picture.Separator,
-                                                              cylgen::TLineEnds::CrLf, picture.Controller);
+                                                         cylgen::TLineEnds::CrLf, picture.Controller);
     cylgen::SavePictureSvg(picture.Path, path);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" __attribute__((visibility("default"))) bool cylgen_cli_write_svg(const cylgen::TCliPicture* picture,
                                                                             std::string* error)

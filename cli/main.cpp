@@ -1,8 +1,8 @@
 // cylgen-cli: the program of the current settings, without the window.
 #include "cli/Cli.h"
 #include "cli/PictureModule.h"
-#include "settings/Settings.h"
 #include "cli/Streams.h"
+#include "settings/Settings.h"
 
 #include <csignal>
 #include <cstdlib>

@@ -21,7 +21,7 @@ double Store(Ext value)
     return d;
 }
 
-} // namespace
+}  // namespace
 
 void ApplyDirectionRules(TCutPlan& p)
 {
@@ -58,8 +58,7 @@ void PlanPasses(TCutPlan& p)
     if (truncated > static_cast<Ext>(MaxPassIndex))
         throw ETooManyPasses();
     const Ext minPass = static_cast<Ext>(std::numeric_limits<std::int32_t>::min());
-    p.PassCount = truncated < minPass ? std::numeric_limits<std::int32_t>::min()
-                                      : static_cast<std::int32_t>(truncated);
+    p.PassCount = truncated < minPass ? std::numeric_limits<std::int32_t>::min() : static_cast<std::int32_t>(truncated);
     p.LastRoughX = Store(static_cast<Ext>(p.StartX) - static_cast<Ext>(p.PassCount) * p.RoughDepth);
     p.Remainder = Store(static_cast<Ext>(p.LastRoughX) - p.FinishTargetX);
     p.ExtraPass = p.Remainder != 0;
@@ -93,4 +92,4 @@ Extended ExtraPassX(const TCutPlan& p)
     return (static_cast<Ext>(p.StartX) - static_cast<Ext>(p.PassCount) * p.RoughDepth) - p.Remainder;
 }
 
-} // namespace cylgen
+}  // namespace cylgen

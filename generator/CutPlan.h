@@ -21,11 +21,12 @@ struct TCutPlan {
     bool TowardsTailstock = false;  // start Z below end Z
 
     // Set by PlanPasses.
-    double FinishTargetX = 0;       // X of the last roughing cut: EndX + FinishX
-    std::int32_t PassCount = 0;     // regular passes are numbered 0..PassCount
-    double LastRoughX = 0;          // StartX - PassCount * RoughDepth, before a remainder of one roughing depth raises PassCount
-    double Remainder = 0;           // LastRoughX - FinishTargetX
-    bool ExtraPass = false;         // one more pass at FinishTargetX follows the regular ones
+    double FinishTargetX = 0;    // X of the last roughing cut: EndX + FinishX
+    std::int32_t PassCount = 0;  // regular passes are numbered 0..PassCount
+    double LastRoughX =
+        0;                 // StartX - PassCount * RoughDepth, before a remainder of one roughing depth raises PassCount
+    double Remainder = 0;  // LastRoughX - FinishTargetX
+    bool ExtraPass = false;  // one more pass at FinishTargetX follows the regular ones
 };
 
 // Passes beyond this many are refused (ETooManyPasses): the truncated quotient may be at most this.
@@ -54,4 +55,4 @@ Extended PassX(const TCutPlan& plan, std::int32_t i);
 // Extended X of the extra pass: (StartX - PassCount * RoughDepth) - Remainder.
 Extended ExtraPassX(const TCutPlan& plan);
 
-} // namespace cylgen
+}  // namespace cylgen

@@ -14,4 +14,4 @@ std::string ErrorBoxText(std::string_view message)
     return text;
 }
 
-} // namespace cylgen
+}  // namespace cylgen

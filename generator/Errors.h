@@ -30,14 +30,15 @@ public:
 class EConvertError : public Exception {
 public:
     explicit EConvertError(std::string_view text)
-        : Exception("'" + std::string(text) + "' is not a valid floating point value") {}
+        : Exception("'" + std::string(text) + "' is not a valid floating point value")
+    {
+    }
 };
 
 // The roughing plan would need more passes than a program may hold.
 class ETooManyPasses : public Exception {
 public:
-    ETooManyPasses()
-        : Exception("Too many roughing passes (more than 100000); increase the roughing depth of cut") {}
+    ETooManyPasses() : Exception("Too many roughing passes (more than 100000); increase the roughing depth of cut") {}
 };
 
 // A job the chosen controller's dialect cannot be written for; the message says what to change.
@@ -49,4 +50,4 @@ class EProgramRefused : public Exception {
 // 46 ("."), so "…by zero" gets one while a text ending in ".", ")", "!", "-" or a blank stays as it is.
 std::string ErrorBoxText(std::string_view message);
 
-} // namespace cylgen
+}  // namespace cylgen

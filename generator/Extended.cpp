@@ -42,4 +42,4 @@ void ExtendedDecimal18(Extended magnitude, char digits[18], int& exp10)
 
 #endif
 
-} // namespace cylgen
+}  // namespace cylgen

@@ -32,11 +32,26 @@ static_assert(std::numeric_limits<long double>::digits == 64 && sizeof(long doub
               "the hardware extended type needs the x87 80-bit format");
 using Extended = long double;
 
-inline long double Trunc(long double v) { return std::trunc(v); }
-inline long double Abs(long double v) { return std::fabs(v); }
-inline bool SignBit(long double v) { return std::signbit(v); }
-inline bool IsNaN(long double v) { return std::isnan(v); }
-inline bool IsInf(long double v) { return std::isinf(v); }
+inline long double Trunc(long double v)
+{
+    return std::trunc(v);
+}
+inline long double Abs(long double v)
+{
+    return std::fabs(v);
+}
+inline bool SignBit(long double v)
+{
+    return std::signbit(v);
+}
+inline bool IsNaN(long double v)
+{
+    return std::isnan(v);
+}
+inline bool IsInf(long double v)
+{
+    return std::isinf(v);
+}
 #endif
 
 // The fields of the format: bit 15 of signExp is the sign, bits 0..14 the biased exponent (bias 16383); the
@@ -78,4 +93,4 @@ Extended ExtendedFromDecimalText(const std::string& text);
 // characters, and the power of ten of the first.
 void ExtendedDecimal18(Extended magnitude, char digits[18], int& exp10);
 
-} // namespace cylgen
+}  // namespace cylgen

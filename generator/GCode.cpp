@@ -147,8 +147,13 @@ void WriteInputComments(LineWriter& w, const TCutPlan& p, const TNumberPatterns&
     w.Begin().Text("(Start Point X").Num(P4, p.StartX).Text(" Z").Num(P4, p.StartZ).Text(")").End();
     w.Begin().Text("(End Point X").Num(P4, p.EndX).Text(" Z").Num(P4, p.EndZ).Text(")").End();
     w.Begin().Text("(Clearances X").Num(P24, p.ClearX).Text(" Z").Num(P24, p.ClearZ).Text(")").End();
-    w.Begin().Text("(Depth of Cut    Roughing:").Num(P24, p.RoughDepth).Text("    Finish:").Num(P24, p.FinishX)
-        .Text(")").End();
+    w.Begin()
+        .Text("(Depth of Cut    Roughing:")
+        .Num(P24, p.RoughDepth)
+        .Text("    Finish:")
+        .Num(P24, p.FinishX)
+        .Text(")")
+        .End();
 }
 
 // The modes, and the way point when it is used.
@@ -283,7 +288,7 @@ void RefuseJob(const TGCodeInputs& in, DecimalSeparator sep, const TProgramDiale
     throw EProgramRefused(message);
 }
 
-} // namespace
+}  // namespace
 
 std::vector<std::string> InputReadingNotes(const TGCodeInputs& in, DecimalSeparator sep)
 {
@@ -299,11 +304,11 @@ std::vector<std::string> InputReadingNotes(const TGCodeInputs& in, DecimalSepara
     else if (const std::int64_t line = FirstWrappedLine(in, increment, sep); line != 0) {
         // The numbers go on in 32 bits, as the program has always numbered its lines.
         std::string wrapped = "N";
-        AppendInt(wrapped, static_cast<std::int32_t>(static_cast<std::uint32_t>(increment) *
-                                                     static_cast<std::uint32_t>(line)));
+        AppendInt(wrapped,
+                  static_cast<std::int32_t>(static_cast<std::uint32_t>(increment) * static_cast<std::uint32_t>(line)));
         notes.push_back(quoted("LineNumberIncrement", in.LineNumberIncrement) +
-                        " takes the block numbers past 2147483647; they wrap around from line " +
-                        std::to_string(line) + " on (" + wrapped + ")");
+                        " takes the block numbers past 2147483647; they wrap around from line " + std::to_string(line) +
+                        " on (" + wrapped + ")");
     }
     // The number inputs in reading order, with their fallbacks.
     for (const TInputRow& row : InputRows) {
@@ -325,7 +330,8 @@ std::vector<std::string> InputReadingNotes(const TGCodeInputs& in, DecimalSepara
             if (HowSafeStrToFloatReads(*text, U'.') == NumberTextReading::AsWritten &&
                 SafeStrToFloat(*text, fallback, U'.') == fallback)
                 break;
-            notes.push_back(quoted(name, *text) + " is not a number; " + ShortestNumberText(fallback, sep) + " is used");
+            notes.push_back(quoted(name, *text) + " is not a number; " + ShortestNumberText(fallback, sep) +
+                            " is used");
             break;
         }
     }
@@ -364,4 +370,4 @@ void GenerateGCode(const TGCodeInputs& in, TGCodeSink& sink, DecimalSeparator se
     sink.Finished();
 }
 
-} // namespace cylgen
+}  // namespace cylgen

@@ -36,4 +36,4 @@ std::vector<std::string> InputReadingNotes(const TGCodeInputs& inputs, DecimalSe
 void GenerateGCode(const TGCodeInputs& inputs, TGCodeSink& sink, DecimalSeparator sep,
                    const TProgramDialect& dialect = {});
 
-} // namespace cylgen
+}  // namespace cylgen

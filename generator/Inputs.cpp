@@ -20,4 +20,4 @@ double ReadInputNumber(const TGCodeInputs& inputs, std::string TGCodeInputs::*me
     return SafeStrToFloat(inputs.*member, NumberRow(member).FallbackValue, sep);
 }
 
-} // namespace cylgen
+}  // namespace cylgen

@@ -139,7 +139,7 @@ constexpr TInputRow Lines(std::string_view name, std::vector<std::string> TGCode
     return row;
 }
 
-} // namespace input_rows
+}  // namespace input_rows
 
 // Every input, in the order in which the settings file writes its keys and the generator reads its numbers.
 inline constexpr std::array InputRows = {
@@ -177,4 +177,4 @@ constexpr const TInputRow& NumberRow(std::string TGCodeInputs::*member)
 // for a text that is no number.
 double ReadInputNumber(const TGCodeInputs& inputs, std::string TGCodeInputs::*member, DecimalSeparator sep);
 
-} // namespace cylgen
+}  // namespace cylgen

@@ -1,9 +1,9 @@
 #include "generator/NumberText.h"
 
-#include "generator/Errors.h"
 #include "base/Chars.h"
-#include "generator/UInt128.h"
 #include "base/Utf8.h"
+#include "generator/Errors.h"
+#include "generator/UInt128.h"
 
 #include <algorithm>
 #include <charconv>
@@ -16,7 +16,6 @@
 #include <unicode/uchar.h>
 
 namespace cylgen {
-
 
 // ---------------------------------------------------------------------------------------------------------
 // Reading
@@ -107,7 +106,7 @@ bool CanonicalText(const NumberParts& parts, std::string& text)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 Extended StrToFloat(std::string_view text, DecimalSeparator sep)
 {
@@ -174,7 +173,7 @@ std::string_view WithAsciiMinus(std::string_view text, std::string& spelled)
     return any ? std::string_view(spelled) : text;
 }
 
-} // namespace
+}  // namespace
 
 double SafeStrToFloat(std::string_view original, double fallback, DecimalSeparator sep)
 {
@@ -421,10 +420,31 @@ void AppendFloatGeneral(std::string& out, FloatPattern pattern, Extended value, 
 }
 
 constexpr std::uint64_t Pow5[] = {
-    1ull, 5ull, 25ull, 125ull, 625ull, 3125ull, 15625ull, 78125ull, 390625ull, 1953125ull, 9765625ull,
-    48828125ull, 244140625ull, 1220703125ull, 6103515625ull, 30517578125ull, 152587890625ull,
-    762939453125ull, 3814697265625ull, 19073486328125ull, 95367431640625ull, 476837158203125ull,
-    2384185791015625ull, 11920928955078125ull, 59604644775390625ull,
+    1ull,
+    5ull,
+    25ull,
+    125ull,
+    625ull,
+    3125ull,
+    15625ull,
+    78125ull,
+    390625ull,
+    1953125ull,
+    9765625ull,
+    48828125ull,
+    244140625ull,
+    1220703125ull,
+    6103515625ull,
+    30517578125ull,
+    152587890625ull,
+    762939453125ull,
+    3814697265625ull,
+    19073486328125ull,
+    95367431640625ull,
+    476837158203125ull,
+    2384185791015625ull,
+    11920928955078125ull,
+    59604644775390625ull,
 };
 
 // The extended value nearest 1e-5, where the fast writer's range begins.
@@ -525,7 +545,7 @@ void AppendThousandths(std::string& out, FloatPattern pattern, Extended value, D
     out.append(d, static_cast<std::size_t>(count));
 }
 
-} // namespace
+}  // namespace
 
 namespace detail {
 void AppendFloatReference(std::string& out, FloatPattern pattern, Extended value, DecimalSeparator sep)
@@ -542,7 +562,7 @@ void AppendFloatReference(std::string& out, FloatPattern pattern, Extended value
         AppendFloatGeneral(out, pattern, value, sep);
     }
 }
-} // namespace detail
+}  // namespace detail
 
 void AppendFloat(std::string& out, FloatPattern pattern, Extended value, DecimalSeparator sep)
 {
@@ -587,7 +607,7 @@ char32_t UpperKeepingTheLetter(UChar32 c)
     return static_cast<char32_t>(upper);
 }
 
-} // namespace
+}  // namespace
 
 std::string AnsiUpperCase(std::string_view text)
 {
@@ -616,4 +636,4 @@ std::string AnsiUpperCase(std::string_view text)
     return out;
 }
 
-} // namespace cylgen
+}  // namespace cylgen

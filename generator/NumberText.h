@@ -42,11 +42,11 @@ std::int32_t StrToIntDef(std::string_view text, std::int32_t def);
 
 // The picture patterns the generator writes numbers with.
 enum class FloatPattern {
-    Fixed4,   // "####0.0000": always four decimals
-    Fixed2To4, // "####0.00##": two to four decimals
-    Upto4,    // "####0.####": none to four decimals
-    Fixed3,   // "####0.000": always three decimals
-    Fixed2To3, // "####0.00#": two or three decimals
+    Fixed4,     // "####0.0000": always four decimals
+    Fixed2To4,  // "####0.00##": two to four decimals
+    Upto4,      // "####0.####": none to four decimals
+    Fixed3,     // "####0.000": always three decimals
+    Fixed2To3,  // "####0.00#": two or three decimals
 };
 
 // Appends the number written with the pattern. Values of 1e18 and above are written in scientific form.
@@ -66,6 +66,6 @@ std::string AnsiUpperCase(std::string_view text);
 namespace detail {
 // The general number writer, which AppendFloat's exact integer fast path must always agree with.
 void AppendFloatReference(std::string& out, FloatPattern pattern, Extended value, DecimalSeparator sep);
-} // namespace detail
+}  // namespace detail
 
-} // namespace cylgen
+}  // namespace cylgen

@@ -17,4 +17,4 @@ inline constexpr std::string_view WaypointCommentStart = "Rapid Move to waypoint
 inline constexpr std::string_view ApproachCommentStart = "Rapid Move to start point";
 inline constexpr std::string_view RoughingCommentStart = "Roughing Loop";
 
-} // namespace cylgen
+}  // namespace cylgen

@@ -57,10 +57,19 @@ constexpr SoftExtended Pack(bool neg, unsigned exp, std::uint64_t sig)
     return SoftExtended::FromBits(static_cast<std::uint16_t>((neg ? 0x8000u : 0u) | exp), sig);
 }
 
-constexpr SoftExtended Zero(bool neg) { return Pack(neg, 0, 0); }
-constexpr SoftExtended Infinity(bool neg) { return Pack(neg, MaxExp, IntegerBit); }
+constexpr SoftExtended Zero(bool neg)
+{
+    return Pack(neg, 0, 0);
+}
+constexpr SoftExtended Infinity(bool neg)
+{
+    return Pack(neg, MaxExp, IntegerBit);
+}
 // The x87's "real indefinite", the result of an invalid operation.
-constexpr SoftExtended DefaultNaN() { return Pack(true, MaxExp, IntegerBit | QuietBit); }
+constexpr SoftExtended DefaultNaN()
+{
+    return Pack(true, MaxExp, IntegerBit | QuietBit);
+}
 
 // x87 NaN propagation: a NaN operand comes back quiet; of a signalling and a quiet NaN, the quiet one; of two
 // alike, the one with the larger significand, and of two with the same significand the positive one.
@@ -121,7 +130,10 @@ SoftExtended RoundPack(bool neg, int exp, std::uint64_t sig, std::uint64_t extra
     return Pack(neg, static_cast<unsigned>(exp), sig);
 }
 
-SoftExtended Canonical(const Parts& p) { return RoundPack(p.neg, p.exp, p.sig, 0); }
+SoftExtended Canonical(const Parts& p)
+{
+    return RoundPack(p.neg, p.exp, p.sig, 0);
+}
 
 // |a| + |b| for finite non-zero values, with the given sign.
 SoftExtended AddMagnitudes(bool neg, Parts a, Parts b)
@@ -157,7 +169,7 @@ SoftExtended SubtractMagnitudes(bool neg, Parts a, Parts b)
     return RoundPack(neg, a.exp - lead, norm.hi, norm.lo);
 }
 
-} // namespace
+}  // namespace
 
 SoftExtended SoftExtended::FromInteger(bool negative, std::uint64_t magnitude)
 {
@@ -386,10 +398,7 @@ public:
     }
 
     bool IsZero() const { return words_.empty(); }
-    std::size_t BitLength() const
-    {
-        return words_.empty() ? 0 : words_.size() * 32 - std::countl_zero(words_.back());
-    }
+    std::size_t BitLength() const { return words_.empty() ? 0 : words_.size() * 32 - std::countl_zero(words_.back()); }
 
     // this = this × m + add
     void MulAdd(std::uint32_t m, std::uint32_t add)
@@ -495,7 +504,7 @@ Quotient Divide(BigNat num, const BigNat& den)
 // digits below this place only ever matter as "something more".
 constexpr std::int64_t LowestDigitPlace = -16460;
 
-} // namespace
+}  // namespace
 
 SoftExtended SoftExtended::FromDecimalText(std::string_view text)
 {
@@ -615,4 +624,4 @@ void SoftExtended::Decimal18(SoftExtended magnitude, char digits[18], int& exp10
     }
 }
 
-} // namespace cylgen
+}  // namespace cylgen

@@ -20,8 +20,8 @@ public:
     explicit SoftExtended(T value)
     {
         if constexpr (std::is_signed_v<T>)
-            *this = FromInteger(value < 0, value < 0 ? 0u - static_cast<std::uint64_t>(value)
-                                                     : static_cast<std::uint64_t>(value));
+            *this = FromInteger(value < 0,
+                                value < 0 ? 0u - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value));
         else
             *this = FromInteger(false, value);
     }
@@ -101,4 +101,4 @@ private:
     std::uint64_t sig_ = 0;
 };
 
-} // namespace cylgen
+}  // namespace cylgen

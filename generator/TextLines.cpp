@@ -24,4 +24,4 @@ std::string JoinBoxLines(const std::vector<std::string>& lines)
     return text;
 }
 
-} // namespace cylgen
+}  // namespace cylgen

@@ -17,4 +17,4 @@ std::vector<std::string> SplitBoxLines(std::string_view text);
 // The text a box holds when each line is added as a memo line is: every line followed by "\n".
 std::string JoinBoxLines(const std::vector<std::string>& lines);
 
-} // namespace cylgen
+}  // namespace cylgen

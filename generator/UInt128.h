@@ -70,4 +70,4 @@ constexpr UInt128 Multiply(std::uint64_t a, std::uint64_t b)
 #endif
 }
 
-} // namespace cylgen
+}  // namespace cylgen

@@ -137,4 +137,4 @@ void TLineSet::Grow()
             Insert(k);
 }
 
-} // namespace cylgen
+}  // namespace cylgen

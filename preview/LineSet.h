@@ -51,4 +51,4 @@ private:
     std::vector<QLineF> lines_;
 };
 
-} // namespace cylgen
+}  // namespace cylgen

@@ -29,23 +29,26 @@ constexpr double Inf = std::numeric_limits<double>::infinity();
 constexpr double MaxFittedCoordinate = 1.0e15;
 
 const QColor kBackground(255, 255, 255);
-const QColor kPart(214, 214, 214);         // material that stays
-const QColor kRemoval(255, 214, 153);      // stock to be removed
+const QColor kPart(214, 214, 214);     // material that stays
+const QColor kRemoval(255, 214, 153);  // stock to be removed
 const QColor kRemovalHatch(230, 150, 60);
 const QColor kShoulder(170, 170, 170);
-const QColor kSurface(20, 60, 140);        // finished surface and shoulder face
+const QColor kSurface(20, 60, 140);  // finished surface and shoulder face
 const QColor kAxis(120, 120, 120);
 const QColor kRapid(110, 110, 110);
 const QColor kFeed(30, 130, 50);
 const QColor kFinish(0, 90, 255);
-const QColor kFlagged(220, 0, 0);         // flagged moves, and findings in the lists
+const QColor kFlagged(220, 0, 0);  // flagged moves, and findings in the lists
 const QColor kMarker(0, 0, 0);
 const QColor kNoteText(90, 90, 90);
 const QColor kFineText(20, 120, 40);
 const QColor kWarningText(180, 100, 0);
-const QColor kDimension(40, 40, 40);       // axes, ticks, dimension lines and their texts
+const QColor kDimension(40, 40, 40);  // axes, ticks, dimension lines and their texts
 
-bool HaveFonts() { return qGuiApp != nullptr; }
+bool HaveFonts()
+{
+    return qGuiApp != nullptr;
+}
 
 struct Bounds {
     double Z0 = Inf, Z1 = -Inf, R0 = Inf, R1 = -Inf;
@@ -63,9 +66,9 @@ struct Bounds {
 
 // The stock as regions of the (Z, radius) plane.
 struct StockShape {
-    double Zlo, Zhi;           // the part zone
-    double StubFrom, StubTo;   // the piece of shoulder drawn beyond the end Z (From < To)
-    double Outer;              // boring: how far out the wall is drawn
+    double Zlo, Zhi;          // the part zone
+    double StubFrom, StubTo;  // the piece of shoulder drawn beyond the end Z (From < To)
+    double Outer;             // boring: how far out the wall is drawn
 };
 
 StockShape ShapeOf(const TStock& s)
@@ -82,7 +85,8 @@ StockShape ShapeOf(const TStock& s)
         g.StubFrom = s.EndZ - stub;
         g.StubTo = s.EndZ;
     }
-    g.Outer = std::max(s.StartR, s.EndR) + std::max(0.25 * std::max(s.StartR, s.EndR), 2 * std::fabs(s.EndR - s.StartR));
+    g.Outer =
+        std::max(s.StartR, s.EndR) + std::max(0.25 * std::max(s.StartR, s.EndR), 2 * std::fabs(s.EndR - s.StartR));
     if (!(g.Outer > 0))
         g.Outer = 1;
     return g;
@@ -148,8 +152,7 @@ void FillWorldRect(QPainter& p, const QTransform& t, const QRectF& clip, double 
 }
 
 // Diagonal hatching over a world rectangle, as plain lines so that every output (SVG included) shows it.
-void HatchWorldRect(QPainter& p, const QTransform& t, const QRectF& clip, double z0, double z1, double r0,
-                    double r1)
+void HatchWorldRect(QPainter& p, const QTransform& t, const QRectF& clip, double z0, double z1, double r0, double r1)
 {
     if (!(z0 < z1) || !(r0 < r1))
         return;
@@ -413,8 +416,8 @@ void PaintAxes(QPainter& p, const TPreviewLayout& l, const TToolpath& path)
 
     // The axes' names: X's above its numbers, Z's at the right end of its numbers.
     const QString unit = path.Inches ? QStringLiteral("in") : QStringLiteral("mm");
-    const QString xName = QStringLiteral("X (%1, %2)").arg(path.Diameter ? QStringLiteral("diameter")
-                                                                        : QStringLiteral("radius"), unit);
+    const QString xName =
+        QStringLiteral("X (%1, %2)").arg(path.Diameter ? QStringLiteral("diameter") : QStringLiteral("radius"), unit);
     const QString zName = QStringLiteral("Z (%1)").arg(unit);
     const double zNameLeft = l.Drawing.right() - 4 - fm.horizontalAdvance(zName);
     p.setPen(kDimension);
@@ -445,7 +448,6 @@ void PaintAxes(QPainter& p, const TPreviewLayout& l, const TToolpath& path)
         const QString text = Num(path, x);
         p.drawText(QPointF(a.left() - 6 - fm.horizontalAdvance(text), y + fm.ascent() / 2 - 1), text);
     }
-
 }
 
 void Arrowhead(QPainter& p, QPointF tip, QPointF from)
@@ -507,8 +509,8 @@ void PaintDimensions(QPainter& p, const TPreviewLayout& l, const TToolpath& path
             if (yAxis >= a.top() && yAxis <= a.bottom())
                 Arrowhead(p, QPointF(x, yAxis), QPointF(x, ySurface));
         }
-        const QString text = (path.Diameter ? QStringLiteral("\u00D8") : QStringLiteral("R")) +
-                             Num(path, ShownX(path, s.EndR));
+        const QString text =
+            (path.Diameter ? QStringLiteral("\u00D8") : QStringLiteral("R")) + Num(path, ShownX(path, s.EndR));
         // Beside the line on the centre line's side of the surface where there is room, else on the other.
         const bool roomTowardsAxis = std::fabs(yEnd - ySurface) >= fm.height() + 6;
         const bool axisBelow = yEnd >= ySurface;
@@ -547,7 +549,7 @@ void PaintLists(QPainter& p, const TPreviewLayout& l, const TToolpath& path, con
     }
 }
 
-} // namespace
+}  // namespace
 
 TPreviewLayout LayoutPreview(const QRectF& target, const TToolpath& path, const TPreviewOptions& options,
                              const QFont& font)
@@ -581,9 +583,9 @@ TPreviewLayout LayoutPreview(const QRectF& target, const TToolpath& path, const 
         b = Bounds{-1, 1, 0, 1};
     double bw = b.Z1 - b.Z0, bh = b.R1 - b.R0;
     // Each direction is fitted on its own, so a shallow cut fills the height; neither may shrink to nothing.
-    const double floor = std::max(1e-6 * std::max({1.0, std::fabs(b.Z0), std::fabs(b.Z1), std::fabs(b.R0),
-                                                   std::fabs(b.R1)}),
-                                  0.02 * std::max(bw, bh));
+    const double floor =
+        std::max(1e-6 * std::max({1.0, std::fabs(b.Z0), std::fabs(b.Z1), std::fabs(b.R0), std::fabs(b.R1)}),
+                 0.02 * std::max(bw, bh));
     bw = std::max(bw, floor);
     bh = std::max(bh, floor);
     // A margin of 4% on every side of what is fitted.
@@ -640,7 +642,7 @@ void PaintAll(QPainter& painter, const TPreviewLayout& l, const TToolpath& path,
     PaintLists(painter, l, path, options);
 }
 
-} // namespace
+}  // namespace
 
 void PaintToolpath(QPainter& painter, const QRectF& target, const TToolpath& path, const TPreviewOptions& options)
 {
@@ -654,17 +656,12 @@ void PaintToolpath(QPainter& painter, const QRectF& target, const TToolpath& pat
 QColor ListRowColour(TListRowKind kind)
 {
     switch (kind) {
-    case TListRowKind::Unsafe:
-        return kFlagged;
-    case TListRowKind::Fine:
-        return kFineText;
-    case TListRowKind::Finding:
-        return kMarker;
-    case TListRowKind::Warning:
-        return kWarningText;
+    case TListRowKind::Unsafe: return kFlagged;
+    case TListRowKind::Fine: return kFineText;
+    case TListRowKind::Finding: return kMarker;
+    case TListRowKind::Warning: return kWarningText;
     case TListRowKind::Heading:
-    case TListRowKind::Note:
-        break;
+    case TListRowKind::Note: break;
     }
     return kNoteText;
 }
@@ -719,7 +716,7 @@ void Save(const std::string& path, const QByteArray& bytes)
     }
 }
 
-} // namespace
+}  // namespace
 
 void SavePicturePng(const std::string& path, const TToolpath& toolpath, QSize size, const TPreviewOptions& options)
 {
@@ -731,4 +728,4 @@ void SavePictureSvg(const std::string& path, const TToolpath& toolpath, QSize si
     Save(path, PictureSvg(toolpath, size, options));
 }
 
-} // namespace cylgen
+}  // namespace cylgen

@@ -33,17 +33,17 @@ class QPainter;
 namespace cylgen {
 
 struct TPreviewOptions {
-    double Zoom = 1.0;     // on top of the fit, about the centre of the drawing area
-    QPointF Pan;           // in device pixels, after the zoom
-    bool ShowLists = true; // the findings, notes and figures below the drawing
-    int MaxListRows = 7;   // rows of the findings and notes; what does not fit is counted
+    double Zoom = 1.0;      // on top of the fit, about the centre of the drawing area
+    QPointF Pan;            // in device pixels, after the zoom
+    bool ShowLists = true;  // the findings, notes and figures below the drawing
+    int MaxListRows = 7;    // rows of the findings and notes; what does not fit is counted
 };
 
 struct TPreviewLayout {
-    QRectF Drawing;             // the legend, the axes and the half-section
-    QRectF Plot;                // the half-section, inside the axes
-    QRectF Lists;               // below the drawing; empty without lists
-    QTransform WorldToDevice;   // (Z, radius) to device pixels; Z and radius are fitted each on its own
+    QRectF Drawing;            // the legend, the axes and the half-section
+    QRectF Plot;               // the half-section, inside the axes
+    QRectF Lists;              // below the drawing; empty without lists
+    QTransform WorldToDevice;  // (Z, radius) to device pixels; Z and radius are fitted each on its own
 };
 
 // Where PaintToolpath draws what, for the same target, toolpath, options and font.
@@ -51,8 +51,7 @@ TPreviewLayout LayoutPreview(const QRectF& target, const TToolpath& path, const 
                              const QFont& font);
 
 // Paints the whole picture into target, background included, with the painter's font.
-void PaintToolpath(QPainter& painter, const QRectF& target, const TToolpath& path,
-                   const TPreviewOptions& options = {});
+void PaintToolpath(QPainter& painter, const QRectF& target, const TToolpath& path, const TPreviewOptions& options = {});
 
 // The picture as an image of the given size, and as the bytes of a PNG or SVG file.
 QImage RenderToolpath(const TToolpath& path, QSize size, const TPreviewOptions& options = {});
@@ -74,4 +73,4 @@ void SavePicturePng(const std::string& path, const TToolpath& toolpath, QSize si
 void SavePictureSvg(const std::string& path, const TToolpath& toolpath, QSize size = DefaultPictureSize,
                     const TPreviewOptions& options = {});
 
-} // namespace cylgen
+}  // namespace cylgen

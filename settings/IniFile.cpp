@@ -28,8 +28,8 @@ std::string FoldCase(std::string_view s)
 
 bool EqualsNoCase(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return Lower(x) == Lower(y); });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
 bool IsSectionLine(std::string_view content, std::string_view& name)
@@ -126,7 +126,7 @@ std::string InFileEncoding(const std::string& text, Utf16Order order)
     return text;
 }
 
-} // namespace ini
+}  // namespace ini
 
 using namespace ini;
 
@@ -197,4 +197,4 @@ std::string SaveFailureText(const EIniFileException& e)
     return ErrorBoxText(e.WithReason());
 }
 
-} // namespace cylgen
+}  // namespace cylgen

@@ -6,9 +6,9 @@
 
 #include "base/FileIO.h"
 #include "base/LineBreaks.h"
+#include "base/Utf8.h"
 #include "generator/NumberText.h"
 #include "generator/TextLines.h"
-#include "base/Utf8.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -145,4 +145,4 @@ void RewriteFile(const std::string& path, Rewrite&& rewrite)
     }
 }
 
-} // namespace cylgen::ini
+}  // namespace cylgen::ini

@@ -5,9 +5,9 @@
 #include "base/Chars.h"
 #include "base/FileIO.h"
 #include "base/LineBreaks.h"
+#include "base/Utf8.h"
 #include "generator/NumberText.h"
 #include "generator/TextLines.h"
-#include "base/Utf8.h"
 
 #include <algorithm>
 #include <charconv>
@@ -67,8 +67,8 @@ public:
             return nullptr;
         if (it->second.CutFrom != 0)
             notes_.push_back(std::string(name) + " holds " + std::to_string(it->second.CutFrom) +
-                             " characters; only its first " +
-                             std::to_string(CharacterCount(it->second.Value)) + " are read");
+                             " characters; only its first " + std::to_string(CharacterCount(it->second.Value)) +
+                             " are read");
         return &it->second.Value;
     }
     std::string Text(std::string_view name, std::string_view fallback) const
@@ -197,7 +197,7 @@ void Save(const std::string& path, const TGCodeInputs& in)
     RewriteFile(path, [&](std::string_view old) { return RewriteText(old, in); });
 }
 
-} // namespace
+}  // namespace
 
 TSettingsRead ReadSettings(std::string_view fileText, const std::vector<std::string>& extraLines)
 {
@@ -289,4 +289,4 @@ bool IsSettingsKey(std::string_view name)
     return false;
 }
 
-} // namespace cylgen
+}  // namespace cylgen

@@ -3,8 +3,8 @@
 // of what a reading cut; other sections of the program's own; and the failures of a save.
 #pragma once
 
-#include "generator/GCode.h"
 #include "generator/Errors.h"
+#include "generator/GCode.h"
 
 #include <array>
 #include <cstddef>
@@ -24,7 +24,9 @@ namespace cylgen {
 class EIniFileException : public Exception {
 public:
     explicit EIniFileException(const std::string& message, std::string reason = {}, int errnoValue = 0)
-        : Exception(message), Reason(std::move(reason)), Errno(errnoValue) {}
+        : Exception(message), Reason(std::move(reason)), Errno(errnoValue)
+    {
+    }
     std::string Reason;
     int Errno;
     // The whole story for standard error or a log: what() followed by ". " and the reason, unless what()
@@ -142,4 +144,4 @@ bool IsSettingsKey(std::string_view name);
 // The full path of the running executable, or empty when it cannot be found.
 std::string RunningExecutablePath();
 
-} // namespace cylgen
+}  // namespace cylgen

@@ -88,7 +88,7 @@ int MakeFolders(const std::filesystem::path& folder)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 std::string SettingsFileForStart(const std::string& executablePath, const EnvLookup& env, std::string* problem)
 {
@@ -141,4 +141,4 @@ std::string RunningExecutablePath()
     return ec ? std::string() : exe.string();
 }
 
-} // namespace cylgen
+}  // namespace cylgen

@@ -15,4 +15,4 @@ TToolpath BuildToolpath(std::string_view text, const TGCodeInputs& inputs, Decim
     return path;
 }
 
-} // namespace cylgen
+}  // namespace cylgen

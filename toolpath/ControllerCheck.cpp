@@ -26,7 +26,10 @@ using namespace codes;
 // The controller reads a line 254 bytes at a time, its LF counted, and refuses a line that fills them.
 constexpr std::size_t MaxLineBytes = 254;
 
-bool IsBlankLine(std::string_view s) { return std::all_of(s.begin(), s.end(), IsSpace); }
+bool IsBlankLine(std::string_view s)
+{
+    return std::all_of(s.begin(), s.end(), IsSpace);
+}
 
 bool IsPercentLine(std::string_view s)
 {
@@ -70,10 +73,16 @@ std::size_t WordCharacters(std::string_view s)
 }
 
 // The motion codes whose moves the check does not follow.
-bool IsOtherMotion(TGCode g) { return IsMotionCode(g) && g != G0 && g != G1 && g != G80; }
+bool IsOtherMotion(TGCode g)
+{
+    return IsMotionCode(g) && g != G0 && g != G1 && g != G80;
+}
 
 // The non-modal codes that take the block's axis words for themselves.
-bool TakesAxisWords(TGCode g) { return g == G10 || g == G28 || g == G30 || g == G52 || g == G92; }
+bool TakesAxisWords(TGCode g)
+{
+    return g == G10 || g == G28 || g == G30 || g == G52 || g == G92;
+}
 
 enum class Motion : std::uint8_t { None, Rapid, Feed, Other };
 
@@ -85,8 +94,8 @@ Motion MotionOf(TGCode g)
 constexpr std::string_view AxisLetters = "xyzabc";
 constexpr std::string_view LatheIncrementalLetters = "uw";  // U and W on a lathe that reads them
 constexpr std::string_view WordLetters = "abcdefghijklmpqrstxyz$";
-constexpr std::string_view Functions[] = {"abs[", "acos[", "asin[", "atan[", "cos[", "exp[", "fix[", "fup[",
-                                          "ln[",  "round[", "sin[", "sqrt[", "tan[", "exists["};
+constexpr std::string_view Functions[] = {"abs[", "acos[", "asin[",  "atan[", "cos[",  "exp[", "fix[",
+                                          "fup[", "ln[",   "round[", "sin[",  "sqrt[", "tan[", "exists["};
 
 // One word as read from a compressed line: its letter (lower case), its number, where it stands, and its text as
 // the user wrote it, upper-cased, for messages.
@@ -136,14 +145,23 @@ struct ModalState {
     bool SpeedLimited = false;  // a G50 S limit was given (Fanuc-style lathe)
 };
 
-Verdict Refuse(std::string text) { return {TControllerFindingKind::Refused, std::move(text)}; }
+Verdict Refuse(std::string text)
+{
+    return {TControllerFindingKind::Refused, std::move(text)};
+}
 Verdict NotChecked(const std::string& what)
 {
     return {TControllerFindingKind::Warning, what + " is not checked here; check this line on the controller"};
 }
 
-std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
-std::string MCodeName(TMCode m) { return "M" + std::to_string(m); }
+std::string Quoted(std::string_view s)
+{
+    return "\"" + std::string(s) + "\"";
+}
+std::string MCodeName(TMCode m)
+{
+    return "M" + std::to_string(m);
+}
 
 // The word as the user wrote it, upper-cased, for messages.
 std::string WordText(const std::string& c, std::size_t from, std::size_t to)
@@ -160,7 +178,8 @@ Verdict BadCharacter(const std::string& c, std::size_t i)
     const unsigned char ch = static_cast<unsigned char>(c[i]);
     if (ch == ',') {
         std::size_t start = i;
-        while (start > 0 && (IsDigit(c[start - 1]) || c[start - 1] == '.' || c[start - 1] == '-' || c[start - 1] == '+'))
+        while (start > 0 &&
+               (IsDigit(c[start - 1]) || c[start - 1] == '.' || c[start - 1] == '-' || c[start - 1] == '+'))
             --start;
         if (start > 0 && start < i && IsLower(c[start - 1])) {
             std::size_t end = i + 1;
@@ -235,8 +254,8 @@ std::optional<Verdict> ReadBlockNumber(const std::string& c, std::size_t& i, con
         const bool lathe = profile.Words == TWordMeanings::FanucLathe;
         if (n > profile.MaxBlockNumber || (lathe && n == 0))
             return Refuse("block number " + Quoted(WordText(c, digits - 1, k)) + ": " +
-                          std::string(profile.DisplayName) + " takes block numbers " + (lathe ? "1" : "0") +
-                          " to " + std::to_string(profile.MaxBlockNumber) +
+                          std::string(profile.DisplayName) + " takes block numbers " + (lathe ? "1" : "0") + " to " +
+                          std::to_string(profile.MaxBlockNumber) +
                           "; choose a smaller increment or turn the numbering off");
     }
     return std::nullopt;
@@ -249,15 +268,17 @@ std::optional<Verdict> ReadWord(const std::string& c, std::size_t& i, Word& w, c
     const char letter = c[i];
     if (letter == '#' || letter == '@' || letter == '^')
         return NotChecked(letter == '#' ? "a parameter" : "a polar coordinate");
-    const bool incremental = profile.Words == TWordMeanings::FanucLathe &&
-                             LatheIncrementalLetters.find(letter) != std::string_view::npos;
+    const bool incremental =
+        profile.Words == TWordMeanings::FanucLathe && LatheIncrementalLetters.find(letter) != std::string_view::npos;
     if (!incremental && WordLetters.find(letter) == std::string_view::npos)
         return BadCharacter(c, i);
     const std::size_t start = i++;
     while (i < c.size() && (c[i] == '+' || c[i] == '-'))
         ++i;
     const bool negative = std::count(c.begin() + static_cast<std::ptrdiff_t>(start + 1),
-                                     c.begin() + static_cast<std::ptrdiff_t>(i), '-') % 2 == 1;
+                                     c.begin() + static_cast<std::ptrdiff_t>(i), '-') %
+                              2 ==
+                          1;
     if (i < c.size() && (c[i] == '[' || c[i] == '#'))
         return NotChecked("an expression or parameter");
     if (i < c.size() && IsLower(c[i])) {
@@ -275,8 +296,10 @@ std::optional<Verdict> ReadWord(const std::string& c, std::size_t& i, Word& w, c
     w.Start = start;
     w.Text = WordText(c, start, i);
     if (digits == 0)
-        return Refuse("word " + Quoted(w.Text) + " without a number, which a controller refuses; write a number "
-                      "after " + std::string(1, Upper(letter)));
+        return Refuse("word " + Quoted(w.Text) +
+                      " without a number, which a controller refuses; write a number "
+                      "after " +
+                      std::string(1, Upper(letter)));
     if (points > 1)
         return Refuse("number " + Quoted(w.Text) + " with two decimal points, which a controller refuses");
     const std::string_view digitsText = std::string_view(c).substr(numberStart, i - numberStart);
@@ -397,8 +420,10 @@ void LatheWordWarning(const Word& w, Block& b)
                                                  "(or T101); check the tool word"};
     } else if (!point && std::string_view("xzuw").find(w.Letter) != std::string_view::npos) {
         b.Warning = Verdict{TControllerFindingKind::Warning,
-                            Quoted(w.Text) + " without a decimal point: a Fanuc-style control may read it in its "
-                                             "least input increment (X10 as 0.010 mm); write " + w.Text + "."};
+                            Quoted(w.Text) +
+                                " without a decimal point: a Fanuc-style control may read it in its "
+                                "least input increment (X10 as 0.010 mm); write " +
+                                w.Text + "."};
     }
 }
 
@@ -498,14 +523,14 @@ std::optional<Verdict> CheckWordsUsed(const Block& b, const BlockCodes& codes)
         {'k', usedBy({G2, G3, G33, G33_1, G76, G87}, {}), "G2, G3, G33 or G76"},
         {'l', usedBy({G10, G41, G42, G5_2, G73, G81, G82, G83, G84, G85, G86, G87, G88, G89, G76}, {M66, M98}),
          "G10, a canned cycle or M98"},
-        {'p', usedBy({G2, G3, G4, G10, G64, G5, G5_2, G76, G82, G86, G88, G89},
-                     {M50, M51, M52, M53, M62, M63, M64, M65, M66, M98}),
+        {'p',
+         usedBy({G2, G3, G4, G10, G64, G5, G5_2, G76, G82, G86, G88, G89},
+                {M50, M51, M52, M53, M62, M63, M64, M65, M66, M98}),
          "G4, G64, G10, G2/G3 or a canned cycle"},
-        {'q', usedBy({G5, G10, G64, G73, G76, G83, G70, G71, G71_1, G71_2, G72, G72_1, G72_2},
-                     {M19, M61, M66, M67, M68}),
+        {'q',
+         usedBy({G5, G10, G64, G73, G76, G83, G70, G71, G71_1, G71_2, G72, G72_1, G72_2}, {M19, M61, M66, M67, M68}),
          "G64, G10, G76 or a canned cycle"},
-        {'r', usedBy({G2, G3, G73, G76, G81, G82, G83, G84, G85, G86, G87, G88, G89}, {}),
-         "G2, G3 or a canned cycle"},
+        {'r', usedBy({G2, G3, G73, G76, G81, G82, G83, G84, G85, G86, G87, G88, G89}, {}), "G2, G3 or a canned cycle"},
     };
     for (const Use& u : uses)
         if (b.Has(u.Letter) && !u.Used)
@@ -760,8 +785,10 @@ std::optional<Verdict> Checker::ControllerLineRule(std::string_view s) const
         if (at != std::string_view::npos) {
             const char c = s[at];
             const char* what = c == '!' ? "feed hold" : c == '~' ? "cycle start" : "status report";
-            return Refuse(Quoted(std::string(1, c)) + " in the line: " + name + " acts on it wherever it stands, "
-                          "comments included (" + what + "); remove it or write it otherwise");
+            return Refuse(Quoted(std::string(1, c)) + " in the line: " + name +
+                          " acts on it wherever it stands, "
+                          "comments included (" +
+                          what + "); remove it or write it otherwise");
         }
     }
     if (!profile_.PercentLines && IsPercentLine(s))
@@ -778,8 +805,8 @@ std::optional<Verdict> Checker::ControllerLineRule(std::string_view s) const
     case TLineLimit::WordCharacters:
         count = WordCharacters(s);
         if (count >= profile_.MaxLine)
-            return Refuse("line of " + std::to_string(count) + " characters without its blanks and comments; " +
-                          name + " keeps at most " + std::to_string(profile_.MaxLine - 1) +
+            return Refuse("line of " + std::to_string(count) + " characters without its blanks and comments; " + name +
+                          " keeps at most " + std::to_string(profile_.MaxLine - 1) +
                           " and refuses the line; shorten it or split it in two");
         return std::nullopt;
     }
@@ -889,7 +916,7 @@ TControllerReport Checker::Run(std::string_view program)
     return std::move(report_);
 }
 
-} // namespace
+}  // namespace
 
 std::string GCodeName(std::int32_t tenfold)
 {
@@ -910,4 +937,4 @@ std::string DescribeControllerFinding(const TControllerFinding& finding)
            (finding.Kind == TControllerFindingKind::Warning ? "warning: " : "") + finding.Text;
 }
 
-} // namespace cylgen
+}  // namespace cylgen

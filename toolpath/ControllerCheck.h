@@ -55,8 +55,8 @@ struct TControllerFinding {
 struct TControllerReport {
     // In line order; a finding that only repeats the one before it is left out. At most MaxControllerFindings.
     std::vector<TControllerFinding> Findings;
-    std::size_t Dropped = 0;                   // findings beyond that
-    std::int32_t FirstRefusedLine = -1;        // where the controller stops; -1: it runs the program
+    std::size_t Dropped = 0;             // findings beyond that
+    std::int32_t FirstRefusedLine = -1;  // where the controller stops; -1: it runs the program
 
     bool Refused() const { return FirstRefusedLine >= 0; }
 };
@@ -77,4 +77,4 @@ std::string GCodeName(std::int32_t tenfold);
 // "line 12: ..." for a refusal, "line 12: warning: ..." for a warning; lines count from 1.
 std::string DescribeControllerFinding(const TControllerFinding& finding);
 
-} // namespace cylgen
+}  // namespace cylgen

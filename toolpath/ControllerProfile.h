@@ -33,9 +33,9 @@ enum class TLineLimit : std::uint8_t {
 
 // A code the controller refuses or runs in a way to look at, with what to change.
 struct TCodeRule {
-    char Letter;         // 'G' (Code its number times ten) or 'M'
+    char Letter;  // 'G' (Code its number times ten) or 'M'
     std::int32_t Code;
-    bool Refused;        // else a warning
+    bool Refused;  // else a warning
     std::string_view Text;
 };
 
@@ -49,9 +49,9 @@ struct TControllerProfile {
     // The controller check's rules beyond the common ones.
     TLineLimit LineLimit;
     std::size_t MaxLine;
-    bool PercentLines;             // "%" lines open and close a program; else a "%" line is refused
-    bool RealtimeCharacters;       // "!", "~" and "?" act wherever they stand, comments included: refused
-    std::int64_t MaxBlockNumber;   // 0: any; else N above it (and, for the lathe words, N0) refused
+    bool PercentLines;                         // "%" lines open and close a program; else a "%" line is refused
+    bool RealtimeCharacters;                   // "!", "~" and "?" act wherever they stand, comments included: refused
+    std::int64_t MaxBlockNumber;               // 0: any; else N above it (and, for the lathe words, N0) refused
     std::span<const std::int32_t> OnlyGCodes;  // empty: the common list; else only these G codes (times ten)
     std::span<const std::int32_t> OnlyMCodes;
     std::span<const TCodeRule> Rules;
@@ -65,4 +65,4 @@ const TControllerProfile* FindControllerProfile(std::string_view name);
 // "linuxcnc, fanuc, grblhal, grbl".
 std::string ControllerNameList();
 
-} // namespace cylgen
+}  // namespace cylgen

@@ -17,25 +17,25 @@ using TMCode = int;
 namespace codes {
 
 // Non-modal.
-inline constexpr TGCode G4 = 40;     // dwell
-inline constexpr TGCode G10 = 100;   // tool and coordinate system data
-inline constexpr TGCode G28 = 280, G28_1 = 281, G30 = 300, G30_1 = 301;  // go to or set a home position
-inline constexpr TGCode G52 = 520;   // local coordinate system offset
-inline constexpr TGCode G53 = 530;   // move in machine coordinates
+inline constexpr TGCode G4 = 40;                                           // dwell
+inline constexpr TGCode G10 = 100;                                         // tool and coordinate system data
+inline constexpr TGCode G28 = 280, G28_1 = 281, G30 = 300, G30_1 = 301;    // go to or set a home position
+inline constexpr TGCode G52 = 520;                                         // local coordinate system offset
+inline constexpr TGCode G53 = 530;                                         // move in machine coordinates
 inline constexpr TGCode G92 = 920, G92_1 = 921, G92_2 = 922, G92_3 = 923;  // coordinate system offsets
 // Motion.
-inline constexpr TGCode G0 = 0;      // rapid
-inline constexpr TGCode G1 = 10;     // feed
-inline constexpr TGCode G2 = 20, G3 = 30;  // arcs
+inline constexpr TGCode G0 = 0;                                    // rapid
+inline constexpr TGCode G1 = 10;                                   // feed
+inline constexpr TGCode G2 = 20, G3 = 30;                          // arcs
 inline constexpr TGCode G5 = 50, G5_1 = 51, G5_2 = 52, G5_3 = 53;  // splines
-inline constexpr TGCode G33 = 330, G33_1 = 331;  // spindle-synchronised motion, rigid tapping
+inline constexpr TGCode G33 = 330, G33_1 = 331;                    // spindle-synchronised motion, rigid tapping
 inline constexpr TGCode G38_2 = 382, G38_3 = 383, G38_4 = 384, G38_5 = 385;  // probing
 inline constexpr TGCode G70 = 700, G71 = 710, G71_1 = 711, G71_2 = 712, G72 = 720, G72_1 = 721,
-                        G72_2 = 722;  // lathe finishing and roughing cycles
+                        G72_2 = 722;                      // lathe finishing and roughing cycles
 inline constexpr TGCode G73 = 730, G74 = 740, G76 = 760;  // drilling, tapping and threading cycles
-inline constexpr TGCode G80 = 800;   // cancel the motion mode
-inline constexpr TGCode G81 = 810, G82 = 820, G83 = 830, G84 = 840, G85 = 850, G86 = 860, G87 = 870,
-                        G88 = 880, G89 = 890;  // canned cycles
+inline constexpr TGCode G80 = 800;                        // cancel the motion mode
+inline constexpr TGCode G81 = 810, G82 = 820, G83 = 830, G84 = 840, G85 = 850, G86 = 860, G87 = 870, G88 = 880,
+                        G89 = 890;  // canned cycles
 // Plane.
 inline constexpr TGCode G17 = 170, G17_1 = 171, G18 = 180, G18_1 = 181, G19 = 190, G19_1 = 191;
 // Distance mode, and arc distance mode.
@@ -52,8 +52,8 @@ inline constexpr TGCode G43 = 430, G43_1 = 431, G43_2 = 432, G49 = 490;
 // Canned cycle return level.
 inline constexpr TGCode G98 = 980, G99 = 990;
 // Coordinate systems.
-inline constexpr TGCode G54 = 540, G55 = 550, G56 = 560, G57 = 570, G58 = 580, G59 = 590, G59_1 = 591,
-                        G59_2 = 592, G59_3 = 593;
+inline constexpr TGCode G54 = 540, G55 = 550, G56 = 560, G57 = 570, G58 = 580, G59 = 590, G59_1 = 591, G59_2 = 592,
+                        G59_3 = 593;
 // Path control.
 inline constexpr TGCode G61 = 610, G61_1 = 611, G64 = 640;
 // Spindle speed mode: constant surface speed, revolutions per minute.
@@ -62,16 +62,16 @@ inline constexpr TGCode G96 = 960, G97 = 970;
 inline constexpr TGCode G7 = 70, G8 = 80;
 
 inline constexpr TMCode M0 = 0, M1 = 1, M2 = 2, M30 = 30, M60 = 60;  // stops and program ends
-inline constexpr TMCode M99 = 99;                                   // end of a subprogram (and of a program)
-inline constexpr TMCode M98 = 98;                                   // call a subprogram
-inline constexpr TMCode M3 = 3, M4 = 4, M5 = 5, M19 = 19;           // spindle on, reverse, off, oriented
-inline constexpr TMCode M6 = 6, M61 = 61;                           // tool change, set the tool number
-inline constexpr TMCode M7 = 7, M8 = 8, M9 = 9;                     // coolant
-inline constexpr TMCode M48 = 48, M49 = 49, M50 = 50, M51 = 51, M52 = 52, M53 = 53;  // overrides
+inline constexpr TMCode M99 = 99;                                    // end of a subprogram (and of a program)
+inline constexpr TMCode M98 = 98;                                    // call a subprogram
+inline constexpr TMCode M3 = 3, M4 = 4, M5 = 5, M19 = 19;            // spindle on, reverse, off, oriented
+inline constexpr TMCode M6 = 6, M61 = 61;                            // tool change, set the tool number
+inline constexpr TMCode M7 = 7, M8 = 8, M9 = 9;                      // coolant
+inline constexpr TMCode M48 = 48, M49 = 49, M50 = 50, M51 = 51, M52 = 52, M53 = 53;            // overrides
 inline constexpr TMCode M62 = 62, M63 = 63, M64 = 64, M65 = 65, M66 = 66, M67 = 67, M68 = 68;  // inputs, outputs
-inline constexpr TMCode M70 = 70, M71 = 71, M72 = 72, M73 = 73;     // save and restore the modal state
+inline constexpr TMCode M70 = 70, M71 = 71, M72 = 72, M73 = 73;  // save and restore the modal state
 
-} // namespace codes
+}  // namespace codes
 
 enum class TGGroup : std::uint8_t {
     NonModal = 0,
@@ -106,27 +106,94 @@ constexpr std::optional<TGGroup> GGroupOf(TGCode g)
 {
     using namespace codes;
     switch (g) {
-    case G4: case G10: case G28: case G28_1: case G30: case G30_1: case G52: case G53: case G92: case G92_1:
-    case G92_2: case G92_3:
-        return TGGroup::NonModal;
-    case G0: case G1: case G2: case G3: case G5: case G5_1: case G5_2: case G5_3: case G33: case G33_1:
-    case G38_2: case G38_3: case G38_4: case G38_5: case G70: case G71: case G71_1: case G71_2: case G72:
-    case G72_1: case G72_2: case G73: case G74: case G76: case G80: case G81: case G82: case G83: case G84:
-    case G85: case G86: case G87: case G88: case G89:
-        return TGGroup::Motion;
-    case G17: case G17_1: case G18: case G18_1: case G19: case G19_1: return TGGroup::Plane;
-    case G90: case G91: return TGGroup::Distance;
-    case G90_1: case G91_1: return TGGroup::ArcDistance;
-    case G93: case G94: case G95: return TGGroup::FeedMode;
-    case G20: case G21: return TGGroup::Units;
-    case G40: case G41: case G41_1: case G42: case G42_1: return TGGroup::CutterCompensation;
-    case G43: case G43_1: case G43_2: case G49: return TGGroup::ToolLength;
-    case G98: case G99: return TGGroup::ReturnLevel;
-    case G54: case G55: case G56: case G57: case G58: case G59: case G59_1: case G59_2: case G59_3:
-        return TGGroup::CoordinateSystem;
-    case G61: case G61_1: case G64: return TGGroup::PathControl;
-    case G96: case G97: return TGGroup::SpindleSpeedMode;
-    case G7: case G8: return TGGroup::LatheDiameter;
+    case G4:
+    case G10:
+    case G28:
+    case G28_1:
+    case G30:
+    case G30_1:
+    case G52:
+    case G53:
+    case G92:
+    case G92_1:
+    case G92_2:
+    case G92_3: return TGGroup::NonModal;
+    case G0:
+    case G1:
+    case G2:
+    case G3:
+    case G5:
+    case G5_1:
+    case G5_2:
+    case G5_3:
+    case G33:
+    case G33_1:
+    case G38_2:
+    case G38_3:
+    case G38_4:
+    case G38_5:
+    case G70:
+    case G71:
+    case G71_1:
+    case G71_2:
+    case G72:
+    case G72_1:
+    case G72_2:
+    case G73:
+    case G74:
+    case G76:
+    case G80:
+    case G81:
+    case G82:
+    case G83:
+    case G84:
+    case G85:
+    case G86:
+    case G87:
+    case G88:
+    case G89: return TGGroup::Motion;
+    case G17:
+    case G17_1:
+    case G18:
+    case G18_1:
+    case G19:
+    case G19_1: return TGGroup::Plane;
+    case G90:
+    case G91: return TGGroup::Distance;
+    case G90_1:
+    case G91_1: return TGGroup::ArcDistance;
+    case G93:
+    case G94:
+    case G95: return TGGroup::FeedMode;
+    case G20:
+    case G21: return TGGroup::Units;
+    case G40:
+    case G41:
+    case G41_1:
+    case G42:
+    case G42_1: return TGGroup::CutterCompensation;
+    case G43:
+    case G43_1:
+    case G43_2:
+    case G49: return TGGroup::ToolLength;
+    case G98:
+    case G99: return TGGroup::ReturnLevel;
+    case G54:
+    case G55:
+    case G56:
+    case G57:
+    case G58:
+    case G59:
+    case G59_1:
+    case G59_2:
+    case G59_3: return TGGroup::CoordinateSystem;
+    case G61:
+    case G61_1:
+    case G64: return TGGroup::PathControl;
+    case G96:
+    case G97: return TGGroup::SpindleSpeedMode;
+    case G7:
+    case G8: return TGGroup::LatheDiameter;
     default: return std::nullopt;
     }
 }
@@ -136,19 +203,47 @@ constexpr std::optional<TMGroup> MGroupOf(TMCode m)
 {
     using namespace codes;
     switch (m) {
-    case M0: case M1: case M2: case M30: case M60: return TMGroup::Stop;
-    case M6: case M61: return TMGroup::ToolChange;
-    case M3: case M4: case M5: case M19: return TMGroup::Spindle;
-    case M7: case M8: case M9: return TMGroup::Coolant;
-    case M48: case M49: case M50: case M51: case M52: case M53: return TMGroup::Overrides;
-    case M62: case M63: case M64: case M65: case M66: case M67: case M68: return TMGroup::InputOutput;
-    case M70: case M71: case M72: case M73: return TMGroup::ModalState;
-    case M98: case M99: return TMGroup::Subprogram;
+    case M0:
+    case M1:
+    case M2:
+    case M30:
+    case M60: return TMGroup::Stop;
+    case M6:
+    case M61: return TMGroup::ToolChange;
+    case M3:
+    case M4:
+    case M5:
+    case M19: return TMGroup::Spindle;
+    case M7:
+    case M8:
+    case M9: return TMGroup::Coolant;
+    case M48:
+    case M49:
+    case M50:
+    case M51:
+    case M52:
+    case M53: return TMGroup::Overrides;
+    case M62:
+    case M63:
+    case M64:
+    case M65:
+    case M66:
+    case M67:
+    case M68: return TMGroup::InputOutput;
+    case M70:
+    case M71:
+    case M72:
+    case M73: return TMGroup::ModalState;
+    case M98:
+    case M99: return TMGroup::Subprogram;
     default: return std::nullopt;
     }
 }
 
-constexpr bool IsMotionCode(TGCode g) { return GGroupOf(g) == TGGroup::Motion; }
+constexpr bool IsMotionCode(TGCode g)
+{
+    return GGroupOf(g) == TGGroup::Motion;
+}
 
 // The lathe's finishing and roughing cycles (G70 to G72.2).
 constexpr bool IsLatheCycle(TGCode g)
@@ -157,4 +252,4 @@ constexpr bool IsLatheCycle(TGCode g)
     return g == G70 || g == G71 || g == G71_1 || g == G71_2 || g == G72 || g == G72_1 || g == G72_2;
 }
 
-} // namespace cylgen
+}  // namespace cylgen

@@ -1,8 +1,8 @@
 // The plausibility check (Plausibility.h).
 #include "toolpath/Plausibility.h"
 
-#include "toolpath/Toolpath.h"
 #include "base/Utf8.h"
+#include "toolpath/Toolpath.h"
 
 #include <charconv>
 #include <cmath>
@@ -61,8 +61,8 @@ std::optional<TPlausibilityFinding> JudgeFeed(const TFeedRun& run, const std::op
     const std::string unit = run.Inches ? " in" : " mm";
     if (run.Feed >= lim.Flag)
         return TPlausibilityFinding{TPlausibilityKind::Flagged, run.Line,
-                                    FeedText(run, sep) + " moves the tool " + Plain(run.Feed, sep) +
-                                        unit + " on each turn of the spindle: is the feed mode right?"};
+                                    FeedText(run, sep) + " moves the tool " + Plain(run.Feed, sep) + unit +
+                                        " on each turn of the spindle: is the feed mode right?"};
     std::string bound;
     if (run.Feed > lim.High)
         bound = "more than " + Plain(lim.High, sep);
@@ -75,13 +75,16 @@ std::optional<TPlausibilityFinding> JudgeFeed(const TFeedRun& run, const std::op
     const std::string other = run.PerRev ? (lathe ? "per minute (G98)" : "per minute (G94)")
                                          : (lathe ? "per revolution (G99)" : "per revolution (G95)");
     return TPlausibilityFinding{TPlausibilityKind::Warning, run.Line,
-                                FeedText(run, sep) + " (" + bound + unit + per + ") gives " +
-                                    Minutes(minutes, sep) + ": is it meant " + other + "?"};
+                                FeedText(run, sep) + " (" + bound + unit + per + ") gives " + Minutes(minutes, sep) +
+                                    ": is it meant " + other + "?"};
 }
 
-} // namespace
+}  // namespace
 
-const TFeedLimits& FeedLimits(bool inches, bool perRev) { return Limits[inches ? 1 : 0][perRev ? 1 : 0]; }
+const TFeedLimits& FeedLimits(bool inches, bool perRev)
+{
+    return Limits[inches ? 1 : 0][perRev ? 1 : 0];
+}
 
 std::vector<TPlausibilityFinding> CheckPlausibility(const TToolpath& path)
 {
@@ -140,4 +143,4 @@ std::string DescribePlausibilityFinding(const TPlausibilityFinding& finding)
            (finding.Kind == TPlausibilityKind::Warning ? "warning: " : "") + finding.Text;
 }
 
-} // namespace cylgen
+}  // namespace cylgen

@@ -51,4 +51,4 @@ std::vector<TPlausibilityFinding> CheckPlausibility(const TToolpath& path);
 // from 1.
 std::string DescribePlausibilityFinding(const TPlausibilityFinding& finding);
 
-} // namespace cylgen
+}  // namespace cylgen

@@ -2,8 +2,8 @@
 #include "toolpath/ProgramJob.h"
 
 #include "base/Chars.h"
-#include "generator/Errors.h"
 #include "base/LineBreaks.h"
+#include "generator/Errors.h"
 
 #include <cmath>
 
@@ -85,7 +85,10 @@ bool IsClearancesComment(std::string_view line)
     return PointComment(line, "Clearances", x, z);
 }
 
-bool IsDepthComment(std::string_view line) { return line.starts_with("(Depth of Cut ") && line.ends_with(')'); }
+bool IsDepthComment(std::string_view line)
+{
+    return line.starts_with("(Depth of Cut ") && line.ends_with(')');
+}
 
 // The units and X mode words of the set-up line: "G90 G21 G7 G94 " as the generator writes it, read as
 // G words in either case, with or without blanks or leading zeros.
@@ -110,7 +113,7 @@ void SetUpLineModes(std::string_view line, TProgramJob& job)
     }
 }
 
-} // namespace
+}  // namespace
 
 std::optional<TProgramJob> ReadProgramJob(std::string_view program)
 {
@@ -175,4 +178,4 @@ TStock StockFromProgramJob(const TProgramJob& job, const TToolpath& path)
     return s;
 }
 
-} // namespace cylgen
+}  // namespace cylgen

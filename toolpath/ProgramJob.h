@@ -31,10 +31,10 @@ namespace cylgen {
 
 struct TProgramJob {
     double StartX = 0, StartZ = 0, EndX = 0, EndZ = 0;  // as written: X in the program's own mode
-    bool BoringComment = false;                          // "(Boring)" is there
-    bool TowardsTailstockComment = false;                // "(Cutting towards tailstock)" is there
-    std::optional<bool> Inches;                          // the set-up line's G20 (true) or G21 (false)
-    std::optional<bool> Diameter;                        // the set-up line's G7 (true) or G8 (false)
+    bool BoringComment = false;                         // "(Boring)" is there
+    bool TowardsTailstockComment = false;               // "(Cutting towards tailstock)" is there
+    std::optional<bool> Inches;                         // the set-up line's G20 (true) or G21 (false)
+    std::optional<bool> Diameter;                       // the set-up line's G7 (true) or G8 (false)
 };
 
 // The job of the program's opening comments; none when the program does not state one.
@@ -45,4 +45,4 @@ std::optional<TProgramJob> ReadProgramJob(std::string_view program);
 // rounded to the comments' decimals), the comments do.
 TStock StockFromProgramJob(const TProgramJob& job, const TToolpath& path);
 
-} // namespace cylgen
+}  // namespace cylgen

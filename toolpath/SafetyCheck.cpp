@@ -63,8 +63,8 @@ public:
     bool Penetrates(const Seg& g)
     {
         const double lo = g.Z0 - tol_, hi = g.Z1 + tol_;
-        auto it = std::lower_bound(pieces_.begin(), pieces_.end(), lo,
-                                   [](const Piece& p, double z) { return p.Zb < z; });
+        auto it =
+            std::lower_bound(pieces_.begin(), pieces_.end(), lo, [](const Piece& p, double z) { return p.Zb < z; });
         for (; it != pieces_.end() && it->Za <= hi; ++it) {
             ++work_;
             const Piece& p = *it;
@@ -92,8 +92,8 @@ public:
     {
         if (!(g.Z0 < g.Z1))
             return;  // a move across Z sweeps no area
-        const auto first = std::lower_bound(pieces_.begin(), pieces_.end(), g.Z0,
-                                            [](const Piece& p, double z) { return p.Zb <= z; });
+        const auto first =
+            std::lower_bound(pieces_.begin(), pieces_.end(), g.Z0, [](const Piece& p, double z) { return p.Zb <= z; });
         auto last = first;
         while (last != pieces_.end() && last->Za < g.Z1)
             ++last;
@@ -235,7 +235,7 @@ bool Checkable(const TMove& m)
            std::fabs(m.To.X) < MaxCheckedCoordinate && std::fabs(m.To.Z) < MaxCheckedCoordinate;
 }
 
-} // namespace
+}  // namespace
 
 TStock StockFromInputs(const TGCodeInputs& in, DecimalSeparator sep)
 {
@@ -300,8 +300,8 @@ void CheckToolpath(TToolpath& path, const TStock& given, std::size_t workBudget)
         if (m.Findings & static_cast<std::uint8_t>(kind))
             return;
         m.Findings |= static_cast<std::uint8_t>(kind);
-        path.Findings.push_back(TFinding{kind, static_cast<std::int32_t>(std::min<std::size_t>(i, INT32_MAX)),
-                                         m.Line, m.Block});
+        path.Findings.push_back(
+            TFinding{kind, static_cast<std::int32_t>(std::min<std::size_t>(i, INT32_MAX)), m.Line, m.Block});
     };
 
     for (std::size_t i = 0; i < path.Moves.size(); ++i) {
@@ -336,4 +336,4 @@ void CheckToolpath(TToolpath& path, const TStock& given, std::size_t workBudget)
     path.CheckComplete = true;
 }
 
-} // namespace cylgen
+}  // namespace cylgen

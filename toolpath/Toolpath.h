@@ -71,9 +71,9 @@
 //     at that move with the finding CheckStopped, so no hand-edited program can make it hang.
 #pragma once
 
-#include "toolpath/ControllerCheck.h"
 #include "generator/GCode.h"
 #include "generator/NumberText.h"
+#include "toolpath/ControllerCheck.h"
 #include "toolpath/Plausibility.h"
 
 #include <cstddef>
@@ -112,31 +112,31 @@ inline constexpr std::int64_t NoBlockNumber = INT64_MIN;
 
 struct TMove {
     TPoint From, To;
-    double Feed = 0;                 // F in force, in the model's units (per minute or per revolution)
+    double Feed = 0;                     // F in force, in the model's units (per minute or per revolution)
     std::int64_t Block = NoBlockNumber;  // N word of the line, NoBlockNumber when it has none
-    std::int32_t Line = 0;           // index of the line, from 0
-    std::int32_t Pass = 0;           // ordinal of the roughing pass (from 1) in a Roughing section, else 0
+    std::int32_t Line = 0;               // index of the line, from 0
+    std::int32_t Pass = 0;               // ordinal of the roughing pass (from 1) in a Roughing section, else 0
     TMoveKind Kind = TMoveKind::Rapid;
     TMoveSection Section = TMoveSection::None;
-    bool StartKnown = true;          // false when the tool's position before the move was not (fully) known
-    bool FeedPerRev = false;         // G95 in force
-    std::uint8_t Findings = 0;       // TFindingKind bits set by the safety check
+    bool StartKnown = true;     // false when the tool's position before the move was not (fully) known
+    bool FeedPerRev = false;    // G95 in force
+    std::uint8_t Findings = 0;  // TFindingKind bits set by the safety check
 
     bool Flagged() const { return Findings != 0; }
 };
 
 // Remarks of the reader on one line; none of them stops the reading.
 enum class TNoteKind : std::uint8_t {
-    UnreadableWord,        // a letter without a readable number; Code holds the letter
-    RepeatedWord,          // the same axis, feed or block word twice in one block (the last counts)
-    MotionNotModelled,     // G2, G3, ...: Code holds the G number times 10
-    PositionLost,          // G28, G92, ...: Code holds the G number times 10
-    FeedMoveWithoutFeed,   // a feed move while F is missing, zero or negative
-    ExponentNumber,        // "1E18": a controller reads the E as a word of its own
-    DecimalComma,          // a number with a separator other than "."
-    NegativeBlockNumber,   // "N-2", as a wrapped block number gives
-    RadiusModeAssumed,     // an X word before any G7/G8
-    StrayText,             // characters outside comments that belong to no word
+    UnreadableWord,       // a letter without a readable number; Code holds the letter
+    RepeatedWord,         // the same axis, feed or block word twice in one block (the last counts)
+    MotionNotModelled,    // G2, G3, ...: Code holds the G number times 10
+    PositionLost,         // G28, G92, ...: Code holds the G number times 10
+    FeedMoveWithoutFeed,  // a feed move while F is missing, zero or negative
+    ExponentNumber,       // "1E18": a controller reads the E as a word of its own
+    DecimalComma,         // a number with a separator other than "."
+    NegativeBlockNumber,  // "N-2", as a wrapped block number gives
+    RadiusModeAssumed,    // an X word before any G7/G8
+    StrayText,            // characters outside comments that belong to no word
 };
 
 struct TNote {
@@ -189,26 +189,26 @@ struct TFeedRun {
 
 struct TToolpath {
     std::vector<TMove> Moves;
-    std::vector<TNote> Notes;       // at most MaxNotes; NotesDropped counts the rest
+    std::vector<TNote> Notes;  // at most MaxNotes; NotesDropped counts the rest
     std::size_t NotesDropped = 0;
     TFigures Figures;
     std::size_t LineCount = 0;
-    bool Inches = false;            // the model's units
-    bool UnitsStated = false;       // the program states G20 or G21
-    bool Diameter = false;          // the program gives X as a diameter: its first G7/G8 is G7
+    bool Inches = false;       // the model's units
+    bool UnitsStated = false;  // the program states G20 or G21
+    bool Diameter = false;     // the program gives X as a diameter: its first G7/G8 is G7
     DecimalSeparator Separator = U'.';
-    std::vector<TFeedRun> FeedRuns;                 // in the order of the moves
-    std::int32_t UnlimitedSurfaceSpeedLine = -1;    // the first G96 without a speed limit; -1: none
-    TController ReadFor = TController::LinuxCnc;    // whose words the program was read in
+    std::vector<TFeedRun> FeedRuns;               // in the order of the moves
+    std::int32_t UnlimitedSurfaceSpeedLine = -1;  // the first G96 without a speed limit; -1: none
+    TController ReadFor = TController::LinuxCnc;  // whose words the program was read in
 
     // Set by whoever runs the plausibility check (BuildToolpath does).
     std::vector<TPlausibilityFinding> Plausibility;
 
     // Set by CheckToolpath.
-    std::optional<TStock> Stock;    // in the model's units
-    std::vector<TFinding> Findings; // in the order of the moves
+    std::optional<TStock> Stock;     // in the model's units
+    std::vector<TFinding> Findings;  // in the order of the moves
     bool CheckComplete = false;
-    std::size_t UncheckedMoves = 0; // moves with a coordinate too large to check (all of them for such a stock)
+    std::size_t UncheckedMoves = 0;  // moves with a coordinate too large to check (all of them for such a stock)
 
     // Set by whoever generated the program: the generator's error when the program stops short of its end
     // ("Floating point division by zero"); empty when the generation ran to the end.
@@ -285,4 +285,4 @@ struct TListRow {
 // pass costs no more than its first rows.
 std::vector<TListRow> FindingRows(const TToolpath& path, std::size_t maxRows);
 
-} // namespace cylgen
+}  // namespace cylgen

@@ -2,10 +2,10 @@
 #include "toolpath/Toolpath.h"
 
 #include "base/Chars.h"
-#include "toolpath/GCodeWords.h"
 #include "base/LineBreaks.h"
-#include "generator/SectionComments.h"
 #include "base/Utf8.h"
+#include "generator/SectionComments.h"
+#include "toolpath/GCodeWords.h"
 
 #include <algorithm>
 #include <charconv>
@@ -20,7 +20,10 @@ namespace {
 constexpr std::size_t MaxNumberChars = 64;
 
 // A length into inches (from millimetres) or into millimetres (from inches).
-double ConvertUnits(double v, bool toInches) { return toInches ? v / MmPerInch : v * MmPerInch; }
+double ConvertUnits(double v, bool toInches)
+{
+    return toInches ? v / MmPerInch : v * MmPerInch;
+}
 
 std::string Utf8(DecimalSeparator sep)
 {
@@ -46,12 +49,12 @@ struct Block {
     std::optional<Motion> MotionMode;
     TGCode OtherMotionCode = 0;  // a motion code the model does not draw
     std::optional<bool> Inches, Diameter, Incremental, PerRev;
-    std::optional<double> S, D;          // spindle speed (or surface speed under G96), its limit under G96
-    std::optional<bool> SpindleOn;       // M3/M4 (true), M5/M19 (false)
-    std::optional<bool> SurfaceSpeed;    // G96 (true), G97 (false)
-    TGCode PositionCode = 0;     // a code that uses the axis words otherwise
-    TGCode FrameCode = 0;        // a coordinate system the block's motion runs in
-    bool SpeedLimit = false;     // G50 of a Fanuc-style lathe: S is the spindle speed limit
+    std::optional<double> S, D;        // spindle speed (or surface speed under G96), its limit under G96
+    std::optional<bool> SpindleOn;     // M3/M4 (true), M5/M19 (false)
+    std::optional<bool> SurfaceSpeed;  // G96 (true), G97 (false)
+    TGCode PositionCode = 0;           // a code that uses the axis words otherwise
+    TGCode FrameCode = 0;              // a coordinate system the block's motion runs in
+    bool SpeedLimit = false;           // G50 of a Fanuc-style lathe: S is the spindle speed limit
 };
 
 // G50 of a Fanuc-style lathe: the spindle speed limit with S, the coordinate setting with X and Z.
@@ -106,7 +109,7 @@ private:
     bool perRev_ = false;
     double feed_ = 0;
     bool feedSet_ = false;
-    std::int32_t feedLine_ = 0;   // the line of the F word in force
+    std::int32_t feedLine_ = 0;  // the line of the F word in force
     TMoveSection section_ = TMoveSection::None;
     std::int32_t pass_ = 0;
     double spindle_ = 0;          // S in force: revolutions per minute, or the surface speed under G96
@@ -242,11 +245,16 @@ void ReadGCode(TGCode code, Block& b)
     case G95: b.PerRev = true; return;
     case G96: b.SurfaceSpeed = true; return;
     case G97: b.SurfaceSpeed = false; return;
-    case G10: case G28: case G30: case G52: case G53: case G92: case G92_1: case G92_2: case G92_3:
-        b.PositionCode = code;
-        return;
-    default:
-        break;
+    case G10:
+    case G28:
+    case G30:
+    case G52:
+    case G53:
+    case G92:
+    case G92_1:
+    case G92_2:
+    case G92_3: b.PositionCode = code; return;
+    default: break;
     }
     // Every other motion code is one the model does not draw; G5.3 and the lathe cycles it leaves alone, as it
     // does codes it does not know.
@@ -267,7 +275,9 @@ void Reader::LatheGCode(TGCode code, Block& b) const
     switch (code) {
     case G98: b.PerRev = false; return;
     case G99: b.PerRev = true; return;
-    case G90: case G92: case G94:
+    case G90:
+    case G92:
+    case G94:
         b.MotionMode = Motion::Other;
         b.OtherMotionCode = code;
         return;
@@ -275,10 +285,12 @@ void Reader::LatheGCode(TGCode code, Block& b) const
         b.SpeedLimit = true;
         b.PositionCode = G92;
         return;
-    case G7: case G8: case G91: case G93: case G95:
-        return;
-    default:
-        ReadGCode(code, b);
+    case G7:
+    case G8:
+    case G91:
+    case G93:
+    case G95: return;
+    default: ReadGCode(code, b);
     }
 }
 
@@ -294,15 +306,9 @@ void Reader::Word(char letter, const Number& n, Block& b)
         slot = n.Value;
     };
     switch (letter) {
-    case 'X':
-        set(b.X);
-        return;
-    case 'Z':
-        set(b.Z);
-        return;
-    case 'F':
-        set(b.F);
-        return;
+    case 'X': set(b.X); return;
+    case 'Z': set(b.Z); return;
+    case 'F': set(b.F); return;
     case 'U':
     case 'W':
         if (words_ == TWordMeanings::FanucLathe)
@@ -331,20 +337,15 @@ void Reader::Word(char letter, const Number& n, Block& b)
             ReadGCode(code, b);
         return;
     }
-    case 'S':
-        b.S = n.Value;
-        return;
-    case 'D':
-        b.D = n.Value;
-        return;
+    case 'S': b.S = n.Value; return;
+    case 'D': b.D = n.Value; return;
     case 'M':
         if (n.Value == codes::M3 || n.Value == codes::M4)
             b.SpindleOn = true;
         else if (n.Value == codes::M5 || n.Value == codes::M19)
             b.SpindleOn = false;
         return;
-    default:
-        return;  // T and the rest: kept in the text, ignored here
+    default: return;  // T and the rest: kept in the text, ignored here
     }
 }
 
@@ -582,7 +583,7 @@ double MeanMinutesPerTurn(double r0, double r1, double surface, double limit)
 {
     const double a = 2 * std::numbers::pi / surface;  // minutes a turn, per unit of radius
     const double c = limit > 0 ? 1 / limit : 0;       // minutes a turn at the limit
-    const double rc = c / a;                           // the radius below which the limit holds
+    const double rc = c / a;                          // the radius below which the limit holds
     // The integral of max(a r, c) from 0 to r (r >= 0).
     const auto integral = [&](double r) { return r <= rc ? c * r : c * rc + a * (r * r - rc * rc) / 2; };
     const auto mean = [&](double from, double to) {  // from, to >= 0
@@ -625,8 +626,7 @@ void Reader::CountTime(const TMove& m)
         minutes_ += *minutes;
 
     std::vector<TFeedRun>& runs = path_.FeedRuns;
-    if (runs.empty() || runs.back().Feed != feed_ || runs.back().PerRev != perRev_ ||
-        runs.back().Inches != inches_)
+    if (runs.empty() || runs.back().Feed != feed_ || runs.back().PerRev != perRev_ || runs.back().Inches != inches_)
         runs.push_back(TFeedRun{feedLine_, feed_, perRev_, inches_, 0.0});
     if (runs.back().Minutes && minutes)
         *runs.back().Minutes += *minutes;
@@ -676,7 +676,7 @@ std::size_t MoveLinesAtMost(std::string_view text)
     return lines + axis;
 }
 
-} // namespace
+}  // namespace
 
 std::size_t TToolpath::FlaggedMoves() const
 {
@@ -701,4 +701,4 @@ TToolpath ReadToolpath(const std::vector<std::string>& lines, DecimalSeparator s
     return r.Finish();
 }
 
-} // namespace cylgen
+}  // namespace cylgen

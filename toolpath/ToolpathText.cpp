@@ -61,19 +61,15 @@ TListRowKind RowKind(TFindingKind kind)
     return kind == TFindingKind::CheckStopped ? TListRowKind::Finding : TListRowKind::Unsafe;
 }
 
-} // namespace
+}  // namespace
 
 std::string FindingWhat(TFindingKind kind)
 {
     switch (kind) {
-    case TFindingKind::RapidThroughMaterial:
-        return "rapid move through material";
-    case TFindingKind::FeedBeyondFinishedSurface:
-        return "feed move beyond the finished surface";
-    case TFindingKind::FeedPastEndZ:
-        return "feed move past the end Z";
-    case TFindingKind::CheckStopped:
-        return "safety check stopped here: the program is too complex to check further";
+    case TFindingKind::RapidThroughMaterial: return "rapid move through material";
+    case TFindingKind::FeedBeyondFinishedSurface: return "feed move beyond the finished surface";
+    case TFindingKind::FeedPastEndZ: return "feed move past the end Z";
+    case TFindingKind::CheckStopped: return "safety check stopped here: the program is too complex to check further";
     }
     return {};
 }
@@ -88,28 +84,19 @@ std::string DescribeNote(const TNote& n)
     std::string s = Where(n.Line, NoBlockNumber) + ": ";
     const std::string letter(1, static_cast<char>(n.Code));
     switch (n.Kind) {
-    case TNoteKind::UnreadableWord:
-        return s + "word " + letter + " without a readable number, ignored";
-    case TNoteKind::RepeatedWord:
-        return s + letter + " given twice in one block; the last one counts";
+    case TNoteKind::UnreadableWord: return s + "word " + letter + " without a readable number, ignored";
+    case TNoteKind::RepeatedWord: return s + letter + " given twice in one block; the last one counts";
     case TNoteKind::MotionNotModelled:
         if (n.Code < 0)
             return s + "X/Z without G0 or G1 in force; not drawn";
         return s + GCodeName(n.Code) + " motion is not drawn";
-    case TNoteKind::PositionLost:
-        return s + GCodeName(n.Code) + " leaves the tool's position unknown";
-    case TNoteKind::FeedMoveWithoutFeed:
-        return s + "feed move without a positive feed rate";
-    case TNoteKind::ExponentNumber:
-        return s + "number in exponent form, which a controller does not read";
-    case TNoteKind::DecimalComma:
-        return s + "decimal comma, which a controller does not read";
-    case TNoteKind::NegativeBlockNumber:
-        return s + "negative block number, which a controller refuses";
-    case TNoteKind::RadiusModeAssumed:
-        return s + "X before any G7/G8; read as a radius";
-    case TNoteKind::StrayText:
-        return s + "text that belongs to no word, ignored";
+    case TNoteKind::PositionLost: return s + GCodeName(n.Code) + " leaves the tool's position unknown";
+    case TNoteKind::FeedMoveWithoutFeed: return s + "feed move without a positive feed rate";
+    case TNoteKind::ExponentNumber: return s + "number in exponent form, which a controller does not read";
+    case TNoteKind::DecimalComma: return s + "decimal comma, which a controller does not read";
+    case TNoteKind::NegativeBlockNumber: return s + "negative block number, which a controller refuses";
+    case TNoteKind::RadiusModeAssumed: return s + "X before any G7/G8; read as a radius";
+    case TNoteKind::StrayText: return s + "text that belongs to no word, ignored";
     }
     return s;
 }
@@ -156,10 +143,9 @@ std::vector<TListRow> FindingRows(const TToolpath& path, std::size_t maxRows)
     const std::size_t controller = path.Controller.Findings.size() + path.Controller.Dropped;
     const std::size_t plausibility = path.Plausibility.size();
     const std::size_t inputs = path.InputNotes.size();
-    const std::size_t notes =
-        static_cast<std::size_t>(std::count_if(path.Notes.begin(), path.Notes.end(),
-                                               [&](const TNote& n) { return !covered(n); })) +
-        path.NotesDropped;
+    const std::size_t notes = static_cast<std::size_t>(std::count_if(path.Notes.begin(), path.Notes.end(),
+                                                                     [&](const TNote& n) { return !covered(n); })) +
+                              path.NotesDropped;
     TListRow status{TListRowKind::Fine, {}};
     if (!path.Stock)
         status = {TListRowKind::Finding, "Safety check not run: no stock given"};
@@ -211,4 +197,4 @@ std::vector<TListRow> FindingRows(const TToolpath& path, std::size_t maxRows)
     return rows;
 }
 
-} // namespace cylgen
+}  // namespace cylgen

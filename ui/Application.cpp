@@ -1,8 +1,8 @@
 #include "ui/Application.h"
 
+#include "base/TerminalText.h"
 #include "generator/Errors.h"
 #include "settings/Settings.h"
-#include "base/TerminalText.h"
 
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -37,7 +37,6 @@ void PutOnStandardError(std::string text)
 bool toStandardError = false;
 bool reportedOnStandardError = false;
 
-
 // The failure with the system's reason, for a failed save of the settings; empty for any other error.
 std::string SaveFailureLine(std::exception_ptr error)
 {
@@ -59,7 +58,7 @@ void ShowRealErrorBox(const QString& caption, const QString& text)
     ShowMessageBox(QMessageBox::Critical, caption, text);
 }
 
-} // namespace
+}  // namespace
 
 void WriteStandardErrorLine(std::string_view text)
 {
@@ -197,4 +196,4 @@ QFont WindowFont()
     return font;
 }
 
-} // namespace cylgen
+}  // namespace cylgen

@@ -78,4 +78,4 @@ public:
 // else from the copy that Debian's fonts-wine ships, else the nearest sans-serif font is used.
 QFont WindowFont();
 
-} // namespace cylgen
+}  // namespace cylgen

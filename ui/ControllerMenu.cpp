@@ -1,8 +1,8 @@
 #include "ui/ControllerMenu.h"
 
+#include "settings/Settings.h"
 #include "ui/Application.h"
 #include "ui/CylinderForm.h"
-#include "settings/Settings.h"
 
 #include <QActionGroup>
 #include <QMenu>
@@ -34,7 +34,7 @@ QMenu* ViewMenu(TCylinderForm& form)
     return view;
 }
 
-} // namespace
+}  // namespace
 
 void ChooseController(TCylinderForm& form, TController controller)
 {
@@ -69,9 +69,8 @@ QMenu* AddControllerMenu(TCylinderForm& form)
         item->setData(static_cast<int>(profile.Id));
         item->setChecked(profile.Id == saved);
         group->addAction(item);
-        QObject::connect(item, &QAction::triggered, &form, [&form, id = profile.Id] {
-            Guarded([&] { ChooseController(form, id); });
-        });
+        QObject::connect(item, &QAction::triggered, &form,
+                         [&form, id = profile.Id] { Guarded([&] { ChooseController(form, id); }); });
     }
     if (saved != form.Session().Controller()) {
         form.Session().SetController(saved);
@@ -80,4 +79,4 @@ QMenu* AddControllerMenu(TCylinderForm& form)
     return menu;
 }
 
-} // namespace cylgen
+}  // namespace cylgen

@@ -22,4 +22,4 @@ QMenu* AddControllerMenu(TCylinderForm& form);
 // Makes `controller` the form's: the program box, the preview and its findings follow, and the choice is saved.
 void ChooseController(TCylinderForm& form, TController controller);
 
-} // namespace cylgen
+}  // namespace cylgen

@@ -1,10 +1,10 @@
 #include "ui/CylinderForm.h"
 
+#include "generator/TextLines.h"
+#include "settings/Settings.h"
 #include "ui/Application.h"
 #include "ui/SaveFile.h"
-#include "settings/Settings.h"
 #include "ui/TextBox.h"
-#include "generator/TextLines.h"
 
 #include <QAction>
 #include <QApplication>
@@ -55,7 +55,7 @@ std::string Text(const QLineEdit* edit)
     return edit->text().toStdString();
 }
 
-} // namespace
+}  // namespace
 
 DecimalSeparator DecimalSeparatorFrom(const QString& decimalPoint)
 {
@@ -93,7 +93,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 // The window's output: the lines are collected in one buffer and put into Memo1 in one step, when the run
 // has written the whole program (the caret then goes to the top) or when it fails. Every line is followed by
@@ -207,7 +207,7 @@ void TCylinderForm::BuildControls(QWidget* client)
         auto* box = new QLineEdit(QString::fromLatin1(text), client);
         box->setObjectName(QString::fromLatin1(name));
         box->setGeometry(left, top, width, height);
-        box->setMaxLength(INT_MAX); // any length
+        box->setMaxLength(INT_MAX);  // any length
         return box;
     };
     const auto label = [client](int left, int top, int width, int height, const char* caption) {
@@ -308,7 +308,8 @@ void TCylinderForm::UpdateToolTips()
     MeasurementMode->setToolTip(
         QStringLiteral("Whether X is a diameter (G7) or a radius (G8); in diameter mode the X clearance, the roughing "
                        "depth and the finishing allowance are on the diameter, half of each per side"));
-    FeedRateMode->setToolTip(QStringLiteral("Whether the feed is per minute (G94) or per revolution of the spindle (G95)"));
+    FeedRateMode->setToolTip(
+        QStringLiteral("Whether the feed is per minute (G94) or per revolution of the spindle (G95)"));
     Waypoint->setToolTip(QStringLiteral("Goes to the way point first, with a rapid move, to keep clear of the work "
                                         "and the tooling"));
     WaypointX->setToolTip(QStringLiteral("Way point X: the %1 the tool goes to first, in %2").arg(x, unit));
@@ -324,21 +325,26 @@ void TCylinderForm::UpdateToolTips()
             .arg(unit, onX, diameter ? QStringLiteral(" (1 is 0.5 per side)") : QString()));
     ClearanceZ->setToolTip(
         QStringLiteral("Clearance in Z: how far before the start point each pass begins, and how far the tool "
-                       "lifts off at its end, in %1").arg(unit));
+                       "lifts off at its end, in %1")
+            .arg(unit));
     Feedrate->setToolTip(QStringLiteral("Feed of the cutting moves (G01), in %1 per %2")
                              .arg(unit, perRevolution ? QStringLiteral("revolution of the spindle (G95)")
                                                       : QStringLiteral("minute (G94)")));
     RoughingDOC->setToolTip(
         diameter ? QStringLiteral("Roughing depth of cut: how much each roughing pass takes off, in %1 on the "
-                                  "diameter (1.5 takes 0.75 off each side)").arg(unit)
+                                  "diameter (1.5 takes 0.75 off each side)")
+                       .arg(unit)
                  : QStringLiteral("Roughing depth of cut: how much each roughing pass takes off, in %1 per side "
-                                  "(on the radius)").arg(unit));
+                                  "(on the radius)")
+                       .arg(unit));
     FinishDOC->setToolTip(
         diameter ? QStringLiteral("Finishing allowance: what the roughing leaves for the finishing cut, in %1: on "
                                   "the diameter in X (0.05 leaves 0.025 on each side), and as given in Z at the "
-                                  "shoulder").arg(unit)
+                                  "shoulder")
+                       .arg(unit)
                  : QStringLiteral("Finishing allowance: what the roughing leaves for the finishing cut, in %1: per "
-                                  "side in X (on the radius), and the same in Z at the shoulder").arg(unit));
+                                  "side in X (on the radius), and the same in Z at the shoulder")
+                       .arg(unit));
     Header->setToolTip(QStringLiteral("Lines put at the start of the program as they are, before the units and "
                                       "modes are set: a tool change and the spindle start, e.g. T1 M6 and S800 M3"));
     Footer->setToolTip(QStringLiteral("Lines put at the end of the program as they are: e.g. M5 to stop the spindle "
@@ -353,9 +359,8 @@ void TCylinderForm::BuildMenus()
         if (picture >= 0)
             action->setIcon(ImageList1.Icon(picture));
         action->setIconVisibleInMenu(picture >= 0);
-        connect(action, &QAction::triggered, this, [this, handler, action] {
-            Guarded([&] { (this->*handler)(action); });
-        });
+        connect(action, &QAction::triggered, this,
+                [this, handler, action] { Guarded([&] { (this->*handler)(action); }); });
         return action;
     };
 
@@ -529,7 +534,8 @@ void TCylinderForm::FormCreate(QObject*)
     // The first start in the user's configuration folder begins from the file beside the executable.
     const std::string path =
         hooks_.SettingsPath.empty()
-            ? SettingsFileForStart(QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString(), std::getenv)
+            ? SettingsFileForStart(QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString(),
+                                   std::getenv)
             : hooks_.SettingsPath;
     std::vector<std::string> cut;
     loaded_ = LoadSettings(path, cut);
@@ -602,9 +608,8 @@ void TCylinderForm::AttachHandlers()
         case TInputKind::Lines: {
             auto* box = static_cast<QPlainTextEdit*>(c.Control);
             c.LastText = box->document()->toRawText();
-            wiring_.push_back(connect(box, &QPlainTextEdit::textChanged, this, [this, box, &c] {
-                Guarded([&] { BoxChanged(box, c.LastText); });
-            }));
+            wiring_.push_back(connect(box, &QPlainTextEdit::textChanged, this,
+                                      [this, box, &c] { Guarded([&] { BoxChanged(box, c.LastText); }); }));
             break;
         }
         }
@@ -756,4 +761,4 @@ void TCylinderForm::Help2Click(QObject*)
         ShowHelpMessageBox(HelpText(), HelpTitle());
 }
 
-} // namespace cylgen
+}  // namespace cylgen

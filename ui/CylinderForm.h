@@ -214,4 +214,4 @@ private:
     QMetaObject::Connection memoEdits_;
 };
 
-} // namespace cylgen
+}  // namespace cylgen

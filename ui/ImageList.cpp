@@ -17,9 +17,9 @@ void DrawDisk(QPainter& p)
     p.setBrush(QColor(50, 90, 170));
     p.drawRect(QRectF(1.5, 1.5, 13, 13));
     p.setBrush(Qt::white);
-    p.drawRect(QRectF(3.5, 1.5, 9, 5));      // label
+    p.drawRect(QRectF(3.5, 1.5, 9, 5));  // label
     p.setBrush(QColor(200, 200, 210));
-    p.drawRect(QRectF(4.5, 9.5, 7, 5));      // shutter
+    p.drawRect(QRectF(4.5, 9.5, 7, 5));  // shutter
     p.fillRect(QRectF(9, 10, 2, 4), QColor(20, 40, 90));
 }
 
@@ -27,7 +27,7 @@ void DrawExit(QPainter& p)
 {
     p.setPen(QColor(90, 60, 30));
     p.setBrush(QColor(170, 120, 70));
-    p.drawRect(QRectF(1.5, 1.5, 7, 13));     // door
+    p.drawRect(QRectF(1.5, 1.5, 7, 13));  // door
     QPainterPath arrow;
     arrow.moveTo(6, 6.5);
     arrow.lineTo(11, 6.5);
@@ -62,9 +62,9 @@ void DrawPaste(QPainter& p)
 {
     p.setPen(QColor(90, 60, 20));
     p.setBrush(QColor(190, 140, 60));
-    p.drawRect(QRectF(1.5, 2.5, 10, 12));    // board
+    p.drawRect(QRectF(1.5, 2.5, 10, 12));  // board
     p.setBrush(QColor(160, 160, 160));
-    p.drawRect(QRectF(4.5, 1.5, 4, 2));      // clip
+    p.drawRect(QRectF(4.5, 1.5, 4, 2));  // clip
     DrawPage(p, QRectF(7.5, 6.5, 7, 8));
 }
 
@@ -81,7 +81,7 @@ void DrawHelp(QPainter& p)
     p.drawText(QRectF(0, 0, 16, 16), Qt::AlignCenter, QStringLiteral("?"));
 }
 
-} // namespace
+}  // namespace
 
 const char* TImageList::ThemeName(int index)
 {
@@ -166,7 +166,7 @@ private:
     QIcon real_;
 };
 
-} // namespace
+}  // namespace
 
 TImageList::TImageList()
 {
@@ -174,4 +174,4 @@ TImageList::TImageList()
         icons_.append(QIcon(new TLazyIcon(i)));
 }
 
-} // namespace cylgen
+}  // namespace cylgen

@@ -30,4 +30,4 @@ private:
     QList<QIcon> icons_;
 };
 
-} // namespace cylgen
+}  // namespace cylgen

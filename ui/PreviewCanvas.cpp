@@ -1,7 +1,7 @@
 #include "ui/PreviewCanvas.h"
 
-#include "ui/Application.h"
 #include "generator/NumberText.h"
+#include "ui/Application.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -20,7 +20,7 @@ constexpr double WheelStep = 1.25;
 constexpr double MinZoom = 0.05;
 constexpr double MaxZoom = 1.0e6;
 
-} // namespace
+}  // namespace
 
 TPreviewCanvas::TPreviewCanvas(const TToolpath& path, QWidget* parent) : QWidget(parent), path_(path)
 {
@@ -53,32 +53,16 @@ void TPreviewCanvas::keyPressEvent(QKeyEvent* event)
     const double stepX = width() / 10.0, stepY = height() / 10.0;
     switch (event->key()) {
     case Qt::Key_Plus:
-    case Qt::Key_Equal:
-        ZoomAt(centre, WheelStep);
-        break;
-    case Qt::Key_Minus:
-        ZoomAt(centre, 1 / WheelStep);
-        break;
+    case Qt::Key_Equal: ZoomAt(centre, WheelStep); break;
+    case Qt::Key_Minus: ZoomAt(centre, 1 / WheelStep); break;
     // An arrow moves the view that way over the drawing.
-    case Qt::Key_Left:
-        PanBy(QPointF(stepX, 0));
-        break;
-    case Qt::Key_Right:
-        PanBy(QPointF(-stepX, 0));
-        break;
-    case Qt::Key_Up:
-        PanBy(QPointF(0, stepY));
-        break;
-    case Qt::Key_Down:
-        PanBy(QPointF(0, -stepY));
-        break;
+    case Qt::Key_Left: PanBy(QPointF(stepX, 0)); break;
+    case Qt::Key_Right: PanBy(QPointF(-stepX, 0)); break;
+    case Qt::Key_Up: PanBy(QPointF(0, stepY)); break;
+    case Qt::Key_Down: PanBy(QPointF(0, -stepY)); break;
     case Qt::Key_0:
-    case Qt::Key_Home:
-        FitView();
-        break;
-    default:
-        QWidget::keyPressEvent(event);
-        return;
+    case Qt::Key_Home: FitView(); break;
+    default: QWidget::keyPressEvent(event); return;
     }
     event->accept();
 }
@@ -175,4 +159,4 @@ void TPreviewCanvas::mouseDoubleClickEvent(QMouseEvent* event)
         FitView();
 }
 
-} // namespace cylgen
+}  // namespace cylgen

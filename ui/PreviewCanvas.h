@@ -2,8 +2,8 @@
 // under the mouse pointer.
 #pragma once
 
-#include "toolpath/Toolpath.h"
 #include "preview/ToolpathPicture.h"
+#include "toolpath/Toolpath.h"
 
 #include <QPoint>
 #include <QPointF>
@@ -54,4 +54,4 @@ private:
     std::optional<QPoint> dragFrom_;
 };
 
-} // namespace cylgen
+}  // namespace cylgen

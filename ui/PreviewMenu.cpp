@@ -39,4 +39,4 @@ TPreviewWindow* PreviewOf(const TCylinderForm& form)
     return form.findChild<TPreviewWindow*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-} // namespace cylgen
+}  // namespace cylgen

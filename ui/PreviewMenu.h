@@ -16,4 +16,4 @@ QAction* AddPreviewMenu(TCylinderForm& form, TPreviewHooks hooks = {});
 // The form's preview window; nullptr until it is first opened.
 TPreviewWindow* PreviewOf(const TCylinderForm& form);
 
-} // namespace cylgen
+}  // namespace cylgen

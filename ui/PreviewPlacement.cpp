@@ -7,8 +7,7 @@
 
 namespace cylgen {
 
-QRect PlacePreview(const QRect& available, const QRect& mainFrame, const QRect& inputs, QSize preferred,
-                   QSize minimum)
+QRect PlacePreview(const QRect& available, const QRect& mainFrame, const QRect& inputs, QSize preferred, QSize minimum)
 {
     minimum = minimum.boundedTo(available.size());
     preferred = preferred.expandedTo(minimum);
@@ -27,12 +26,16 @@ QRect PlacePreview(const QRect& available, const QRect& mainFrame, const QRect& 
         const int x = std::clamp(mainFrame.left(), available.left(), available.right() + 1 - width);
         return QRect(x, bottom + 1, width, height);
     };
-    const auto rightOf = [&](const QRect& r) { return beside(r.right() + 1, std::min(preferred.width(), available.right() - r.right())); };
+    const auto rightOf = [&](const QRect& r) {
+        return beside(r.right() + 1, std::min(preferred.width(), available.right() - r.right()));
+    };
     const auto leftOf = [&](const QRect& r) {
         const int width = std::min(preferred.width(), r.left() - available.left());
         return beside(r.left() - width, width);
     };
-    const auto under = [&](const QRect& r) { return below(r.bottom(), std::min(preferred.height(), available.bottom() - r.bottom())); };
+    const auto under = [&](const QRect& r) {
+        return below(r.bottom(), std::min(preferred.height(), available.bottom() - r.bottom()));
+    };
 
     // At the preferred size: right, left, below.
     for (const QRect& r : {beside(mainFrame.right() + 1, preferred.width()),
@@ -48,4 +51,4 @@ QRect PlacePreview(const QRect& available, const QRect& mainFrame, const QRect& 
     return QRect(QPoint(available.right() + 1 - size.width(), available.top()), size);
 }
 
-} // namespace cylgen
+}  // namespace cylgen

@@ -11,7 +11,6 @@ namespace cylgen {
 // title bar, the menu and the input controls) should stay in sight. In this order: beside the main window,
 // right then left, or below it, at the preferred size; then beside or below it made smaller; then beside or
 // below its inputs only, over the rest of it; else at the right edge of the free area.
-QRect PlacePreview(const QRect& available, const QRect& mainFrame, const QRect& inputs, QSize preferred,
-                   QSize minimum);
+QRect PlacePreview(const QRect& available, const QRect& mainFrame, const QRect& inputs, QSize preferred, QSize minimum);
 
-} // namespace cylgen
+}  // namespace cylgen

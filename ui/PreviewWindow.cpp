@@ -1,9 +1,9 @@
 #include "ui/PreviewWindow.h"
 
-#include "ui/Application.h"
 #include "generator/NumberText.h"
-#include "ui/PreviewPlacement.h"
 #include "settings/Settings.h"
+#include "ui/Application.h"
+#include "ui/PreviewPlacement.h"
 
 #include <QBrush>
 #include <QColor>
@@ -72,7 +72,7 @@ QString ChooseWithDialog(QWidget* parent, const QString& title, const QString& s
     return QFileDialog::getSaveFileName(parent, title, suggestedPath, filters, selectedFilter);
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------------------
 // The window
@@ -205,7 +205,9 @@ void TPreviewWindow::RememberPlace()
         // A new user's configuration folder is made by the first save, which may be this one.
         MakeSettingsFolder(owner_.SettingsPath);
         SaveSection(owner_.SettingsPath, SettingsSection,
-                    {{"Left", number(pos().x())}, {"Top", number(pos().y())}, {"Width", number(width())},
+                    {{"Left", number(pos().x())},
+                     {"Top", number(pos().y())},
+                     {"Width", number(width())},
                      {"Height", number(height())}});
     } catch (const std::exception&) {
         // Where the window stood is a convenience: a file that cannot be written is reported when the
@@ -350,8 +352,8 @@ void TPreviewWindow::SavePicture()
     QString filter = lastFilter_.isEmpty() ? PngFilter : lastFilter_;
     const QString suggested = lastPicture_.isEmpty() ? QStringLiteral("toolpath.png") : lastPicture_;
     const PictureFileChooser choose = hooks_.ChoosePictureFile ? hooks_.ChoosePictureFile : ChooseWithDialog;
-    QString name = choose(this, QStringLiteral("Save Picture"), suggested, PngFilter + QStringLiteral(";;") + SvgFilter,
-                          &filter);
+    QString name =
+        choose(this, QStringLiteral("Save Picture"), suggested, PngFilter + QStringLiteral(";;") + SvgFilter, &filter);
     if (name.isEmpty())
         return;
     // The name's own extension decides the format; a name without one gets the chosen type's.
@@ -374,4 +376,4 @@ void TPreviewWindow::SavePicture()
         SavePicturePng(file, path_);
 }
 
-} // namespace cylgen
+}  // namespace cylgen

@@ -4,9 +4,9 @@
 // edit of the output box at once; while it is closed it does not follow, and does no work at all.
 #pragma once
 
+#include "toolpath/Toolpath.h"
 #include "ui/PreviewCanvas.h"
 #include "ui/ProgramSession.h"
-#include "toolpath/Toolpath.h"
 
 #include <QMetaObject>
 #include <QRect>
@@ -66,7 +66,7 @@ public:
     void SavePicture();
 
     TPreviewCanvas* Canvas;
-    QLabel* Pointer;         // the coordinates under the mouse pointer
+    QLabel* Pointer;  // the coordinates under the mouse pointer
     // The findings, then the reader's notes, each wrapped to the list's width; a click selects the row's
     // program line. Beside the figures, or above them in a narrow window.
     QListWidget* Findings;
@@ -111,4 +111,4 @@ private:
     QString lastFilter_;
 };
 
-} // namespace cylgen
+}  // namespace cylgen

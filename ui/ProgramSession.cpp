@@ -49,4 +49,4 @@ void TProgramSession::Edited()
         emit Changed(Text(), inputs_, separator_, generationError_);
 }
 
-} // namespace cylgen
+}  // namespace cylgen

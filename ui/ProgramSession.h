@@ -7,8 +7,8 @@
 // too, with the box's text and the inputs of the last regeneration.
 #pragma once
 
-#include "toolpath/ControllerProfile.h"
 #include "generator/GCode.h"
+#include "toolpath/ControllerProfile.h"
 
 #include <QObject>
 
@@ -72,4 +72,4 @@ private:
     std::string generationError_;
 };
 
-} // namespace cylgen
+}  // namespace cylgen

@@ -23,7 +23,7 @@ protected:
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 };
 
-} // namespace
+}  // namespace
 
 // The caption starts this far in from the frame's left line.
 constexpr int CaptionIndent = 8;
@@ -125,4 +125,4 @@ void TRadioGroup::SetItemIndex(int index)
     }
 }
 
-} // namespace cylgen
+}  // namespace cylgen

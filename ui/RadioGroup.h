@@ -50,4 +50,4 @@ private:
     std::vector<QRadioButton*> buttons_;
 };
 
-} // namespace cylgen
+}  // namespace cylgen

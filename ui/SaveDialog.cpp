@@ -54,4 +54,4 @@ bool TSaveDialog::ExecuteFileDialog(QWidget* owner)
     return true;
 }
 
-} // namespace cylgen
+}  // namespace cylgen

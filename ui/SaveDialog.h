@@ -43,4 +43,4 @@ private:
     bool ExecuteFileDialog(QWidget* owner);
 };
 
-} // namespace cylgen
+}  // namespace cylgen

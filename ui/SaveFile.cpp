@@ -27,4 +27,4 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes)
     }
 }
 
-} // namespace cylgen
+}  // namespace cylgen

@@ -1,8 +1,8 @@
 // Writing the output box to a G-code file.
 #pragma once
 
-#include "generator/Errors.h"
 #include "base/FileIO.h"
+#include "generator/Errors.h"
 
 #include <string>
 #include <string_view>
@@ -12,8 +12,9 @@ namespace cylgen {
 // The file could not be created: "Cannot create file "<full path>". <the system's description>".
 class EFCreateError : public Exception {
 public:
-    EFCreateError(const std::string& path, const std::string& reason)
-        : Exception(CannotCreateFileMessage(path, reason)) {}
+    EFCreateError(const std::string& path, const std::string& reason) : Exception(CannotCreateFileMessage(path, reason))
+    {
+    }
 };
 
 // Writing the file stopped short.
@@ -23,7 +24,8 @@ public:
 };
 
 // The bytes of a saved program: every line of `text` (ForEachLine: CR LF, LF, CR, U+2028 and U+2029 end a
-// line; an empty last line does not count) followed by CR LF. Lines are kept whole, however long, and their bytes are not changed.
+// line; an empty last line does not count) followed by CR LF. Lines are kept whole, however long, and their bytes are
+// not changed.
 std::string ProgramFileBytes(std::string_view text);
 
 // Replaces the file at `path` with `bytes`, all or nothing (ReplaceFileAtomically). On any failure the old
@@ -31,4 +33,4 @@ std::string ProgramFileBytes(std::string_view text);
 // EWriteError when the writing fails.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
 
-} // namespace cylgen
+}  // namespace cylgen

@@ -26,7 +26,7 @@ extern "C" void OnSessionEndSignal(int signal)
     errno = saved;
 }
 
-} // namespace
+}  // namespace
 
 void CloseOnSessionEnd(QWidget& window)
 {
@@ -61,4 +61,4 @@ int SessionEndSignal()
     return endSignal;
 }
 
-} // namespace cylgen
+}  // namespace cylgen

@@ -14,4 +14,4 @@ void CloseOnSessionEnd(QWidget& window);
 // The signal that closed the window, or 0 when none did.
 int SessionEndSignal();
 
-} // namespace cylgen
+}  // namespace cylgen

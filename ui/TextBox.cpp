@@ -36,4 +36,4 @@ void TTextBox::focusOutEvent(QFocusEvent* event)
     update();
 }
 
-} // namespace cylgen
+}  // namespace cylgen

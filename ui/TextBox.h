@@ -17,4 +17,4 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 };
 
-} // namespace cylgen
+}  // namespace cylgen

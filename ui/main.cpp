@@ -1,11 +1,11 @@
 // The entry point: one window, its event loop, exit code 0 (1 when the session ended and the settings could
 // not be saved).
+#include "base/Version.h"
 #include "ui/Application.h"
 #include "ui/ControllerMenu.h"
 #include "ui/CylinderForm.h"
 #include "ui/PreviewMenu.h"
 #include "ui/SessionEnd.h"
-#include "base/Version.h"
 
 #include <QIcon>
 
@@ -55,7 +55,7 @@ std::optional<int> InfoOption(int argc, char** argv)
     return std::nullopt;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -49,11 +49,23 @@ void Generate(benchmark::State& state, const char* startX)
         benchmark::Counter(static_cast<double>(lines * state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void WorkedExampleCounting(benchmark::State& s) { Generate<CountingSink>(s, "50"); }
-void WorkedExampleList(benchmark::State& s) { Generate<TStringListSink>(s, "50"); }
+void WorkedExampleCounting(benchmark::State& s)
+{
+    Generate<CountingSink>(s, "50");
+}
+void WorkedExampleList(benchmark::State& s)
+{
+    Generate<TStringListSink>(s, "50");
+}
 // 48.05 + 10 000 depths of 0.5: 10 000 regular passes and the extra one.
-void TenThousandPassesCounting(benchmark::State& s) { Generate<CountingSink>(s, "5048.3"); }
-void TenThousandPassesList(benchmark::State& s) { Generate<TStringListSink>(s, "5048.3"); }
+void TenThousandPassesCounting(benchmark::State& s)
+{
+    Generate<CountingSink>(s, "5048.3");
+}
+void TenThousandPassesList(benchmark::State& s)
+{
+    Generate<TStringListSink>(s, "5048.3");
+}
 
 void FormatCoordinate(benchmark::State& state)
 {
@@ -67,7 +79,7 @@ void FormatCoordinate(benchmark::State& state)
     }
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(WorkedExampleCounting);
 BENCHMARK(WorkedExampleList);

@@ -40,12 +40,12 @@ void WriteFixture(const std::string& path, std::size_t megabytes)
 
 int Measure(const std::string& path, std::size_t megabytes)
 {
-    rusage before {};
+    rusage before{};
     ::getrusage(RUSAGE_SELF, &before);
     const auto start = std::chrono::steady_clock::now();
     const cylgen::TGCodeInputs in = cylgen::LoadSettings(path);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    rusage after {};
+    rusage after{};
     ::getrusage(RUSAGE_SELF, &after);
     std::printf("%4zu MB section of unknown keys: %7.3f s, peak RSS %6ld MB (%ld MB before the load)%s\n", megabytes,
                 seconds, after.ru_maxrss / 1024, before.ru_maxrss / 1024, in.StartpointX == "50" ? "" : " WRONG");
@@ -70,7 +70,7 @@ int MeasureSection(const std::string& path, std::size_t keys)
     const auto start = std::chrono::steady_clock::now();
     const cylgen::TSectionKeys read = cylgen::LoadSection(path, "Toolpath Preview");
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    rusage after {};
+    rusage after{};
     ::getrusage(RUSAGE_SELF, &after);
     const bool right = read.size() == keys + 4 && read.back() == std::pair<std::string, std::string>("Height", "500");
     std::printf("%7zu keys in the toolpath preview's section: %7.3f s, peak RSS %6ld MB%s\n", keys, seconds,
@@ -92,7 +92,7 @@ bool InChild(Measurement&& measure)
     return WIFEXITED(s) && WEXITSTATUS(s) == 0;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -139,7 +139,7 @@ BENCHMARK(BM_ReadCheckPaint)->Arg(5)->Arg(10000)->Arg(100000)->Unit(benchmark::k
 BENCHMARK(BM_Svg)->Arg(5)->Arg(100000)->Unit(benchmark::kMillisecond);
 #endif
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

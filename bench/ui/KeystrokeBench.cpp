@@ -3,12 +3,12 @@
 // put the same text into the same QPlainTextEdit. For the worked example (39 lines) and programs of about
 // 10 000 and 100 000 roughing passes. KeystrokeWithPreview is the same keystroke with the toolpath preview
 // open: the program read into the model, checked against the stock, listed, and the drawing painted.
+#include "settings/Settings.h"
+#include "tests/common/FormControls.h"
+#include "tests/common/WorkedExample.h"
 #include "ui/Application.h"
 #include "ui/CylinderForm.h"
-#include "tests/common/FormControls.h"
 #include "ui/PreviewMenu.h"
-#include "settings/Settings.h"
-#include "tests/common/WorkedExample.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -19,8 +19,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <vector>
 #include <memory>
+#include <vector>
 
 using namespace cylgen;
 using cylgen::test::Controls;
@@ -35,7 +35,7 @@ struct Program {
 };
 constexpr Program Programs[] = {
     {"worked example", "50", "0.5"},
-    {"10000 passes", "5048.05", "0.5"},     // 5000 / 0.5
+    {"10000 passes", "5048.05", "0.5"},  // 5000 / 0.5
     // 4999.925 / 0.05 = 99 998.5: passes 0 to 99 998 and the extra one, the most a program may hold.
     {"100000 passes", "5047.975", "0.05"},
 };
@@ -127,7 +127,7 @@ void Floor(benchmark::State& state)
     state.counters["lines"] = static_cast<double>(Controls(*w.form).Memo1->document()->blockCount() - 1);
 }
 
-} // namespace
+}  // namespace
 
 // On a shared machine single runs scatter by 10 % and more; the fastest of five runs is the figure to compare.
 double Fastest(const std::vector<double>& v)
@@ -135,12 +135,30 @@ double Fastest(const std::vector<double>& v)
     return *std::min_element(v.begin(), v.end());
 }
 
-BENCHMARK(Keystroke)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5)
-    ->Repetitions(5)->ComputeStatistics("min", Fastest)->ReportAggregatesOnly(true);
-BENCHMARK(KeystrokeWithPreview)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5)
-    ->Repetitions(5)->ComputeStatistics("min", Fastest)->ReportAggregatesOnly(true);
-BENCHMARK(Floor)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5)
-    ->Repetitions(5)->ComputeStatistics("min", Fastest)->ReportAggregatesOnly(true);
+BENCHMARK(Keystroke)
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(0.5)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", Fastest)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(KeystrokeWithPreview)
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(0.5)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", Fastest)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(Floor)
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(0.5)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", Fastest)
+    ->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv)
 {

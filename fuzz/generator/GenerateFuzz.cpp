@@ -16,7 +16,7 @@ struct CountingSink : TGCodeSink {
     void Add(std::string_view) override { ++lines; }
     void Finished() override {}
 };
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size)
 {
@@ -30,9 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     }
     f.resize(14);
     TGCodeInputs in;
-    std::string* texts[] = {&in.LineNumberIncrement, &in.WaypointX, &in.WaypointZ, &in.StartpointX,
-                            &in.StartpointZ, &in.EndpointX, &in.EndpointZ, &in.ClearanceX, &in.ClearanceZ,
-                            &in.Feedrate, &in.RoughingDOC, &in.FinishDOC};
+    std::string* texts[] = {&in.LineNumberIncrement, &in.WaypointX, &in.WaypointZ,   &in.StartpointX,
+                            &in.StartpointZ,         &in.EndpointX, &in.EndpointZ,   &in.ClearanceX,
+                            &in.ClearanceZ,          &in.Feedrate,  &in.RoughingDOC, &in.FinishDOC};
     for (int i = 0; i < 12; ++i)
         *texts[i] = f[i];
     in.Header = {f[12]};

@@ -24,7 +24,7 @@ bool SameStructure(const TGCodeInputs& a, const TGCodeInputs& b)
            a.Header.size() == b.Header.size() && a.Footer.size() == b.Footer.size();
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

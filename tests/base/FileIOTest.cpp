@@ -325,4 +325,4 @@ TEST(NamesAStream, OpenDescriptorsPipesAndDevicesButNoFileOrFolder)
     ::close(open);
 }
 
-} // namespace
+}  // namespace

@@ -18,7 +18,8 @@ const std::string Ps = "\xE2\x80\xA9";  // U+2029 PARAGRAPH SEPARATOR
 Lines Split(std::string_view text, LineBreaks breaks)
 {
     Lines lines;
-    ForEachLine(text, [&](std::string_view line) { lines.emplace_back(line); }, breaks);
+    ForEachLine(
+        text, [&](std::string_view line) { lines.emplace_back(line); }, breaks);
     return lines;
 }
 
@@ -43,7 +44,9 @@ TEST(ForEachLine, BreaksAndTheLastEmptyLine)
         {"a" + Ps, {"a"}, {"a" + Ps}},
         {"\r" + Ls, {"", ""}, {"", Ls}},
         // Other characters that start with the same byte are no breaks, whole or cut short.
-        {"\xE2\x80\xA4x\xE2\x82\xAC\xE2\x80", {"\xE2\x80\xA4x\xE2\x82\xAC\xE2\x80"}, {"\xE2\x80\xA4x\xE2\x82\xAC\xE2\x80"}},
+        {"\xE2\x80\xA4x\xE2\x82\xAC\xE2\x80",
+         {"\xE2\x80\xA4x\xE2\x82\xAC\xE2\x80"},
+         {"\xE2\x80\xA4x\xE2\x82\xAC\xE2\x80"}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Split(c.text, LineBreaks::Text), c.textLines) << c.text;
@@ -66,4 +69,4 @@ TEST(TakeLine, KeepsTheBreakWithTheLine)
     EXPECT_EQ(taken, expected);
 }
 
-} // namespace
+}  // namespace

@@ -20,7 +20,8 @@ struct RepairCase {
 TEST(Utf8, ForeignBytesBecomeOneReplacementPerMaximalSubpart)
 {
     const RepairCase cases[] = {
-        {"ASCII and valid characters", "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z", "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z"},
+        {"ASCII and valid characters", "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z",
+         "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z"},
         {"stray continuation byte", "a\x80z", "a" + R + "z"},
         {"bytes never used", "\xFF\xFE\xC0\xC1\xF5", R + R + R + R + R},
         {"truncated two-byte at end", "a\xC3", "a" + R},
@@ -45,7 +46,10 @@ TEST(Utf8, PrefixCountsCharactersNotBytes)
 {
     EXPECT_EQ(Utf8PrefixBytes("abc", 2), 2u);
     EXPECT_EQ(Utf8PrefixBytes("abc", 5), 3u);
-    EXPECT_EQ(Utf8PrefixBytes("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80" "a", 3), 9u);
+    EXPECT_EQ(Utf8PrefixBytes("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"
+                              "a",
+                              3),
+              9u);
     EXPECT_EQ(Utf8PrefixBytes("\xC3\xA9\xC3\xA9", 1), 2u);
     EXPECT_EQ(Utf8PrefixBytes("", 0), 0u);
     EXPECT_EQ(Utf8PrefixBytes("ab", 0), 0u);
@@ -54,9 +58,17 @@ TEST(Utf8, PrefixCountsCharactersNotBytes)
 TEST(Utf8, EveryLengthIsWrittenAndReadBack)
 {
     const std::pair<char32_t, std::string> cases[] = {
-        {U'.', "."}, {U',', ","}, {0x7F, "\x7F"}, {0x80, "\xC2\x80"}, {0x66B, "\xD9\xAB"}, {0x7FF, "\xDF\xBF"},
-        {0x800, "\xE0\xA0\x80"}, {0x2028, "\xE2\x80\xA8"}, {0xFFFF, "\xEF\xBF\xBF"},
-        {0x10000, "\xF0\x90\x80\x80"}, {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+        {U'.', "."},
+        {U',', ","},
+        {0x7F, "\x7F"},
+        {0x80, "\xC2\x80"},
+        {0x66B, "\xD9\xAB"},
+        {0x7FF, "\xDF\xBF"},
+        {0x800, "\xE0\xA0\x80"},
+        {0x2028, "\xE2\x80\xA8"},
+        {0xFFFF, "\xEF\xBF\xBF"},
+        {0x10000, "\xF0\x90\x80\x80"},
+        {0x10FFFF, "\xF4\x8F\xBF\xBF"},
     };
     for (const auto& [c, bytes] : cases) {
         std::string out = "x";
@@ -82,4 +94,4 @@ TEST(Utf8, SingleCharacter)
         EXPECT_EQ(SingleUtf8Character(bad), -1) << bad;
 }
 
-} // namespace
+}  // namespace

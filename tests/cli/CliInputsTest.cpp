@@ -142,8 +142,10 @@ TEST(CliInputs, OtherDroppedCharactersAreWarnedAboutAndReadAsBefore)
     };
     const Case cases[] = {
         {"an en dash in UTF-8", EnDash + "30"},
-        {"an en dash in the Windows code page", "\x96" "30"},
-        {"an em dash in UTF-8", "\xE2\x80\x94" "30"},
+        {"an en dash in the Windows code page", "\x96"
+                                                "30"},
+        {"an em dash in UTF-8", "\xE2\x80\x94"
+                                "30"},
     };
     for (const auto& c : cases) {
         std::string file = WorkedExampleSection();
@@ -152,7 +154,10 @@ TEST(CliInputs, OtherDroppedCharactersAreWarnedAboutAndReadAsBefore)
         const CliRun run = Cli({"--settings", dir / "Data.ini"});
         EXPECT_EQ(run.exit, 0) << c.name;
         // The text as read (a Windows code page byte as its character), and what it becomes.
-        const std::string shown = c.endZ == "\x96" "30" ? EnDash + "30" : c.endZ;
+        const std::string shown = c.endZ == "\x96"
+                                            "30"
+                                      ? EnDash + "30"
+                                      : c.endZ;
         EXPECT_EQ(run.err, "cylgen-cli: warning: EndpointZ \"" + shown + "\" is read as 30\n") << c.name;
         EXPECT_NE(run.out.find("N20 (End Point X48.0000 Z30.0000)\r\n"), std::string::npos) << c.name;
     }
@@ -208,4 +213,4 @@ TEST(CliInputs, LongHeaderLinesAreReadWholeAndCutsAreWarnedAbout)
     EXPECT_NE(ReadBytes(dir / "Data.ini").find("HeaderLine0=" + boxLine + "\r\n"), std::string::npos);
 }
 
-} // namespace
+}  // namespace

@@ -1,9 +1,9 @@
 // What cylgen-cli writes, and where: streams named as files, the settings file in use, a reader that goes
 // away, a full disk, a terminal on standard error. The real executable, started as a shell or a script would.
-#include "tests/common/ChildOutput.h"
-#include "tests/cli/FreshCli.h"
-#include "tests/common/SmallDisk.h"
 #include "cli/Streams.h"
+#include "tests/cli/FreshCli.h"
+#include "tests/common/ChildOutput.h"
+#include "tests/common/SmallDisk.h"
 #include "tests/common/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -46,9 +46,9 @@ private:
 using cylgen::test::Emulator;
 
 enum class Stream {
-    Pipe,         // captured through a pipe
-    Terminal,     // captured through a pseudo-terminal in raw mode
-    ClosedPipe,   // a pipe whose reader has gone: a write fails with EPIPE
+    Pipe,        // captured through a pipe
+    Terminal,    // captured through a pseudo-terminal in raw mode
+    ClosedPipe,  // a pipe whose reader has gone: a write fails with EPIPE
 };
 
 struct TRun {
@@ -56,7 +56,7 @@ struct TRun {
     std::string cwd;                // empty: the test's own
     Stream out = Stream::Pipe;
     Stream err = Stream::Pipe;
-    std::vector<std::string> env;   // beside PATH
+    std::vector<std::string> env;  // beside PATH
 };
 
 using Result = cylgen::test::TChildResult;
@@ -323,8 +323,8 @@ TEST(CliOutput, EveryFailedWriteSaysWhyAndAFullDiskChangesNoSettingsFile)
 
     // Root, in a folder that may be written: the program, the picture and the settings all fail with the reason.
     const std::string open = disk / "open";
-    std::vector<std::string> all = With(longer, {"--settings", open + "/s.ini", "--write-settings", open + "/s.ini",
-                                                 "--output", open + "/p.nc"});
+    std::vector<std::string> all =
+        With(longer, {"--settings", open + "/s.ini", "--write-settings", open + "/s.ini", "--output", open + "/p.nc"});
     std::string expected = "cylgen-cli: Cannot create file \"" + open + "/p.nc\". " + enospc + ".\n";
 #ifdef CYLGEN_CLI_SVG
     all = With(all, {"--svg", open + "/p.svg"});
@@ -338,23 +338,27 @@ TEST(CliOutput, EveryFailedWriteSaysWhyAndAFullDiskChangesNoSettingsFile)
 
     // An ordinary user whose file stands in root's folder: saved in place, or on a full disk not at all.
     const std::string ini = disk / "locked/s.ini";
-    const Result inPlace = Script(cli, nobody + "$CLI" + Words(longer) + " --settings " + ini + " --write-settings " +
-                                           ini + " --output /dev/null", "/");
+    const Result inPlace = Script(cli,
+                                  nobody + "$CLI" + Words(longer) + " --settings " + ini + " --write-settings " + ini +
+                                      " --output /dev/null",
+                                  "/");
     EXPECT_EQ(inPlace.exit, 1);
     EXPECT_EQ(inPlace.err, "cylgen-cli: Unable to write to " + ini + ". " + enospc + ".\n");
     EXPECT_TRUE(Holds(ini, old));
 
     std::filesystem::remove(disk / "filler");
-    const Result saved = Script(cli, nobody + "$CLI" + Words(longer) + " --settings " + ini + " --write-settings " +
-                                         ini + " --output /dev/null", "/");
+    const Result saved = Script(cli,
+                                nobody + "$CLI" + Words(longer) + " --settings " + ini + " --write-settings " + ini +
+                                    " --output /dev/null",
+                                "/");
     EXPECT_EQ(saved.exit, 0) << saved.err;
     EXPECT_EQ(ReadBytes(ini).rfind("[Other]\r\nkey=value\r\n[Quorvel]\r\n", 0), 0u);
     EXPECT_NE(ReadBytes(ini).find("HeaderLine499= \r\n"), std::string::npos);
 
     ASSERT_EQ(::chmod(ini.c_str(), 0444), 0);
     const std::string kept = ReadBytes(ini);
-    const Result readOnly = Script(cli, nobody + "$CLI --settings " + ini + " --write-settings " + ini +
-                                           " --output /dev/null", "/");
+    const Result readOnly =
+        Script(cli, nobody + "$CLI --settings " + ini + " --write-settings " + ini + " --output /dev/null", "/");
     EXPECT_EQ(readOnly.exit, 1);
     EXPECT_EQ(readOnly.err, "cylgen-cli: Unable to write to " + ini + ". Permission denied.\n");
     EXPECT_TRUE(Holds(ini, kept));
@@ -368,14 +372,16 @@ TEST(CliOutput, ATerminalIsShownControlCharactersOnEveryStream)
     TFreshCli cli;
     TempDir dir;
     // ESC ] (an operating system command, which can set the window title), BEL, and U+009B (CSI).
-    const std::string name = dir / "job\x1b]0;owned\x07\xc2\x9b" "2J.ini";
+    const std::string name = dir / "job\x1b]0;owned\x07\xc2\x9b"
+                                   "2J.ini";
     const std::string shown = dir / "job^[]0;owned^GM-^[2J.ini";
     WriteBytes(name, "no section here\r\n");
     TRun terminal;
     terminal.err = Stream::Terminal;
     const Result warned = Cli(cli, With(Job, {"--settings", name}), terminal);
     EXPECT_EQ(warned.exit, 0);
-    EXPECT_EQ(warned.err, "cylgen-cli: warning: " + shown + " has no [Quorvel] section; every input takes its fallback\n");
+    EXPECT_EQ(warned.err,
+              "cylgen-cli: warning: " + shown + " has no [Quorvel] section; every input takes its fallback\n");
     const Result refused = Cli(cli, {"--settings", name + ".missing"}, terminal);
     EXPECT_EQ(refused.exit, 2);
     EXPECT_EQ(refused.err.rfind("cylgen-cli: cannot read the settings file \"" + shown + ".missing\": ", 0), 0u)
@@ -386,16 +392,19 @@ TEST(CliOutput, ATerminalIsShownControlCharactersOnEveryStream)
         EXPECT_EQ(err.find("\xc2\x9b"), std::string::npos);
     }
     // Findings quote the program's own text: here a C1 control outside a comment.
-    WriteBytes(dir / "p.nc", "G1 X1 Z1 F1 \xc2\x9b" "2J\r\nM30\r\n");
+    WriteBytes(dir / "p.nc", "G1 X1 Z1 F1 \xc2\x9b"
+                             "2J\r\nM30\r\n");
     const Result finding = Cli(cli, {"--check-file", dir / "p.nc"}, terminal);
     EXPECT_EQ(finding.err.find("\xc2\x9b"), std::string::npos) << finding.err;
     EXPECT_NE(finding.err.find("character \"M-^[\" outside a comment"), std::string::npos) << finding.err;
 
     const Result piped = Cli(cli, With(Job, {"--settings", name}));
-    EXPECT_EQ(piped.err, "cylgen-cli: warning: " + name + " has no [Quorvel] section; every input takes its fallback\n");
+    EXPECT_EQ(piped.err,
+              "cylgen-cli: warning: " + name + " has no [Quorvel] section; every input takes its fallback\n");
 
     // The program written to the terminal as /dev/stdout is shown as on standard output itself.
-    const std::vector<std::string> header = With(Job, {"--set", "NumberofHeaderLines=1", "--set", "HeaderLine0=c\x1b[2Jd"});
+    const std::vector<std::string> header =
+        With(Job, {"--set", "NumberofHeaderLines=1", "--set", "HeaderLine0=c\x1b[2Jd"});
     TRun screen;
     screen.out = Stream::Terminal;
     const Result direct = Cli(cli, header, screen);
@@ -405,8 +414,12 @@ TEST(CliOutput, ATerminalIsShownControlCharactersOnEveryStream)
     EXPECT_EQ(named.out, direct.out);
 #ifdef CYLGEN_CLI_SVG
     // So is the picture, whose findings quote the C1 control of a header line.
-    const Result picture = Cli(cli, With(Job, {"--set", "NumberofHeaderLines=1", "--set", "HeaderLine0=G1 X1 \xc2\x9b" "2J",
-                                               "--output", "/dev/null", "--svg", "/dev/stdout"}), screen);
+    const Result picture = Cli(cli,
+                               With(Job, {"--set", "NumberofHeaderLines=1", "--set",
+                                          "HeaderLine0=G1 X1 \xc2\x9b"
+                                          "2J",
+                                          "--output", "/dev/null", "--svg", "/dev/stdout"}),
+                               screen);
     EXPECT_EQ(picture.exit, 0) << picture.err;
     EXPECT_NE(picture.out.find("</svg>"), std::string::npos);
     EXPECT_EQ(picture.out.find("\xc2\x9b"), std::string::npos);
@@ -423,7 +436,9 @@ TEST(CliOutput, TheTerminalBufferShowsASplitControlAndKeepsAFailuresReason)
     {
         cylgen::TDescriptorBuffer buffer(ends[1], cylgen::TDescriptorBuffer::Flush::EachLine, true);
         std::ostream err(&buffer);
-        err << "a\x1b[2J\xc2" << std::flush << "\x9b" "b\n";
+        err << "a\x1b[2J\xc2" << std::flush
+            << "\x9b"
+               "b\n";
         EXPECT_TRUE(err.good());
         EXPECT_EQ(buffer.Errno(), 0);
     }
@@ -512,4 +527,4 @@ TEST(CliOutput, ImplausibleFeedsPassesAndSurfaceSpeedAreReportedToAFirstTimeUser
     EXPECT_FALSE(std::filesystem::exists(cli / "Data.ini"));
 }
 
-} // namespace
+}  // namespace

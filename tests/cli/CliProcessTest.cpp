@@ -1,12 +1,12 @@
 // cylgen-cli as a machinist's script runs it: the real executable, its streams, exit codes and files.
-#include "tests/common/ChildOutput.h"
-#include "tests/cli/FreshCli.h"
-#include "generator/GCode.h"
-#include "tests/common/Rs274Run.h"
-#include "settings/Settings.h"
-#include "tests/common/CommaLocale.h"
-#include "tests/common/TempDir.h"
 #include "base/Version.h"
+#include "generator/GCode.h"
+#include "settings/Settings.h"
+#include "tests/cli/FreshCli.h"
+#include "tests/common/ChildOutput.h"
+#include "tests/common/CommaLocale.h"
+#include "tests/common/Rs274Run.h"
+#include "tests/common/TempDir.h"
 #include "tests/common/WorkedExample.h"
 
 #include <gtest/gtest.h>
@@ -23,8 +23,8 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <poll.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -244,9 +244,12 @@ TEST(CliProcess, SetLinesComeAfterTheFileAndTheLaterWins)
 TEST(CliProcess, HeaderLinesThroughSet)
 {
     const Result r = Cli({"--set", "StartpointX=50", "--set", "NumberLines=1", "--set", "NumberofHeaderLines=2",
-                          "--set", "HeaderLine0=g54", "--set", "HeaderLine1=\xC3\xBC" "ber"});
+                          "--set", "HeaderLine0=g54", "--set",
+                          "HeaderLine1=\xC3\xBC"
+                          "ber"});
     EXPECT_EQ(r.exit, 0);
-    EXPECT_NE(r.out.find("\r\nN50 (Header)\r\nN60 G54\r\nN70 \xC3\x9C" "BER\r\nN80 (Set Absolute"),
+    EXPECT_NE(r.out.find("\r\nN50 (Header)\r\nN60 G54\r\nN70 \xC3\x9C"
+                         "BER\r\nN80 (Set Absolute"),
               std::string::npos);
 }
 
@@ -316,10 +319,10 @@ TEST_F(CliCommaLocale, ACommaLocaleReadsCommasAndWritesPoints)
 TEST_F(CliCommaLocale, AProgramGeneratedUnderACommaLocaleRunsInTheInterpreter)
 {
     ASSERT_TRUE(test::Rs274Available()) << "install the Debian package linuxcnc-uspace (make deps)";
-    const Result r = Cli({"--set", "StartpointX=50,5", "--set", "EndpointX=48,25", "--set", "EndpointZ=-30,5",
-                          "--set", "Feedrate=120,5", "--set", "NumberofFooterLines=1", "--set", "FooterLine0=M30"},
-                         {{"LOCPATH", locale_->Folder().string()}, {"LC_ALL", "de_DE.UTF-8"},
-                          {"ASAN_OPTIONS", "detect_leaks=0"}});
+    const Result r =
+        Cli({"--set", "StartpointX=50,5", "--set", "EndpointX=48,25", "--set", "EndpointZ=-30,5", "--set",
+             "Feedrate=120,5", "--set", "NumberofFooterLines=1", "--set", "FooterLine0=M30"},
+            {{"LOCPATH", locale_->Folder().string()}, {"LC_ALL", "de_DE.UTF-8"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
     ASSERT_EQ(r.exit, 0) << r.err;
     EXPECT_FALSE(test::HasDecimalComma(r.out));
     EXPECT_NE(r.out.find("\r\nF120.5\r\n"), std::string::npos);
@@ -334,8 +337,7 @@ TEST(CliProcess, AFailedGenerationPrintsTheLinesBeforeItAndTheErrorBoxText)
     const Result zero = Cli(With(WorkedExampleArgs, {"--set", "RoughingDOC=0"}));
     EXPECT_EQ(zero.exit, 1);
     EXPECT_EQ(zero.out, CrLf({"N10 (Start Point X50.0000 Z0.0000)", "N20 (End Point X48.0000 Z-30.0000)",
-                              "N30 (Clearances X1.00 Z1.00)",
-                              "N40 (Depth of Cut    Roughing:0.00    Finish:0.05)"}));
+                              "N30 (Clearances X1.00 Z1.00)", "N40 (Depth of Cut    Roughing:0.00    Finish:0.05)"}));
     EXPECT_EQ(zero.err, "cylgen-cli: Floating point division by zero.\n");
 
     // Nothing to rough either: the other message.
@@ -366,7 +368,8 @@ TEST(CliProcess, OutputFileIsReplacedWholeOrNotAtAll)
 
     const Result missing = Cli({"--output", dir / "missing/part.nc"});
     EXPECT_EQ(missing.exit, 1);
-    EXPECT_EQ(missing.err, "cylgen-cli: Cannot create file \"" + (dir / "missing/part.nc") + "\". No such file or directory.\n");
+    EXPECT_EQ(missing.err,
+              "cylgen-cli: Cannot create file \"" + (dir / "missing/part.nc") + "\". No such file or directory.\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 }
 
@@ -374,8 +377,8 @@ TEST(CliProcess, WriteSettingsSavesTheFinalInputs)
 {
     TempDir dir;
     const std::string ini = dir / "new.ini";
-    const Result r = Cli({"--set", "StartpointX=50", "--set", "Units=7", "--set", "NumberofFooterLines=1",
-                          "--set", "FooterLine0=m30\nm2", "--write-settings", ini});
+    const Result r = Cli({"--set", "StartpointX=50", "--set", "Units=7", "--set", "NumberofFooterLines=1", "--set",
+                          "FooterLine0=m30\nm2", "--write-settings", ini});
     EXPECT_EQ(r.exit, 0);
     EXPECT_EQ(r.err, "");
     // The footer line holding a line break is two lines, in the program and in the file alike.
@@ -397,7 +400,8 @@ TEST(CliProcess, AFailedSettingsWriteNamesTheFullPath)
     TempDir dir;
     const Result absolute = Cli({"--write-settings", dir / "missing/Data.ini"});
     EXPECT_EQ(absolute.exit, 1);
-    EXPECT_EQ(absolute.err, "cylgen-cli: Unable to write to " + (dir / "missing/Data.ini") + ". No such file or directory.\n");
+    EXPECT_EQ(absolute.err,
+              "cylgen-cli: Unable to write to " + (dir / "missing/Data.ini") + ". No such file or directory.\n");
     EXPECT_EQ(absolute.out, Generated(TGCodeInputs{}));  // the program itself was written
 
     std::filesystem::create_directory(dir / "Data.ini");
@@ -434,7 +438,7 @@ TEST(CliProcess, BadCommandLinesExitWithTwoAndAPointerToTheHelp)
 // Command lines as a script writes them, with what each gives on the two streams and the exit status.
 struct CommandLineCase {
     std::vector<std::string> args;
-    std::string out;   // "PROGRAM": the worked example's program; "HELP": the help text; else exactly this
+    std::string out;  // "PROGRAM": the worked example's program; "HELP": the help text; else exactly this
     std::string err;
     int exit;
 };
@@ -464,16 +468,27 @@ TEST(CliProcess, CommandLinesAsGnuToolsTakeThem)
         {{"-o", nc}, "", refused + "unknown option \"-o\"\n" + TryHelp, 2},
         {{"--settings"}, "", refused + "--settings needs a value\n" + TryHelp, 2},
         {{"--version=2"}, "", refused + "--version takes no value\n" + TryHelp, 2},
-        {{"--settings", job, "--decimal-separator", "0"}, "",
-         refused + "--decimal-separator must be \".\" or \",\", not \"0\"\n" + TryHelp, 2},
-        {{"--settings", job, "--decimal-separator", "X"}, "",
-         refused + "--decimal-separator must be \".\" or \",\", not \"X\"\n" + TryHelp, 2},
-        {{"--settings", job, "--output", dir / "./job.ini"}, "",
-         refused + "--settings \"" + job + "\" and --output \"" + (dir / "./job.ini") + "\" are the same file\n" + TryHelp, 2},
-        {{"--settings", job, "--output", nc, "--svg", nc}, "",
-         refused + "--output \"" + nc + "\" and --svg \"" + nc + "\" are the same file\n" + TryHelp, 2},
-        {{"--settings", job, "--output", nc, "--write-settings", nc}, "",
-         refused + "--output \"" + nc + "\" and --write-settings \"" + nc + "\" are the same file\n" + TryHelp, 2},
+        {{"--settings", job, "--decimal-separator", "0"},
+         "",
+         refused + "--decimal-separator must be \".\" or \",\", not \"0\"\n" + TryHelp,
+         2},
+        {{"--settings", job, "--decimal-separator", "X"},
+         "",
+         refused + "--decimal-separator must be \".\" or \",\", not \"X\"\n" + TryHelp,
+         2},
+        {{"--settings", job, "--output", dir / "./job.ini"},
+         "",
+         refused + "--settings \"" + job + "\" and --output \"" + (dir / "./job.ini") + "\" are the same file\n" +
+             TryHelp,
+         2},
+        {{"--settings", job, "--output", nc, "--svg", nc},
+         "",
+         refused + "--output \"" + nc + "\" and --svg \"" + nc + "\" are the same file\n" + TryHelp,
+         2},
+        {{"--settings", job, "--output", nc, "--write-settings", nc},
+         "",
+         refused + "--output \"" + nc + "\" and --write-settings \"" + nc + "\" are the same file\n" + TryHelp,
+         2},
     };
     const std::string program = CrLf(test::WorkedExampleLines);
     const std::string help = Cli({"--help"}).out;
@@ -517,8 +532,8 @@ TEST(CliProcess, ATerminalIsShownControlCharactersEscaped)
 {
     TempDir dir;
     WriteBytes(dir / "job.ini", "[Quorvel]\r\n");
-    const std::vector<std::string> args = {"--settings", dir / "job.ini", "--set", "NumberofHeaderLines=1", "--set",
-                                           "HeaderLine0=c\x1b[2Jd\x0c"};
+    const std::vector<std::string> args = {
+        "--settings", dir / "job.ini", "--set", "NumberofHeaderLines=1", "--set", "HeaderLine0=c\x1b[2Jd\x0c"};
     // A pipe or a file gets the line as it is stored.
     const Result piped = Cli(args);
     EXPECT_EQ(piped.exit, 0);
@@ -588,8 +603,8 @@ TEST(CliSvg, WritesThePictureOfTheProgramBesideIt)
     EXPECT_FALSE(Contains(picture, "rapid move through material"));
 
     // The stock comes from the final inputs: a header line that rapids into it is flagged.
-    const Result flagged = Cli(With(WorkedExampleArgs, {"--set", "NumberofHeaderLines=1", "--set",
-                                                        "HeaderLine0=G0 X0 Z-10", "--svg", svg}));
+    const Result flagged = Cli(
+        With(WorkedExampleArgs, {"--set", "NumberofHeaderLines=1", "--set", "HeaderLine0=G0 X0 Z-10", "--svg", svg}));
     EXPECT_EQ(flagged.exit, 0);
     const std::string red = ReadBytes(svg);
     EXPECT_GT(Count(red, FlaggedStroke), Count(picture, FlaggedStroke));
@@ -627,7 +642,8 @@ TEST(CliSvg, AFailureLeavesNoPicture)
 
     const Result missing = Cli({"--svg", dir / "missing/part.svg"});
     EXPECT_EQ(missing.exit, 1);
-    EXPECT_EQ(missing.err, "cylgen-cli: Cannot create file \"" + (dir / "missing/part.svg") + "\". No such file or directory.\n");
+    EXPECT_EQ(missing.err,
+              "cylgen-cli: Cannot create file \"" + (dir / "missing/part.svg") + "\". No such file or directory.\n");
     EXPECT_EQ(missing.out, Generated(TGCodeInputs{}));
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 
@@ -635,7 +651,8 @@ TEST(CliSvg, AFailureLeavesNoPicture)
     std::filesystem::create_directory(dir / "folder.svg");
     const Result folder = Cli({"--svg", dir / "folder.svg"});
     EXPECT_EQ(folder.exit, 1);
-    EXPECT_EQ(folder.err.rfind("cylgen-cli: Cannot create file \"" + (dir / "folder.svg") + "\". ", 0), 0u) << folder.err;
+    EXPECT_EQ(folder.err.rfind("cylgen-cli: Cannot create file \"" + (dir / "folder.svg") + "\". ", 0), 0u)
+        << folder.err;
     EXPECT_TRUE(std::filesystem::is_directory(dir / "folder.svg"));
     EXPECT_TRUE(std::filesystem::is_empty(dir / "folder.svg"));
     std::size_t entries = 0;
@@ -651,8 +668,8 @@ TEST(CliSvg, WithoutItsModuleThePictureIsAFailureAndTheProgramStillWritten)
     std::filesystem::copy_file(CliPath(), exe);
     const Result r = RunExe(exe, {"--svg", dir / "part.svg"});
     EXPECT_EQ(r.exit, 1);
-    EXPECT_EQ(r.err.rfind("cylgen-cli: --svg cannot be used: the picture module is missing (" + (dir / "cylgen-cli-svg.so") +
-                              ": not found; ",
+    EXPECT_EQ(r.err.rfind("cylgen-cli: --svg cannot be used: the picture module is missing (" +
+                              (dir / "cylgen-cli-svg.so") + ": not found; ",
                           0),
               0u)
         << r.err;
@@ -675,33 +692,45 @@ TEST(CliCheck, PrintsTheFindingsOfBothChecksAndExitsWithThree)
 {
     const std::string runnable = "--set=NumberofHeaderLines=1";
     const CheckCase cases[] = {
-        {"the worked example has no program end", {"--check"}, 3,
+        {"the worked example has no program end",
+         {"--check"},
+         3,
          "cylgen-cli: line 9: warning: F1 per minute (less than 5 mm a minute) gives 187.25 min of cutting: is it "
          "meant per revolution (G95)?\n"
          "cylgen-cli: line 12: warning: feed move with the spindle not started (no M3 or M4 before it); add e.g. "
          "S800 M3 to the header\n"
          "cylgen-cli: line 39: the program has no end (M2 or M30), which a controller refuses; add M30 to the "
          "footer\n"},
-        {"a warning alone leaves 0", {"--check", "--set", "NumberofFooterLines=1", "--set", "FooterLine0=m30"}, 0,
+        {"a warning alone leaves 0",
+         {"--check", "--set", "NumberofFooterLines=1", "--set", "FooterLine0=m30"},
+         0,
          "cylgen-cli: line 9: warning: F1 per minute (less than 5 mm a minute) gives 187.25 min of cutting: is it "
          "meant per revolution (G95)?\n"
          "cylgen-cli: line 12: warning: feed move with the spindle not started (no M3 or M4 before it); add e.g. "
          "S800 M3 to the header\n"},
-        {"a runnable program", {"--check", runnable, "--set", "HeaderLine0=s800 m3", "--set", "NumberofFooterLines=1",
-                                "--set", "FooterLine0=m30", "--set", "Feedrate=100"}, 0, ""},
-        {"a flagged move", {"--check", runnable, "--set", "HeaderLine0=g0 x0 z-10", "--set",
-                            "NumberofFooterLines=1", "--set", "FooterLine0=m30"}, 3,
+        {"a runnable program",
+         {"--check", runnable, "--set", "HeaderLine0=s800 m3", "--set", "NumberofFooterLines=1", "--set",
+          "FooterLine0=m30", "--set", "Feedrate=100"},
+         0,
+         ""},
+        {"a flagged move",
+         {"--check", runnable, "--set", "HeaderLine0=g0 x0 z-10", "--set", "NumberofFooterLines=1", "--set",
+          "FooterLine0=m30"},
+         3,
          "cylgen-cli: line 6: rapid move through material (N60)\n"
          "cylgen-cli: line 10: rapid move through material (N100)\n"
          "cylgen-cli: line 11: warning: F1 per minute (less than 5 mm a minute) gives 187.25 min of cutting: is it "
          "meant per revolution (G95)?\n"
          "cylgen-cli: line 14: warning: feed move with the spindle not started (no M3 or M4 before it); add e.g. "
          "S800 M3 to the header\n"},
-        {"feed per revolution without a spindle speed", {"--check", "--set", "FeedRateMode=1", "--set",
-                                                         "NumberofFooterLines=1", "--set", "FooterLine0=m30"}, 3,
+        {"feed per revolution without a spindle speed",
+         {"--check", "--set", "FeedRateMode=1", "--set", "NumberofFooterLines=1", "--set", "FooterLine0=m30"},
+         3,
          "cylgen-cli: line 12: feed per revolution (G95) with no spindle speed, which a controller refuses; add "
          "e.g. S800 M3 to the header\n"},
-        {"a failed generation is not checked", {"--check", "--set", "RoughingDOC=0"}, 1,
+        {"a failed generation is not checked",
+         {"--check", "--set", "RoughingDOC=0"},
+         1,
          "cylgen-cli: Floating point division by zero.\n"},
     };
     for (const auto& c : cases) {
@@ -717,8 +746,8 @@ TEST(CliCheck, PrintsTheFindingsOfBothChecksAndExitsWithThree)
 TEST(CliCheck, ChecksAProgramFileOrStandardInputWithoutGenerating)
 {
     TempDir dir;
-    std::string program = Cli(With(WorkedExampleArgs, {"--set", "NumberofFooterLines=1", "--set",
-                                                       "FooterLine0=m30"})).out;
+    std::string program =
+        Cli(With(WorkedExampleArgs, {"--set", "NumberofFooterLines=1", "--set", "FooterLine0=m30"})).out;
     // Edited by hand: the feed is now 0, and a comma has crept into a number.
     program.replace(program.find("N90 F1\r\n"), 8, "N90 F0\r\n");
     program.replace(program.find("X49.5000"), 8, "X49,5000");
@@ -846,7 +875,8 @@ TEST(CliSettingsFiles, APipeOrDeviceIsNoSettingsFileAndNothingWaitsOnIt)
     const Result beside = limited(exe, {});
     EXPECT_EQ(beside.exit, 1);
     EXPECT_EQ(beside.out, "");
-    EXPECT_EQ(beside.err, "cylgen-cli: cannot read the settings file \"" + (dir / "Data.ini") + "\": " + notRegular + "\n");
+    EXPECT_EQ(beside.err,
+              "cylgen-cli: cannot read the settings file \"" + (dir / "Data.ini") + "\": " + notRegular + "\n");
 }
 
 TEST(CliSettingsFiles, AFileOverTheReadLimitIsRefusedWithItsReason)
@@ -880,7 +910,8 @@ TEST(CliSettingsFiles, AFileWithoutTheSectionIsWarnedAboutAndTheProgramStillWrit
         EXPECT_EQ(r.exit, 0) << name;
         EXPECT_EQ(r.out, Generated(TGCodeInputs{})) << name;
         EXPECT_EQ(r.err, "cylgen-cli: warning: " + (dir / name) +
-                             " has no [Quorvel] section; every input takes its fallback\n") << name;
+                             " has no [Quorvel] section; every input takes its fallback\n")
+            << name;
     }
     WriteBytes(dir / "ok.ini", "[Other]\r\n[quorvel]\r\n");
     EXPECT_EQ(Cli({"--settings", dir / "ok.ini"}).err, "");
@@ -902,7 +933,8 @@ TEST(CliSettingsFiles, EachInputThatIsNotReadAsWrittenIsWarnedAbout)
          w + "StartpointX \"50.5\" is not a number; 0 is used\n"},
         {{"--set", "StartpointX=50,5", "--decimal-separator", ","}, ""},
         {{"--set", "FinishDOC=", "--set", "RoughingDOC=1e999"},
-         w + "RoughingDOC \"1e999\" is not a number; 0.5 is used\n" + w + "FinishDOC \"\" is not a number; 0.05 is used\n"},
+         w + "RoughingDOC \"1e999\" is not a number; 0.5 is used\n" + w +
+             "FinishDOC \"\" is not a number; 0.05 is used\n"},
         {{"--set", "FinishDOC=", "--decimal-separator", ","}, w + "FinishDOC \"\" is not a number; 0,05 is used\n"},
         // A text that falls back to the number it shows is read as written: the fallbacks' own "1.0" with ",".
         {{"--set", "Feedrate=1.0", "--set", "FinishDOC=0.050", "--decimal-separator", ","}, ""},
@@ -968,7 +1000,6 @@ TEST(CliSettingsFiles, SettingsLiveBesideTheExecutableOrInTheUsersConfigurationF
     EXPECT_NE(root.out.find(dir / "bin/Data.ini"), std::string::npos) << root.out;
 }
 
-
 // --check-file with no settings file at all (a fresh home, nothing beside the executable): a program is judged
 // by the job its own opening comments state.
 struct JobKind {
@@ -1007,8 +1038,8 @@ TGCodeInputs JobInputs(const JobKind& kind, DecimalSeparator sep = U'.')
     if (kind.Header)
         in.Header = {"T1 M6", "S800 M3"};
     in.Footer = {"M5", "M30"};
-    for (std::string* number : {&in.RoughingDOC, &in.FinishDOC, &in.Feedrate, &in.StartpointX, &in.StartpointZ,
-                                &in.EndpointX, &in.EndpointZ})
+    for (std::string* number :
+         {&in.RoughingDOC, &in.FinishDOC, &in.Feedrate, &in.StartpointX, &in.StartpointZ, &in.EndpointX, &in.EndpointZ})
         std::replace(number->begin(), number->end(), '.', static_cast<char>(sep));
     return in;
 }
@@ -1041,8 +1072,8 @@ TEST(CliProcess, CheckFileJudgesAProgramByItsOwnJobWithNoSettingsFile)
             WriteBytes(nc, WithRapidRoughingPass(program));
             const Result rapid = Cli({"--check-file", nc}, env);
             EXPECT_EQ(rapid.exit, 3) << name;
-            EXPECT_EQ(rapid.err.rfind("cylgen-cli: stock from the program's opening comments\n", 0), 0u)
-                << name << "\n" << rapid.err;
+            EXPECT_EQ(rapid.err.rfind("cylgen-cli: stock from the program's opening comments\n", 0), 0u) << name << "\n"
+                                                                                                         << rapid.err;
             EXPECT_NE(rapid.err.find(": rapid move through material"), std::string::npos) << name << "\n" << rapid.err;
         }
     }
@@ -1111,4 +1142,4 @@ TEST(CliProcess, CheckFileRefusesAProgramOverTheReadLimit)
     EXPECT_EQ(in.err, "cylgen-cli: cannot read the program \"-\": File is larger than 256 MiB\n" + TryHelp);
 }
 
-} // namespace
+}  // namespace

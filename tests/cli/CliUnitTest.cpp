@@ -50,7 +50,9 @@ TEST(LocaleSeparator, FirstNonEmptyVariableNamesTheLocale)
         {"nothing set", {}, U'.'},
         {"LANG", {{"LANG", "de_DE.UTF-8"}}, U','},
         {"LC_NUMERIC before LANG", {{"LC_NUMERIC", "de_DE.UTF-8"}, {"LANG", "en_US.UTF-8"}}, U','},
-        {"LC_ALL before both", {{"LC_ALL", "en_US.UTF-8"}, {"LC_NUMERIC", "de_DE.UTF-8"}, {"LANG", "de_DE.UTF-8"}}, U'.'},
+        {"LC_ALL before both",
+         {{"LC_ALL", "en_US.UTF-8"}, {"LC_NUMERIC", "de_DE.UTF-8"}, {"LANG", "de_DE.UTF-8"}},
+         U'.'},
         {"empty LC_ALL is skipped", {{"LC_ALL", ""}, {"LC_NUMERIC", "de_DE.UTF-8"}}, U','},
         {"a multi-byte character", {{"LANG", "fa_IR.UTF-8"}}, char32_t(0x66B)},
         {"two characters", {{"LANG", "two"}}, U'.'},
@@ -96,8 +98,8 @@ TEST(CommandLine, ReadsEveryOption)
 
 TEST(CommandLine, AbbreviationsShortOptionsAndTheEndOfTheOptions)
 {
-    const TCliOptions o = ParseCommandLine({"--sett", "in.ini", "--set=Units=1", "--dec", ",", "--out", "-",
-                                            "--w=new.ini", "--sv", "p.svg", "--"});
+    const TCliOptions o = ParseCommandLine(
+        {"--sett", "in.ini", "--set=Units=1", "--dec", ",", "--out", "-", "--w=new.ini", "--sv", "p.svg", "--"});
     EXPECT_EQ(o.SettingsFile, "in.ini");
     EXPECT_EQ(o.Sets, (std::vector<std::string>{"Units=1"}));  // "--set" is exact, not short for --settings
     EXPECT_EQ(o.Separator, U',');
@@ -237,8 +239,8 @@ TEST(CommandLine, TheSameFileForTwoOptionsIsRefused)
             ADD_FAILURE() << "accepted " << joined;
         } catch (const EUsageError& e) {
             // Both options are named, each with its file as it was given.
-            EXPECT_EQ(std::string(e.what()), c.args[0] + " \"" + c.args[1] + "\" and " + c.args[2] + " \"" +
-                                                 c.args[3] + "\" are the same file");
+            EXPECT_EQ(std::string(e.what()), c.args[0] + " \"" + c.args[1] + "\" and " + c.args[2] + " \"" + c.args[3] +
+                                                 "\" are the same file");
         }
     }
 }
@@ -253,8 +255,13 @@ TEST(Terminal, ControlCharactersAreShownInCaretNotation)
         {std::string("a\0b", 3), "a^@b"},
         {"\x0c\x0b\x7f\x01\x1f", "^L^K^?^A^_"},
         {"tab\tstays", "tab\tstays"},
-        {"\xC2\x9B" "2J \xC2\x85", "M-^[2J M-^E"},
-        {"\xC3\x9C" "BER \xC2\xA0 \xD8\xB5", "\xC3\x9C" "BER \xC2\xA0 \xD8\xB5"},  // letters and NBSP stay
+        {"\xC2\x9B"
+         "2J \xC2\x85",
+         "M-^[2J M-^E"},
+        {"\xC3\x9C"
+         "BER \xC2\xA0 \xD8\xB5",
+         "\xC3\x9C"
+         "BER \xC2\xA0 \xD8\xB5"},  // letters and NBSP stay
     };
     for (const auto& c : cases)
         EXPECT_EQ(ShownOnTerminal(c.text), c.shown) << c.text;
@@ -295,8 +302,8 @@ CliRun RunWithPictures(const std::vector<std::string>& args, const char* failure
 
 TEST(SvgOption, TheWriterGetsTheProgramWrittenAndTheFinalInputs)
 {
-    const CliRun run = RunWithPictures({"--set", "StartpointX=50", "--svg", "p.svg", "--decimal-separator", ",",
-                                        "--set", "EndpointX=48"});
+    const CliRun run = RunWithPictures(
+        {"--set", "StartpointX=50", "--svg", "p.svg", "--decimal-separator", ",", "--set", "EndpointX=48"});
     EXPECT_EQ(run.Exit, 0);
     EXPECT_EQ(run.Err, "");
     ASSERT_EQ(run.Pictures.size(), 1u);
@@ -317,7 +324,8 @@ TEST(SvgOption, NoPictureOfAFailedGeneration)
 
 TEST(SvgOption, AFailedPictureIsExitOneWithItsMessage)
 {
-    const CliRun run = RunWithPictures({"--svg", "p.svg"}, "Cannot create file \"/x/p.svg\". No such file or directory");
+    const CliRun run =
+        RunWithPictures({"--svg", "p.svg"}, "Cannot create file \"/x/p.svg\". No such file or directory");
     EXPECT_EQ(run.Exit, 1);
     EXPECT_EQ(run.Err, "cylgen-cli: Cannot create file \"/x/p.svg\". No such file or directory.\n");
     EXPECT_FALSE(run.Out.empty());  // the program itself was written
@@ -330,15 +338,21 @@ TEST(SvgOption, AFailedPictureIsExitOneWithItsMessage)
     EXPECT_EQ(err.str(), "cylgen-cli: --svg cannot be used: this cylgen-cli was built without pictures.\n");
 }
 
-} // namespace
+}  // namespace
 
 // --controller: the program is written and checked for the controller; a job it cannot take is refused, with what
 // to change, and nothing is written.
 TEST(ControllerOption, WritesChecksAndRefusesForTheController)
 {
-    const std::vector<std::string> job = {"--settings", "/dev/null", "--set", "StartpointX=50", "--set", "EndpointX=48",
-                                          "--set", "EndpointZ=-30", "--set", "Feedrate=0.15", "--set", "FeedRateMode=1",
-                                          "--set", "NumberofFooterLines=1", "--set", "FooterLine0=M30", "--svg", "p.svg"};
+    const std::vector<std::string> job = {"--settings", "/dev/null",
+                                          "--set",      "StartpointX=50",
+                                          "--set",      "EndpointX=48",
+                                          "--set",      "EndpointZ=-30",
+                                          "--set",      "Feedrate=0.15",
+                                          "--set",      "FeedRateMode=1",
+                                          "--set",      "NumberofFooterLines=1",
+                                          "--set",      "FooterLine0=M30",
+                                          "--svg",      "p.svg"};
     const auto with = [&](std::vector<std::string> more) {
         std::vector<std::string> args = job;
         args.insert(args.end(), more.begin(), more.end());
@@ -351,17 +365,31 @@ TEST(ControllerOption, WritesChecksAndRefusesForTheController)
         const char* ProgramStart;  // empty: no program
         const char* Err;           // a part of standard error
     } cases[] = {
-        {"fanuc", {"--controller", "fanuc", "--set", "NumberofHeaderLines=1", "--set", "HeaderLine0=S800 M3", "--check"},
-         0, "%\r\n(Start Point X50.000 Z0.000)\r\n", ""},
-        {"fanuc radius", {"--controller", "fanuc", "--set", "MeasurementMode=1"}, 1, "",
+        {"fanuc",
+         {"--controller", "fanuc", "--set", "NumberofHeaderLines=1", "--set", "HeaderLine0=S800 M3", "--check"},
+         0,
+         "%\r\n(Start Point X50.000 Z0.000)\r\n",
+         ""},
+        {"fanuc radius",
+         {"--controller", "fanuc", "--set", "MeasurementMode=1"},
+         1,
+         "",
          "cylgen-cli: Fanuc-style lathes take X as a diameter: choose Diameter.\n"},
-        {"grbl per revolution", {"--controller", "grbl", "--set", "MeasurementMode=1"}, 1, "",
+        {"grbl per revolution",
+         {"--controller", "grbl", "--set", "MeasurementMode=1"},
+         1,
+         "",
          "cylgen-cli: Grbl 1.1 has no feed per revolution (G95): choose Units Per Minute.\n"},
-        {"grbl diameter", {"--controller", "grbl", "--set", "FeedRateMode=0"}, 1, "",
+        {"grbl diameter",
+         {"--controller", "grbl", "--set", "FeedRateMode=0"},
+         1,
+         "",
          "cylgen-cli: Grbl 1.1 has no diameter mode (G7): choose Radius and give X as a radius.\n"},
-        {"grbl question mark", {"--controller", "grbl", "--set", "MeasurementMode=1", "--set", "FeedRateMode=0",
-                                "--set", "NumberofHeaderLines=1", "--set", "HeaderLine0=(tool 1?)", "--check"},
-         3, "(Start Point X50.0000 Z0.0000)\r\n",
+        {"grbl question mark",
+         {"--controller", "grbl", "--set", "MeasurementMode=1", "--set", "FeedRateMode=0", "--set",
+          "NumberofHeaderLines=1", "--set", "HeaderLine0=(tool 1?)", "--check"},
+         3,
+         "(Start Point X50.0000 Z0.0000)\r\n",
          "cylgen-cli: line 6: \"?\" in the line: Grbl 1.1 acts on it wherever it stands, comments included "
          "(status report); remove it or write it otherwise\n"},
     };

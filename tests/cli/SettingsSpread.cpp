@@ -57,10 +57,7 @@ private:
     int Below(unsigned n) { return static_cast<int>(rng_() % n); }
     double Real(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng_); }
     double Signed(double v) { return Chance(2) ? -v : v; }
-    const char* Pick(std::initializer_list<const char*> texts)
-    {
-        return texts.begin()[rng_() % texts.size()];
-    }
+    const char* Pick(std::initializer_list<const char*> texts) { return texts.begin()[rng_() % texts.size()]; }
     // An ordinary coordinate: a few digits and up to four decimals, sometimes more.
     double Magnitude()
     {
@@ -78,8 +75,8 @@ private:
     {
         switch (Below(4)) {
         case 0:
-            return Pick({"1,5", " 2.5mm", "abc", "", ".", "-", "1e5000", "1e-5000", "\u0663", "12 5", "+.5", "0x10",
-                         "1.2.3", "-0", "1e", "-.", "1,000.5", "0.5 feet", "1E+", "  7  "});
+            return Pick({"1,5", " 2.5mm", "abc",   "",   ".",  "-",  "1e5000",  "1e-5000",  "\u0663", "12 5",
+                         "+.5", "0x10",   "1.2.3", "-0", "1e", "-.", "1,000.5", "0.5 feet", "1E+",    "  7  "});
         case 1:
             return Pick({"1e300", "-1e300", "1.7976931348623157e308", "1.8e308", "1e400", "8.98846567431158e307",
                          "1e-300", "4.9e-324", "2.2250738585072014e-308", "1e18", "-1e17", "99999999999999.99995",
@@ -92,7 +89,7 @@ private:
     std::mt19937_64 rng_;
 };
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

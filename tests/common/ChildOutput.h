@@ -4,8 +4,8 @@
 #pragma once
 
 #include <chrono>
-#include <cstdlib>
 #include <csignal>
+#include <cstdlib>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -54,7 +54,7 @@ inline TRawTerminal OpenRawTerminal()
     if (t.Test < 0 || ::grantpt(t.Test) != 0 || ::unlockpt(t.Test) != 0)
         throw std::runtime_error("no pseudo-terminal");
     t.Child = ::open(::ptsname(t.Test), O_RDWR | O_NOCTTY);
-    termios raw {};
+    termios raw{};
     ::tcgetattr(t.Child, &raw);
     ::cfmakeraw(&raw);
     ::tcsetattr(t.Child, TCSANOW, &raw);
@@ -108,4 +108,4 @@ inline int WaitForChild(pid_t child, int seconds)
     return status;
 }
 
-} // namespace cylgen::test
+}  // namespace cylgen::test

@@ -50,4 +50,4 @@ private:
     TempDir folder_;
 };
 
-} // namespace cylgen::test
+}  // namespace cylgen::test

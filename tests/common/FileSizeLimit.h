@@ -32,9 +32,9 @@ public:
     bool Set() const { return set_; }
 
 private:
-    rlimit old_ {};
+    rlimit old_{};
     void (*oldSignal_)(int) = SIG_DFL;
     bool set_ = false;
 };
 
-} // namespace cylgen::test
+}  // namespace cylgen::test

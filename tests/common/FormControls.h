@@ -23,5 +23,5 @@ inline const TFormControls& Controls(const TCylinderForm& form)
     return TFormControlsAccess::Of(form);
 }
 
-} // namespace test
-} // namespace cylgen
+}  // namespace test
+}  // namespace cylgen

@@ -18,4 +18,4 @@ public:
     void Finished() override { ++FinishedCalls; }
 };
 
-} // namespace cylgen::test
+}  // namespace cylgen::test

@@ -30,4 +30,4 @@ inline std::string FormatFloat(std::string_view pattern, Extended value, Decimal
     throw std::invalid_argument("unsupported number pattern");
 }
 
-} // namespace cylgen::test
+}  // namespace cylgen::test

@@ -1,8 +1,8 @@
 // How tests print the generator's inputs and a decimal separator in their failure messages.
 #pragma once
 
-#include "generator/GCode.h"
 #include "base/Utf8.h"
+#include "generator/GCode.h"
 
 #include <ostream>
 #include <string>
@@ -34,4 +34,4 @@ inline void PrintTo(const TGCodeInputs& in, std::ostream* os)
     *os << "}";
 }
 
-} // namespace cylgen
+}  // namespace cylgen

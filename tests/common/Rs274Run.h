@@ -39,7 +39,6 @@ inline constexpr const char* kRs274 = "/usr/bin/rs274";
 // Every run is bounded: the interpreter gets this many seconds, then it is killed.
 inline constexpr const char* kRunSeconds = "60";
 
-
 class Rs274Dir {
 public:
     Rs274Dir()
@@ -107,12 +106,12 @@ inline std::vector<double> Args(const std::string& line, std::size_t open)
 }
 
 inline const char kIni[] = "# A small two-axis lathe for the standalone interpreter.\n"
-                    "[EMC]\nMACHINE = cylgen test lathe\n"
-                    "[DISPLAY]\nLATHE = 1\n"
-                    "[KINS]\nKINEMATICS = trivkins coordinates=XZ\nJOINTS = 2\n"
-                    "[TRAJ]\nCOORDINATES = X Z\nLINEAR_UNITS = mm\nANGULAR_UNITS = degree\n"
-                    "[RS274NGC]\nPARAMETER_FILE = lathe.var\n"
-                    "[EMCIO]\nTOOL_TABLE = lathe.tbl\n";
+                           "[EMC]\nMACHINE = cylgen test lathe\n"
+                           "[DISPLAY]\nLATHE = 1\n"
+                           "[KINS]\nKINEMATICS = trivkins coordinates=XZ\nJOINTS = 2\n"
+                           "[TRAJ]\nCOORDINATES = X Z\nLINEAR_UNITS = mm\nANGULAR_UNITS = degree\n"
+                           "[RS274NGC]\nPARAMETER_FILE = lathe.var\n"
+                           "[EMCIO]\nTOOL_TABLE = lathe.tbl\n";
 inline const char kToolTable[] = "T1 P1 X0 Z0 D0.4 I0 J0 Q3 ;turning tool\n";
 
 // One run of the interpreter on a program text as it stands, line ends included: started by the
@@ -128,8 +127,9 @@ public:
         WriteFile(var, "");
         WriteFile(ngc, text);
 
-        const std::string args[] = {"timeout", "-k", "5", kRunSeconds, kRs274, "-g", "-i", ini.string(), "-t",
-                                    tbl.string(), "-v", var.string(), ngc.string(), Dir("canon.txt").string()};
+        const std::string args[] = {
+            "timeout",    "-k", "5",          kRunSeconds, kRs274,       "-g",         "-i",
+            ini.string(), "-t", tbl.string(), "-v",        var.string(), ngc.string(), Dir("canon.txt").string()};
         std::vector<char*> argv;
         for (const auto& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
@@ -240,4 +240,4 @@ inline bool Rs274Available()
     return access(kRs274, X_OK) == 0;
 }
 
-} // namespace cylgen::test
+}  // namespace cylgen::test

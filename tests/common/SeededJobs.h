@@ -67,4 +67,4 @@ private:
     std::mt19937_64 rng_;
 };
 
-} // namespace cylgen::test
+}  // namespace cylgen::test

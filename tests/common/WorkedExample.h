@@ -2,8 +2,8 @@
 #pragma once
 
 #include "generator/GCode.h"
-#include "tests/common/ListSink.h"
 #include "generator/TextLines.h"
+#include "tests/common/ListSink.h"
 
 #include <string>
 #include <vector>
@@ -97,4 +97,4 @@ inline std::string ProgramText(const TGCodeInputs& inputs, DecimalSeparator sep 
     return JoinBoxLines(ProgramLines(inputs, sep));
 }
 
-} // namespace cylgen::test
+}  // namespace cylgen::test

@@ -76,7 +76,7 @@ std::string D18(Extended v)
            std::to_string(exp10);
 }
 
-} // namespace
+}  // namespace
 
 TEST(CutPlan, Turning)
 {
@@ -168,8 +168,16 @@ TEST(CutPlan, QuotientJustShortOfAWholeNumber)
     EXPECT_EQ(G17(p.Remainder), "0.09999999999999995");
     EXPECT_NE(p.Remainder, p.RoughDepth);
     EXPECT_TRUE(p.ExtraPass);
-    ExpectPasses(p, {{1, "1.0000"}, {2, "0.9000"}, {3, "0.8000"}, {4, "0.7000"}, {5, "0.6000"}, {6, "0.5000"},
-                     {7, "0.4000"}, {8, "0.3000"}, {9, "0.2000"}, {10, "0.1000"}});
+    ExpectPasses(p, {{1, "1.0000"},
+                     {2, "0.9000"},
+                     {3, "0.8000"},
+                     {4, "0.7000"},
+                     {5, "0.6000"},
+                     {6, "0.5000"},
+                     {7, "0.4000"},
+                     {8, "0.3000"},
+                     {9, "0.2000"},
+                     {10, "0.1000"}});
 }
 
 TEST(CutPlan, RemainderOfExactlyOneDepthIsOneMoreRegularPass)
@@ -194,12 +202,23 @@ TEST(CutPlan, OddDistances)
         std::vector<Pass> passes;
     };
     const Case cases[] = {
-        {"start X equal to end X", 10, 10, 0.05, "-1.00000000000001421e-1", 0, "-0.050000000000000711",
+        {"start X equal to end X",
+         10,
+         10,
+         0.05,
+         "-1.00000000000001421e-1",
+         0,
+         "-0.050000000000000711",
          {{1, "10.0000"}, {2, "10.0500"}}},
-        {"allowance larger than the depth", 10, 8, 2.7, "-1.39999999999999858e0", -1, "-0.19999999999999929",
+        {"allowance larger than the depth",
+         10,
+         8,
+         2.7,
+         "-1.39999999999999858e0",
+         -1,
+         "-0.19999999999999929",
          {{1, "10.7000"}}},
-        {"the same, larger still", 10, 8, 3.2, "-2.39999999999999858e0", -2, "-0.19999999999999929",
-         {{0, "11.2000"}}},
+        {"the same, larger still", 10, 8, 3.2, "-2.39999999999999858e0", -2, "-0.19999999999999929", {{0, "11.2000"}}},
         {"the same, exact", 10, 8, 3, "-2.00000000000000000e0", -2, "0", {}},
     };
     for (const auto& c : cases) {

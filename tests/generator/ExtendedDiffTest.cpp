@@ -38,7 +38,10 @@ Bits BitsOf(long double v)
     std::memcpy(&b.signExp, reinterpret_cast<const char*>(&v) + 8, 2);
     return b;
 }
-Bits BitsOf(SoftExtended v) { return {v.SignExp(), v.Significand()}; }
+Bits BitsOf(SoftExtended v)
+{
+    return {v.SignExp(), v.Significand()};
+}
 long double Hard(Bits b)
 {
     long double v = 0;
@@ -46,7 +49,10 @@ long double Hard(Bits b)
     std::memcpy(reinterpret_cast<char*>(&v) + 8, &b.signExp, 2);
     return v;
 }
-SoftExtended Soft(Bits b) { return SoftExtended::FromBits(b.signExp, b.sig); }
+SoftExtended Soft(Bits b)
+{
+    return SoftExtended::FromBits(b.signExp, b.sig);
+}
 
 std::string Hex(Bits b)
 {
@@ -73,13 +79,40 @@ std::vector<Bits> EdgeValues()
 {
     std::vector<Bits> v;
     const long double lds[] = {
-        0.0L, 1.0L, 2.0L, 3.0L, 0.5L, 0.1L, 1e-5L, 1e14L, 1e18L,
-        LDBL_MIN, LDBL_MAX, LDBL_TRUE_MIN, LDBL_MIN - LDBL_TRUE_MIN, LDBL_EPSILON,
-        DBL_MAX, DBL_MIN, DBL_TRUE_MIN, DBL_TRUE_MIN / 2, DBL_TRUE_MIN * 1.5L, DBL_MIN - DBL_TRUE_MIN,
-        std::nextafter(static_cast<long double>(DBL_MAX), LDBL_MAX), std::nextafter(static_cast<long double>(DBL_MAX), 0.0L),
-        static_cast<long double>(DBL_MAX) + std::ldexp(1.0L, 970) , std::ldexp(1.0L, 1024), std::ldexp(1.0L, -1075),
-        std::ldexp(3.0L, -1076), 9223372036854775807.0L, 9223372036854775808.0L, 18446744073709551615.0L,
-        2147483647.0L, 2147483648.0L, 99999.0L, 100000.0L, 4503599627370496.5L,
+        0.0L,
+        1.0L,
+        2.0L,
+        3.0L,
+        0.5L,
+        0.1L,
+        1e-5L,
+        1e14L,
+        1e18L,
+        LDBL_MIN,
+        LDBL_MAX,
+        LDBL_TRUE_MIN,
+        LDBL_MIN - LDBL_TRUE_MIN,
+        LDBL_EPSILON,
+        DBL_MAX,
+        DBL_MIN,
+        DBL_TRUE_MIN,
+        DBL_TRUE_MIN / 2,
+        DBL_TRUE_MIN * 1.5L,
+        DBL_MIN - DBL_TRUE_MIN,
+        std::nextafter(static_cast<long double>(DBL_MAX), LDBL_MAX),
+        std::nextafter(static_cast<long double>(DBL_MAX), 0.0L),
+        static_cast<long double>(DBL_MAX) + std::ldexp(1.0L, 970),
+        std::ldexp(1.0L, 1024),
+        std::ldexp(1.0L, -1075),
+        std::ldexp(3.0L, -1076),
+        9223372036854775807.0L,
+        9223372036854775808.0L,
+        18446744073709551615.0L,
+        2147483647.0L,
+        2147483648.0L,
+        99999.0L,
+        100000.0L,
+        4503599627370496.5L,
         std::numeric_limits<long double>::infinity(),
     };
     for (long double x : lds) {
@@ -87,8 +120,8 @@ std::vector<Bits> EdgeValues()
         v.push_back(BitsOf(-x));
     }
     v.push_back(BitsOf(std::numeric_limits<long double>::quiet_NaN()));
-    v.push_back(Make(true, 0x7FFF, 0xC000000000000000u));  // the x87's default NaN
-    v.push_back(Make(false, 0x7FFF, 0xA000000000000001u)); // signalling
+    v.push_back(Make(true, 0x7FFF, 0xC000000000000000u));   // the x87's default NaN
+    v.push_back(Make(false, 0x7FFF, 0xA000000000000001u));  // signalling
     return v;
 }
 
@@ -115,7 +148,7 @@ public:
         case 2: return BitsOf(static_cast<long double>(static_cast<std::int64_t>(rng_() >> (rng_() % 64))));
         case 3: return Make(neg, static_cast<unsigned>(rng_() % 0x7FFF), sig);
         case 4: return Make(neg, static_cast<unsigned>(16383 - 70 + rng_() % 140), sig);
-        case 5: return Make(neg, static_cast<unsigned>(16383 + 1024 - 4 + rng_() % 8), sig);  // double overflow
+        case 5: return Make(neg, static_cast<unsigned>(16383 + 1024 - 4 + rng_() % 8), sig);    // double overflow
         case 6: return Make(neg, static_cast<unsigned>(16383 - 1074 - 70 + rng_() % 80), sig);  // double subnormals
         case 7: return rng_() & 1 ? Make(neg, 0, sig >> (1 + rng_() % 63)) : Make(neg, 1 + rng_() % 3, sig);
         default: return Make(neg, static_cast<unsigned>(0x7FFE - rng_() % 4), sig);
@@ -152,7 +185,7 @@ std::uint64_t Raw(double d)
     return r;
 }
 
-} // namespace
+}  // namespace
 
 TEST(SoftExtended, ArithmeticMatchesTheX87)
 {
@@ -189,7 +222,8 @@ TEST(SoftExtended, ArithmeticMatchesTheX87)
         std::memcpy(&d, &raw, 8);
         expect(BitsOf(static_cast<long double>(d)) == BitsOf(SoftExtended(d)), "from double", Bits{0, raw}, a);
         const auto k = static_cast<std::int64_t>(src.Next() >> (src.Next() % 64)) * (raw & 1 ? -1 : 1);
-        expect(BitsOf(static_cast<long double>(k)) == BitsOf(SoftExtended(k)), "from int64", Bits{0, std::uint64_t(k)}, a);
+        expect(BitsOf(static_cast<long double>(k)) == BitsOf(SoftExtended(k)), "from int64", Bits{0, std::uint64_t(k)},
+               a);
         const auto k32 = static_cast<std::int32_t>(k);
         expect(BitsOf(static_cast<long double>(k32)) == BitsOf(SoftExtended(k32)), "from int32", a, a);
     }
@@ -228,7 +262,7 @@ std::string HalfwayText(Bits a)
     return digits + "e" + std::to_string(power);
 }
 
-} // namespace
+}  // namespace
 
 TEST(SoftExtended, DecimalConversionsMatchTheCLibrary)
 {

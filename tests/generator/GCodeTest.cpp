@@ -37,7 +37,7 @@ struct RecordingSink : TGCodeSink {
     void Finished() override { calls.push_back("Finished"); }
 };
 
-} // namespace
+}  // namespace
 
 TEST(InputReadingNotes, OneLinePerInputNotReadAsWrittenInReadingOrder)
 {
@@ -318,17 +318,17 @@ TEST(GenerateGCode, FailuresKeepTheLinesWrittenBefore)
          "N40 (Depth of Cut    Roughing:0.00    Finish:0.05)"},
         {"10", "10", "0", "0", "0", "-30", "Invalid floating point operation", 4,
          "N40 (Depth of Cut    Roughing:0.00    Finish:0.00)"},
-        {"20", "22", "-0", "0.05", "-30", "0", "Floating point division by zero", 6,
-         "N60 (Cutting towards tailstock)"},
+        {"20", "22", "-0", "0.05", "-30", "0", "Floating point division by zero", 6, "N60 (Cutting towards tailstock)"},
         {"1000", "0", "0.000001", "0", "0", "-30",
          "Too many roughing passes (more than 100000); increase the roughing depth of cut", 4,
          "N40 (Depth of Cut    Roughing:0.00    Finish:0.00)"},
         {"99999.5", "0", "1", "0", "0", "-30",
          "Too many roughing passes (more than 100000); increase the roughing depth of cut", 4,
          "N40 (Depth of Cut    Roughing:1.00    Finish:0.00)"},
-        {"1e308", "-1.7e308", "1", "0", "0", "-30", "Too many roughing passes (more than 100000); increase the "
-                                                    "roughing depth of cut", 4,
-         "N40 (Depth of Cut    Roughing:1.00    Finish:0.00)"},
+        {"1e308", "-1.7e308", "1", "0", "0", "-30",
+         "Too many roughing passes (more than 100000); increase the "
+         "roughing depth of cut",
+         4, "N40 (Depth of Cut    Roughing:1.00    Finish:0.00)"},
         {"1.7e308", "1.7e308", "1", "1.7e308", "0", "-30", "Floating point overflow", 4,
          "N40 (Depth of Cut    Roughing:1.00    Finish:1.7E308)"},
     };

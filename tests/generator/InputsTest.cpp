@@ -33,7 +33,7 @@ TGCodeInputs DistinctInputs()
     return in;
 }
 
-} // namespace
+}  // namespace
 
 TEST(InputRows, EachRowHasItsOwnMemberNameAndKeys)
 {
@@ -74,8 +74,7 @@ TEST(InputRows, ARecordMadeWithoutValuesHoldsTheFallbacksThatTheGeneratorReads)
             EXPECT_EQ(in.*row.Text, row.Fallback) << row.Name;
             // The value InputRows works out is the one the generator reads from the text, to the bit.
             const double read = SafeStrToFloat(row.Fallback, nan, U'.');
-            EXPECT_EQ(std::bit_cast<std::uint64_t>(row.FallbackValue), std::bit_cast<std::uint64_t>(read))
-                << row.Name;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(row.FallbackValue), std::bit_cast<std::uint64_t>(read)) << row.Name;
             // A text that is no number gives that value, whatever the separator.
             TGCodeInputs unreadable;
             unreadable.*row.Text = "abc";

@@ -1,15 +1,15 @@
 #include "generator/Errors.h"
 #include "generator/NumberText.h"
-#include "tests/common/NumberTexts.h"
 #include "tests/common/CommaLocale.h"
+#include "tests/common/NumberTexts.h"
 
 #include <gtest/gtest.h>
 
 #include <tuple>
 
 #include <clocale>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -34,7 +34,7 @@ Extended X(const char* text)
     return StrToFloat(text, U'.');
 }
 
-} // namespace
+}  // namespace
 
 TEST(SafeStrToFloat, PointSeparator)
 {
@@ -44,15 +44,17 @@ TEST(SafeStrToFloat, PointSeparator)
         double result;
     };
     const Case cases[] = {
-        {"12.5", 0, 12.5},     {" -3.25 ", 0, -3.25}, {"", 0.5, 0.5},        {"   ", 0.5, 0.5},
-        {"2.5mm", 0, 2.5},     {"1,000.5", 0, 1000.5}, {"1,5", 0, 15},       {"12 5", 0, 125},
-        {"X-1.5", 0, -1.5},    {"1.2.3", 1, 1},       {"0.5 feet", 1, 1},    {".", 1, 0},
-        {"1e3", 0, 1000},      {"-", 7, 7},           {"1e", 7, 1},          {"1E+", 7, 1},
-        {"E5", 7, 7},          {"1e499", 7, 7},       {"1e400", 7, 7},       {"1e5000", 7, 7},
-        {"1e-5000", 7, 7},     {"1e-400", 7, 0},      {"1e0005", 0, 100000}, {"\t5", 7, 5},
-        {"+.5", 0, 0.5},       {"- 1", 7, -1},        {"0x10", 7, 10},       {"INF", 7, 7},
-        {"NAN", 7, 7},         {"1.7976931348623157e308", 0, 1.7976931348623157e308},
-        {"1.8e308", 7, 7},     {"٣", 7, 7},           {"4.9e-324", 0, 4.9e-324},
+        {"12.5", 0, 12.5}, {" -3.25 ", 0, -3.25}, {"", 0.5, 0.5},
+        {"   ", 0.5, 0.5}, {"2.5mm", 0, 2.5},     {"1,000.5", 0, 1000.5},
+        {"1,5", 0, 15},    {"12 5", 0, 125},      {"X-1.5", 0, -1.5},
+        {"1.2.3", 1, 1},   {"0.5 feet", 1, 1},    {".", 1, 0},
+        {"1e3", 0, 1000},  {"-", 7, 7},           {"1e", 7, 1},
+        {"1E+", 7, 1},     {"E5", 7, 7},          {"1e499", 7, 7},
+        {"1e400", 7, 7},   {"1e5000", 7, 7},      {"1e-5000", 7, 7},
+        {"1e-400", 7, 0},  {"1e0005", 0, 100000}, {"\t5", 7, 5},
+        {"+.5", 0, 0.5},   {"- 1", 7, -1},        {"0x10", 7, 10},
+        {"INF", 7, 7},     {"NAN", 7, 7},         {"1.7976931348623157e308", 0, 1.7976931348623157e308},
+        {"1.8e308", 7, 7}, {"٣", 7, 7},           {"4.9e-324", 0, 4.9e-324},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Bits(SafeStrToFloat(c.text, c.fallback, U'.')), Bits(c.result)) << '"' << c.text << '"';
@@ -108,13 +110,32 @@ TEST(StrToFloat, StrictSyntax)
         Extended value;
     };
     const Case cases[] = {
-        {"12.5", true, X("12.5")}, {"  7  ", true, 7},     {"-.", true, 0},      {".", true, 0},
-        {"1e", true, 1},        {"1E+", true, 1},        {"1e499", true, X("1e499")}, {"1e500", true, X("1e500")},
-        {"1e4999", false, 0},   {"1e5000", false, 0},    {"1e-5000", false, 0}, {"1e-4999", true, 0},
-        {"", false, 0},         {"-", false, 0},         {"+", false, 0},      {"E5", false, 0},
-        {"1,000", false, 0},    {"1..2", false, 0},      {"1-", false, 0},     {"- 1", false, 0},
-        {"\t1", false, 0},      {"INF", false, 0},       {"0x1A", false, 0},   {"1e5 x", false, 0},
-        {"12", true, 12},       {"-1.5e-3", true, X("-0.0015")},
+        {"12.5", true, X("12.5")},
+        {"  7  ", true, 7},
+        {"-.", true, 0},
+        {".", true, 0},
+        {"1e", true, 1},
+        {"1E+", true, 1},
+        {"1e499", true, X("1e499")},
+        {"1e500", true, X("1e500")},
+        {"1e4999", false, 0},
+        {"1e5000", false, 0},
+        {"1e-5000", false, 0},
+        {"1e-4999", true, 0},
+        {"", false, 0},
+        {"-", false, 0},
+        {"+", false, 0},
+        {"E5", false, 0},
+        {"1,000", false, 0},
+        {"1..2", false, 0},
+        {"1-", false, 0},
+        {"- 1", false, 0},
+        {"\t1", false, 0},
+        {"INF", false, 0},
+        {"0x1A", false, 0},
+        {"1e5 x", false, 0},
+        {"12", true, 12},
+        {"-1.5e-3", true, X("-0.0015")},
     };
     for (const auto& c : cases) {
         if (c.valid) {
@@ -135,16 +156,35 @@ TEST(HowSafeStrToFloatReads, TellsWhatTheLenientReadingDid)
 {
     using R = NumberTextReading;
     const std::tuple<const char*, DecimalSeparator, R> cases[] = {
-        {"1.5", U'.', R::AsWritten},     {" -2e3 ", U'.', R::AsWritten},   {"1,5", U',', R::AsWritten},
-        {"2.5mm", U'.', R::Lenient},     {"F 0.2", U'.', R::Lenient},      {"1 000", U'.', R::Lenient},
-        {"1,5", U'.', R::SeparatorDropped}, {"50,5 mm", U',', R::SeparatorDropped},
-        {"1\xD9\xAB" "5", U'.', R::SeparatorDropped},  // the Arabic decimal separator
-        {"50.5", U',', R::Fallback},     {"abc", U'.', R::Fallback},       {"", U'.', R::Fallback},
-        {"1e999", U'.', R::Fallback},    {"--1", U'.', R::Fallback},
-        {"\xE2\x88\x92" "30", U'.', R::AsWritten},  // U+2212 MINUS SIGN is a minus
-        {"\xEF\xBC\x8D" "30", U'.', R::AsWritten},  // so is U+FF0D FULLWIDTH HYPHEN-MINUS
-        {"\xE2\x80\x93" "30", U'.', R::OtherDropped},  // an en dash is dropped
-        {"2.5\xC2\xB5m", U'.', R::OtherDropped}, {"\xE2\x80\x93" "1,5", U'.', R::SeparatorDropped},
+        {"1.5", U'.', R::AsWritten},
+        {" -2e3 ", U'.', R::AsWritten},
+        {"1,5", U',', R::AsWritten},
+        {"2.5mm", U'.', R::Lenient},
+        {"F 0.2", U'.', R::Lenient},
+        {"1 000", U'.', R::Lenient},
+        {"1,5", U'.', R::SeparatorDropped},
+        {"50,5 mm", U',', R::SeparatorDropped},
+        {"1\xD9\xAB"
+         "5",
+         U'.', R::SeparatorDropped},  // the Arabic decimal separator
+        {"50.5", U',', R::Fallback},
+        {"abc", U'.', R::Fallback},
+        {"", U'.', R::Fallback},
+        {"1e999", U'.', R::Fallback},
+        {"--1", U'.', R::Fallback},
+        {"\xE2\x88\x92"
+         "30",
+         U'.', R::AsWritten},  // U+2212 MINUS SIGN is a minus
+        {"\xEF\xBC\x8D"
+         "30",
+         U'.', R::AsWritten},  // so is U+FF0D FULLWIDTH HYPHEN-MINUS
+        {"\xE2\x80\x93"
+         "30",
+         U'.', R::OtherDropped},  // an en dash is dropped
+        {"2.5\xC2\xB5m", U'.', R::OtherDropped},
+        {"\xE2\x80\x93"
+         "1,5",
+         U'.', R::SeparatorDropped},
         {"\xE2\x80\x93", U'.', R::Fallback},
     };
     for (const auto& [text, sep, reading] : cases)
@@ -156,14 +196,36 @@ TEST(HowSafeStrToFloatReads, TellsWhatTheLenientReadingDid)
 TEST(StrToIntDef, DecimalOrHexadecimalToTheEndElseTheDefault)
 {
     const std::pair<const char*, std::int32_t> cases[] = {
-        {"10", 10},         {" 7", 7},          {"7 ", 1},           {"+3", 3},
-        {"-2", -2},         {"$10", 16},        {"0x1f", 31},        {"0x10", 16},
-        {"x10", 16},        {"X10", 16},        {"0X10", 16},        {"2.5", 1},
-        {"", 1},            {"3000000000", 1},  {"$FFFFFFFF", -1},   {"-$A", -10},
-        {"$100000000", 1},  {"2147483647", 2147483647}, {"-2147483648", std::numeric_limits<std::int32_t>::min()},
-        {"2147483648", 1},  {"-2147483649", 1}, {"007", 7},          {"0", 0},
-        {"-", 1},           {"$", 1},           {"0x", 1},           {"$G", 1},
-        {"1e3", 1},         {"- 5", 1},         {"$80000000", std::numeric_limits<std::int32_t>::min()},
+        {"10", 10},
+        {" 7", 7},
+        {"7 ", 1},
+        {"+3", 3},
+        {"-2", -2},
+        {"$10", 16},
+        {"0x1f", 31},
+        {"0x10", 16},
+        {"x10", 16},
+        {"X10", 16},
+        {"0X10", 16},
+        {"2.5", 1},
+        {"", 1},
+        {"3000000000", 1},
+        {"$FFFFFFFF", -1},
+        {"-$A", -10},
+        {"$100000000", 1},
+        {"2147483647", 2147483647},
+        {"-2147483648", std::numeric_limits<std::int32_t>::min()},
+        {"2147483648", 1},
+        {"-2147483649", 1},
+        {"007", 7},
+        {"0", 0},
+        {"-", 1},
+        {"$", 1},
+        {"0x", 1},
+        {"$G", 1},
+        {"1e3", 1},
+        {"- 5", 1},
+        {"$80000000", std::numeric_limits<std::int32_t>::min()},
         {"00000000000000000012", 12},
     };
     for (const auto& [text, value] : cases)
@@ -246,8 +308,8 @@ TEST(FormatFloat, FastPathAgreesWithTheGeneralWriter)
     std::uniform_int_distribution<int> exponent(-6, 14);
     for (int i = 0; i < 200000; ++i) {
         // Random magnitudes, random significand bits, and values near the rounding ties of both steps.
-        const std::string text = (rng() & 1 ? "-" : "") + std::to_string(rng() % 1000000000) + "e" +
-                                 std::to_string(exponent(rng) - 9);
+        const std::string text =
+            (rng() & 1 ? "-" : "") + std::to_string(rng() % 1000000000) + "e" + std::to_string(exponent(rng) - 9);
         Extended v = X(text.c_str());
         check(v);
         ExtendedBits bits = BitsOf(v);
@@ -278,11 +340,11 @@ TEST(AnsiUpperCase, OneForOne)
         {"m05 (spindle off)", "M05 (SPINDLE OFF)"},
         {"", ""},
         {"g54 x1.5", "G54 X1.5"},
-        {"àéîõüñçÿ", "ÀÉÎÕÜÑÇŸ"},          // Latin-1, ÿ to Ÿ in Latin Extended-A
-        {"łődźž", "ŁŐDŹŽ"},                // Latin Extended-A
-        {"αβγ ωάς", "ΑΒΓ ΩΆΣ"},            // Greek, final sigma included
-        {"привет ёж", "ПРИВЕТ ЁЖ"},        // Cyrillic
-        {"straße", "STRAßE"},              // no character turns into two
+        {"àéîõüñçÿ", "ÀÉÎÕÜÑÇŸ"},    // Latin-1, ÿ to Ÿ in Latin Extended-A
+        {"łődźž", "ŁŐDŹŽ"},          // Latin Extended-A
+        {"αβγ ωάς", "ΑΒΓ ΩΆΣ"},      // Greek, final sigma included
+        {"привет ёж", "ПРИВЕТ ЁЖ"},  // Cyrillic
+        {"straße", "STRAßE"},        // no character turns into two
         // A character whose capital is another letter's keeps its letter: micro sign, long s, dotless i,
         // Greek symbol forms, a title-case digraph.
         {"5 µm", "5 µM"},
@@ -293,7 +355,12 @@ TEST(AnsiUpperCase, OneForOne)
     for (const auto& [in, out] : cases)
         EXPECT_EQ(AnsiUpperCase(in), out) << in;
     // Bytes that are not UTF-8 pass through unchanged.
-    EXPECT_EQ(AnsiUpperCase(std::string("a\xff" "b\xc3", 4)), std::string("A\xff" "B\xc3", 4));
+    EXPECT_EQ(AnsiUpperCase(std::string("a\xff"
+                                        "b\xc3",
+                                        4)),
+              std::string("A\xff"
+                          "B\xc3",
+                          4));
 }
 
 TEST(ErrorBoxText, FinalFullStop)
@@ -319,14 +386,16 @@ TEST(SafeStrToFloat, MinusSignsOutsideAsciiAreMinusOtherCharactersAreDropped)
         {fullwidth + "30", -30},
         {" " + minus + "2.5 ", -2.5},
         {"1e" + minus + "3", 0.001},
-        {minus + "30mm", -30},           // the minus read, then the filter as for "-30mm"
-        {minus + minus + "1", 7},         // as "--1": the fallback
-        {minus, 7},                       // as "-": the fallback
-        {enDash + "30", 30},              // dropped by the filter, as before
+        {minus + "30mm", -30},     // the minus read, then the filter as for "-30mm"
+        {minus + minus + "1", 7},  // as "--1": the fallback
+        {minus, 7},                // as "-": the fallback
+        {enDash + "30", 30},       // dropped by the filter, as before
         {emDash + "30", 30},
         {"\xE2\x88\x92", 7},
-        {"\xE2\x88", 7},                  // a cut sequence is no minus
-        {"\xEF\xBC\x8E" "5", 5},          // the fullwidth full stop is dropped
+        {"\xE2\x88", 7},  // a cut sequence is no minus
+        {"\xEF\xBC\x8E"
+         "5",
+         5},  // the fullwidth full stop is dropped
     };
     for (const auto& [text, value] : cases)
         EXPECT_EQ(SafeStrToFloat(text, 7, U'.'), value) << text;
@@ -361,11 +430,11 @@ TEST(FormatFloat, ThreeDecimalsRoundTheExactValueOnce)
     } cases[] = {
         {belowTie, "1.000", "1.00"},
         {-belowTie, "-1.000", "-1.00"},
-        {X("0.0625"), "0.063", "0.063"},     // an exact tie goes away from zero
+        {X("0.0625"), "0.063", "0.063"},  // an exact tie goes away from zero
         {X("-0.0625"), "-0.063", "-0.063"},
         {X("2.5625"), "2.563", "2.563"},
         {X("48.05"), "48.050", "48.05"},
-        {X("-0.0004"), "0.000", "0.00"},     // what rounds to zero has no sign
+        {X("-0.0004"), "0.000", "0.00"},  // what rounds to zero has no sign
         {X("-0.0"), "0.000", "0.00"},
         {X("0.9996"), "1.000", "1.00"},
         {X("999.99951"), "1000.000", "1000.00"},

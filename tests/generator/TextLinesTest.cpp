@@ -19,7 +19,9 @@ TEST(SplitBoxLines, BreaksAndTheLastEmptyLine)
         {"a\n\n", {"a", ""}},
         {"\n\n", {"", ""}},
         {"  g54  \n", {"  g54  "}},
-        {"a\xE2\x80\xA8" "b\xE2\x80\xA9", {"a", "b"}},  // the line and paragraph separators
+        {"a\xE2\x80\xA8"
+         "b\xE2\x80\xA9",
+         {"a", "b"}},  // the line and paragraph separators
     };
     for (const auto& [text, lines] : cases)
         EXPECT_EQ(SplitBoxLines(text), lines) << text;

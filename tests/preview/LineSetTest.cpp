@@ -60,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ClipCase{"not a number", {NaN, 25, 50, 25}, false, {}}),
     [](const ::testing::TestParamInfo<ClipCase>& test) {
         std::string name = test.param.What;
-        std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+        std::replace_if(
+            name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
         return name;
     });
 
@@ -68,10 +69,10 @@ TEST(LineSet, LinesOnTheSameQuarterPixelsCountOnce)
 {
     TLineSet set;
     set.Add(10, 10, 20, 30);
-    set.Add(10.1, 10, 20, 30);    // rounds to the same quarter pixel
-    set.Add(20, 30, 10, 10);      // the reverse
+    set.Add(10.1, 10, 20, 30);  // rounds to the same quarter pixel
+    set.Add(20, 30, 10, 10);    // the reverse
     EXPECT_EQ(set.Size(), 1u);
-    set.Add(10.2, 10, 20, 30);    // the next quarter pixel
+    set.Add(10.2, 10, 20, 30);  // the next quarter pixel
     EXPECT_EQ(set.Size(), 2u);
     const std::vector<QLineF> lines = set.Merged();
     ASSERT_EQ(lines.size(), 2u);
@@ -94,18 +95,18 @@ TEST(LineSet, JoinsOverlappingAndTouchingRunsAlongARowOrColumn)
 {
     TLineSet set;
     set.Add(0, 5, 10, 5);
-    set.Add(8, 5, 20, 5);       // overlaps
-    set.Add(20.2, 5, 30, 5);    // touches within a quarter pixel
-    set.Add(40, 5, 50, 5);      // a gap: a run of its own
-    set.Add(0, 9, 10, 9);       // another row
+    set.Add(8, 5, 20, 5);     // overlaps
+    set.Add(20.2, 5, 30, 5);  // touches within a quarter pixel
+    set.Add(40, 5, 50, 5);    // a gap: a run of its own
+    set.Add(0, 9, 10, 9);     // another row
     set.Add(3, 0, 3, 4);
-    set.Add(3, 2, 3, 8);        // overlapping along a column
-    set.Add(0, 0, 5, 5);        // a diagonal stays as it is
+    set.Add(3, 2, 3, 8);  // overlapping along a column
+    set.Add(0, 0, 5, 5);  // a diagonal stays as it is
     std::vector<QLineF> lines = set.Merged();
     const std::vector<QLineF> expected{QLineF(0, 0, 5, 5), QLineF(0, 5, 30, 5), QLineF(40, 5, 50, 5),
                                        QLineF(0, 9, 10, 9), QLineF(3, 0, 3, 8)};
     EXPECT_EQ(lines, expected);
 }
 
-} // namespace
-} // namespace cylgen
+}  // namespace
+}  // namespace cylgen

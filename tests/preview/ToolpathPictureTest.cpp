@@ -109,7 +109,8 @@ bool ColourNear(const QImage& img, QPointF at, const QColor& want)
         for (int dx = -1; dx <= 1; ++dx) {
             const QColor got = img.pixelColor(c.x() + dx, c.y() + dy);
             if (std::abs(got.red() - want.red()) + std::abs(got.green() - want.green()) +
-                    std::abs(got.blue() - want.blue()) <= 30)
+                    std::abs(got.blue() - want.blue()) <=
+                30)
                 return true;
         }
     return false;
@@ -129,14 +130,13 @@ TEST(ToolpathPicture, EveryFeedMoveIsDrawnWhereItRuns)
         const QPointF middle = toDevice.map(QPointF((m.From.Z + m.To.Z) / 2, (m.From.X + m.To.X) / 2));
         (m.From.Z == m.To.Z ? radial : axial) += 1;
         // The finishing cut is drawn last and thick, over a roughing pass that runs within a pixel of it.
-        const bool covered = m.Section != TMoveSection::Finishing &&
-                             std::any_of(p.Moves.begin(), p.Moves.end(), [&](const TMove& f) {
-                                 return f.Section == TMoveSection::Finishing && f.Kind == TMoveKind::Feed &&
-                                        QLineF(toDevice.map(QPointF(f.From.Z, f.From.X)),
-                                               toDevice.map(QPointF(f.To.Z, f.To.X)))
-                                                .intersects(QLineF(middle - QPointF(0, 2), middle + QPointF(0, 2)),
-                                                            nullptr) == QLineF::BoundedIntersection;
-                             });
+        const bool covered =
+            m.Section != TMoveSection::Finishing && std::any_of(p.Moves.begin(), p.Moves.end(), [&](const TMove& f) {
+                return f.Section == TMoveSection::Finishing && f.Kind == TMoveKind::Feed &&
+                       QLineF(toDevice.map(QPointF(f.From.Z, f.From.X)), toDevice.map(QPointF(f.To.Z, f.To.X)))
+                               .intersects(QLineF(middle - QPointF(0, 2), middle + QPointF(0, 2)), nullptr) ==
+                           QLineF::BoundedIntersection;
+            });
         if (covered)
             continue;
         ++seen;
@@ -145,8 +145,8 @@ TEST(ToolpathPicture, EveryFeedMoveIsDrawnWhereItRuns)
         without.Moves.erase(without.Moves.begin() + static_cast<std::ptrdiff_t>(i));
         const QImage other = RenderToolpath(without, kSize);
         const QRect around(middle.toPoint() - QPoint(2, 2), QSize(5, 5));
-        EXPECT_GT(DifferentPixels(img.copy(around), other.copy(around)), 0) << "feed move " << i << " to X"
-                                                                             << m.To.X << " Z" << m.To.Z;
+        EXPECT_GT(DifferentPixels(img.copy(around), other.copy(around)), 0)
+            << "feed move " << i << " to X" << m.To.X << " Z" << m.To.Z;
         // The finishing cut, drawn last and thick, shows its own colour there.
         if (m.Section == TMoveSection::Finishing) {
             EXPECT_TRUE(ColourNear(img, middle, finishingCut)) << "feed move " << i;
@@ -234,7 +234,7 @@ TEST(ToolpathPicture, OddProgramsDrawWithoutTrouble)
         "",                                           // nothing at all
         "G8 G0 X1E18 Z0\nG1 F1 Z-1E18\n",             // beyond the fit
         "G8 G0 X5 Z5\n",                              // one point
-        "G8 G0 X0 Z0\nG1 F1 X0 Z-1\nG1 X0.000001\n", // a hair's breadth
+        "G8 G0 X0 Z0\nG1 F1 X0 Z-1\nG1 X0.000001\n",  // a hair's breadth
     };
     for (const char* program : programs) {
         const TToolpath p = BuildToolpath(program, WorkedExample(), U'.');
@@ -268,7 +268,8 @@ TEST_F(PictureFiles, PngAndSvgShowTheSamePicture)
 
     const QImage fromPng(QString::fromStdString(png.string()));
     ASSERT_EQ(fromPng.size(), kSize);
-    EXPECT_EQ(DifferentPixels(fromPng.convertToFormat(QImage::Format_ARGB32_Premultiplied), RenderToolpath(p, kSize)), 0);
+    EXPECT_EQ(DifferentPixels(fromPng.convertToFormat(QImage::Format_ARGB32_Premultiplied), RenderToolpath(p, kSize)),
+              0);
 
     const std::string text = ReadFile(svg);
     EXPECT_NE(text.find("<svg"), std::string::npos);
@@ -305,8 +306,7 @@ TEST_F(PictureFiles, FailedSaveLeavesEverythingAsItWas)
         SavePictureSvg(missing.string(), p);
         FAIL() << "no error";
     } catch (const Exception& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("Cannot create file \"" + missing.string() + "\". ", 0), 0u)
-            << e.what();
+        EXPECT_EQ(std::string(e.what()).rfind("Cannot create file \"" + missing.string() + "\". ", 0), 0u) << e.what();
     }
     EXPECT_FALSE(fs::exists(missing.parent_path()));
 
@@ -317,8 +317,8 @@ TEST_F(PictureFiles, FailedSaveLeavesEverythingAsItWas)
     EXPECT_TRUE(fs::is_directory(folder / "inside"));
 }
 
-} // namespace
-} // namespace cylgen
+}  // namespace
+}  // namespace cylgen
 
 int main(int argc, char** argv)
 {

@@ -30,7 +30,7 @@ void Track(void* p, long long sign)
     }
 }
 
-} // namespace
+}  // namespace
 
 void* operator new(std::size_t n)
 {
@@ -45,7 +45,10 @@ void operator delete(void* p) noexcept
     Track(p, -1);
     std::free(p);
 }
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete(void* p, std::size_t) noexcept
+{
+    operator delete(p);
+}
 
 using namespace cylgen;
 
@@ -93,12 +96,14 @@ TEST(SettingsEncoding, AValueThatIsNotUtf8IsReadAsWindows1252ValueByValue)
     // The Windows program's 8-bit section beside ours in UTF-8, as one file holds them after a save.
     const std::string file = "[Quorvel]\r\nNumberofHeaderLines=4\r\nHeaderLine0=(\xD8 50)\r\n"
                              "HeaderLine1=(\xC3\x98 50)\r\nHeaderLine2=\x80\x93\x9F\x81\xFF\r\n"
-                             "HeaderLine3=(Ma\xDF \xE2\x82\xAC \xB0)\r\nStartpointX=\xFF" "5\r\n";
+                             "HeaderLine3=(Ma\xDF \xE2\x82\xAC \xB0)\r\nStartpointX=\xFF"
+                             "5\r\n";
     const TGCodeInputs in = ReadSettingsText(file);
     EXPECT_EQ(in.Header, (Lines{"(\xC3\x98 50)", "(\xC3\x98 50)", "\xE2\x82\xAC\xE2\x80\x9C\xC5\xB8\xC2\x81\xC3\xBF",
                                 // one value is decided as a whole: a foreign byte makes every byte of it 8-bit
                                 "(Ma\xC3\x9F \xC3\xA2\xE2\x80\x9A\xC2\xAC \xC2\xB0)"}));
-    EXPECT_EQ(in.StartpointX, "\xC3\xBF" "5");
+    EXPECT_EQ(in.StartpointX, "\xC3\xBF"
+                              "5");
     // Our own text comes back unchanged after a save beside another program's 8-bit section.
     const std::string saved = RewriteSettingsText("[Theirs]\r\nx=\xD8\r\n", in);
     EXPECT_EQ(ReadSettingsText(saved), in);
@@ -123,4 +128,4 @@ TEST(SettingsEncoding, ASectionOfManyUnknownKeysKeepsNothingOfThem)
     EXPECT_LT(peakBytes.load(), 64 * 1024) << "peak bytes allocated while reading";
 }
 
-} // namespace
+}  // namespace

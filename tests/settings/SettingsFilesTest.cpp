@@ -1,7 +1,7 @@
 // The settings file as a thing on disk: what kind of file may be read or replaced, its size, saves in a
 // folder the user cannot write, temporaries of saves that were killed, and where the file lives.
-#include "tests/common/ChildOutput.h"
 #include "settings/Settings.h"
+#include "tests/common/ChildOutput.h"
 #include "tests/common/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -89,8 +89,8 @@ TEST(SettingsFiles, OnlyARegularFileIsReadOrReplacedAndNothingWaitsOnAPipeTermin
     ASSERT_EQ(::grantpt(pty), 0);
     ASSERT_EQ(::unlockpt(pty), 0);
     const std::string terminal = ::ptsname(pty);
-    for (const std::string& path : {dir / "fifo.ini", dir / "Data.ini", terminal, std::string("/dev/null"),
-                                    std::string("/dev/zero")}) {
+    for (const std::string& path :
+         {dir / "fifo.ini", dir / "Data.ini", terminal, std::string("/dev/null"), std::string("/dev/zero")}) {
         // Each in a child with a time limit: a reader or writer that waits for the other end hangs there.
         const int status = InChild([&] {
             if (!(LoadSettings(path) == TGCodeInputs{}))
@@ -383,9 +383,8 @@ TEST(SettingsFiles, AnUnusableHomeReadsTheFileBesideTheExecutable)
             const int status = AsNobody({{"HOME", c.home}}, [&](const EnvLookup& env) {
                 std::string problem;
                 const std::string path = SettingsFileForStart(installed.exe, env, &problem);
-                const std::string expected =
-                    "cannot keep the settings in " + c.folder + ": " + c.reason +
-                    (withFile ? "; reading " + beside : "; every input takes its fallback");
+                const std::string expected = "cannot keep the settings in " + c.folder + ": " + c.reason +
+                                             (withFile ? "; reading " + beside : "; every input takes its fallback");
                 if (problem != expected)
                     return 2;
                 return !withFile || LoadSettings(path).StartpointX == "50" ? 0 : 3;
@@ -396,4 +395,4 @@ TEST(SettingsFiles, AnUnusableHomeReadsTheFileBesideTheExecutable)
     EXPECT_FALSE(std::filesystem::exists(installed.dir / "rootshome/.config"));
 }
 
-} // namespace
+}  // namespace

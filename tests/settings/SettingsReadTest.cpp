@@ -29,8 +29,8 @@ TEST(LoadSettings, WithoutFileEveryInputTakesItsFallbackAndNoFileAppears)
     EXPECT_EQ(in.MeasurementMode, 0);
     EXPECT_EQ(in.FeedRateMode, 0);
     EXPECT_FALSE(in.Waypoint);
-    for (const std::string* point : {&in.WaypointX, &in.WaypointZ, &in.StartpointX, &in.StartpointZ,
-                                     &in.EndpointX, &in.EndpointZ})
+    for (const std::string* point :
+         {&in.WaypointX, &in.WaypointZ, &in.StartpointX, &in.StartpointZ, &in.EndpointX, &in.EndpointZ})
         EXPECT_EQ(*point, "0.0");
     EXPECT_EQ(in.ClearanceX, "1.0");
     EXPECT_EQ(in.ClearanceZ, "1.0");
@@ -107,8 +107,11 @@ TEST(ReadingRules, TextValues)
         {"StartpointX=a=b", "a=b"},  // the name ends at the first "="
         {"StartpointX=1,5 mm", "1,5 mm"},
         {"StartpointX=\xC3\xA9\xE2\x82\xAC", "\xC3\xA9\xE2\x82\xAC"},
-        {"StartpointX=\xFF" "5", "\xC3\xBF" "5"},  // a value that is not UTF-8 is read as Windows-1252
-        {"StartpointX", "0.0"},                       // no "=": no key
+        {"StartpointX=\xFF"
+         "5",
+         "\xC3\xBF"
+         "5"},                   // a value that is not UTF-8 is read as Windows-1252
+        {"StartpointX", "0.0"},  // no "=": no key
         {"Start pointX=5", "0.0"},
         {"StartpointX_=5", "0.0"},
         {"=5", "0.0"},
@@ -126,35 +129,21 @@ struct IntegerCase {
 TEST(ReadingRules, IntegersBooleansAndItemIndexes)
 {
     const IntegerCase cases[] = {
-        {"0", false, 0},
-        {"1", true, 1},
-        {"2", true, 1},
-        {"5", true, 1},
-        {"-1", true, -1},
-        {"-3", true, -1},
-        {"+1", true, 1},
-        {"$10", true, 1},
-        {"x1F", true, 1},
-        {"X1", true, 1},
-        {"0x0", false, 0},
-        {"0X1", true, 1},
-        {"-0x2", true, -1},
-        {"$FFFFFFFF", true, -1},  // all 32 bits
-        {"2147483647", true, 1},
-        {"-2147483648", true, -1},
+        {"0", false, 0},          {"1", true, 1},
+        {"2", true, 1},           {"5", true, 1},
+        {"-1", true, -1},         {"-3", true, -1},
+        {"+1", true, 1},          {"$10", true, 1},
+        {"x1F", true, 1},         {"X1", true, 1},
+        {"0x0", false, 0},        {"0X1", true, 1},
+        {"-0x2", true, -1},       {"$FFFFFFFF", true, -1},  // all 32 bits
+        {"2147483647", true, 1},  {"-2147483648", true, -1},
         {"2147483648", false, 0},  // beyond 32 bits: the fallback
-        {"$100000000", false, 0},
-        {"'1'", true, 1},
-        {" \t1\t ", true, 1},
-        {"", false, 0},
-        {"1.0", false, 0},
-        {"true", false, 0},
-        {"yes", false, 0},
-        {"1 2", false, 0},
-        {"1e3", false, 0},
-        {"0x", false, 0},
-        {"$", false, 0},
-        {"-", false, 0},
+        {"$100000000", false, 0}, {"'1'", true, 1},
+        {" \t1\t ", true, 1},     {"", false, 0},
+        {"1.0", false, 0},        {"true", false, 0},
+        {"yes", false, 0},        {"1 2", false, 0},
+        {"1e3", false, 0},        {"0x", false, 0},
+        {"$", false, 0},          {"-", false, 0},
         {"$-5", false, 0},
     };
     for (const auto& c : cases) {
@@ -202,20 +191,21 @@ struct LinesCase {
 TEST(ReadingRules, CountAndLineKeys)
 {
     const LinesCase cases[] = {
-        {"missing key inside the count", "NumberofHeaderLines=3\r\nHeaderLine0=a\r\nHeaderLine2=c\r\n",
+        {"missing key inside the count",
+         "NumberofHeaderLines=3\r\nHeaderLine0=a\r\nHeaderLine2=c\r\n",
          {"a", " ", "c"}},
-        {"count before its lines is not required", "HeaderLine1=b\r\nHeaderLine0=a\r\nNumberofHeaderLines=2\r\n",
+        {"count before its lines is not required",
+         "HeaderLine1=b\r\nHeaderLine0=a\r\nNumberofHeaderLines=2\r\n",
          {"a", "b"}},
-        {"keys beyond the count are not read", "NumberofHeaderLines=1\r\nHeaderLine0=a\r\nHeaderLine1=b\r\n",
-         {"a"}},
+        {"keys beyond the count are not read", "NumberofHeaderLines=1\r\nHeaderLine0=a\r\nHeaderLine1=b\r\n", {"a"}},
         {"negative count", "NumberofHeaderLines=-1\r\nHeaderLine0=a\r\n", {}},
         {"unreadable count", "NumberofHeaderLines=two\r\nHeaderLine0=a\r\n", {}},
         {"missing count", "HeaderLine0=a\r\n", {}},
         {"zero count", "NumberofHeaderLines=0\r\nHeaderLine0=a\r\n", {}},
         {"hexadecimal count", "numberofheaderlines=$2\r\nheaderline0=a\r\nHEADERLINE1=b\r\n", {"a", "b"}},
-        {"empty line", "NumberofHeaderLines=3\r\nHeaderLine0=a\r\nHeaderLine1=\r\nHeaderLine2=c\r\n",
-         {"a", "", "c"}},
-        {"blanks trimmed, quotes stripped", "NumberofHeaderLines=2\r\nHeaderLine0=  g54  \r\nHeaderLine1='m3'\r\n",
+        {"empty line", "NumberofHeaderLines=3\r\nHeaderLine0=a\r\nHeaderLine1=\r\nHeaderLine2=c\r\n", {"a", "", "c"}},
+        {"blanks trimmed, quotes stripped",
+         "NumberofHeaderLines=2\r\nHeaderLine0=  g54  \r\nHeaderLine1='m3'\r\n",
          {"g54", "m3"}},
         {"leading zeros are another key", "NumberofHeaderLines=1\r\nHeaderLine00=a\r\n", {" "}},
         {"footer keys are not header keys", "NumberofHeaderLines=1\r\nFooterLine0=a\r\n", {" "}},
@@ -272,8 +262,9 @@ TEST(ReadingRules, FileStructure)
 TEST(ReadingRules, ExtraLinesComeAfterTheFile)
 {
     const std::string file = "[Quorvel]\r\nStartpointX=5\r\nEndpointX=4\r\n[Other]\r\nFeedrate=9\r\n";
-    const TGCodeInputs in = ReadSettingsText(file, {"StartpointX=50", " startpointx = '60' ", "RoughingDOC=",
-                                                    "NumberofHeaderLines=1", "HeaderLine0=g54", "Feedrate"});
+    const TGCodeInputs in =
+        ReadSettingsText(file, {"StartpointX=50", " startpointx = '60' ", "RoughingDOC=", "NumberofHeaderLines=1",
+                                "HeaderLine0=g54", "Feedrate"});
     EXPECT_EQ(in.StartpointX, "60");
     EXPECT_EQ(in.EndpointX, "4");
     EXPECT_EQ(in.RoughingDOC, "");
@@ -283,12 +274,11 @@ TEST(ReadingRules, ExtraLinesComeAfterTheFile)
 
 TEST(SettingsKeys, KnowsTheKeysThatAreRead)
 {
-    for (const char* key : {"NumberLines", "numberlines", " FinishDOC\t", "NumberofHeaderLines",
-                            "NumberofFooterLines", "HeaderLine0", "headerline10", "FooterLine99999"})
+    for (const char* key : {"NumberLines", "numberlines", " FinishDOC\t", "NumberofHeaderLines", "NumberofFooterLines",
+                            "HeaderLine0", "headerline10", "FooterLine99999"})
         EXPECT_TRUE(IsSettingsKey(key)) << key;
-    for (const char* key : {"", "StartX", "Startpoint X", "HeaderLine", "HeaderLine01", "HeaderLine-1",
-                            "HeaderLine+1", "HeaderLine1a", "FooterLine100000", "HeaderLine99999999999",
-                            "NumberofHeaderLine"})
+    for (const char* key : {"", "StartX", "Startpoint X", "HeaderLine", "HeaderLine01", "HeaderLine-1", "HeaderLine+1",
+                            "HeaderLine1a", "FooterLine100000", "HeaderLine99999999999", "NumberofHeaderLine"})
         EXPECT_FALSE(IsSettingsKey(key)) << key;
 }
 
@@ -302,7 +292,7 @@ TEST(SettingsPath, DataIniBesideTheExecutable)
     EXPECT_TRUE(std::filesystem::equivalent(exe, CYLGEN_TEST_SETTINGS_PATH)) << exe;
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -313,7 +303,7 @@ struct NotesCase {
     Lines notes;
 };
 
-} // namespace
+}  // namespace
 
 TEST(ReadingNotes, EveryCutValueAndCappedCountIsTold)
 {
@@ -321,15 +311,25 @@ TEST(ReadingNotes, EveryCutValueAndCappedCountIsTold)
     const NotesCase cases[] = {
         {"a line the window saved", "NumberofHeaderLines=1\r\nHeaderLine0=" + std::string(4096, 'a') + "\r\n", {}, {}},
         {"a header line beyond its box",
-         "NumberofHeaderLines=1\r\nHeaderLine0=" + std::string(5000, 'a') + "\r\n", {},
+         "NumberofHeaderLines=1\r\nHeaderLine0=" + std::string(5000, 'a') + "\r\n",
+         {},
          {"HeaderLine0 holds 5000 characters; only its first 4096 are read"}},
-        {"an edit text", "StartpointX=" + std::string(3000, '5') + "\r\n", {},
+        {"an edit text",
+         "StartpointX=" + std::string(3000, '5') + "\r\n",
+         {},
          {"StartpointX holds 3000 characters; only its first 2047 are read"}},
-        {"a line beyond the count is not read", "NumberofHeaderLines=1\r\nHeaderLine1=" + std::string(5000, 'a'), {}, {}},
+        {"a line beyond the count is not read",
+         "NumberofHeaderLines=1\r\nHeaderLine1=" + std::string(5000, 'a'),
+         {},
+         {}},
         {"a later key replaces the cut one", "StartpointX=" + std::string(3000, '5') + "\r\nstartpointx=5\r\n", {}, {}},
-        {"a --set line", "", {"EndpointZ=" + std::string(2048, '3')},
+        {"a --set line",
+         "",
+         {"EndpointZ=" + std::string(2048, '3')},
          {"EndpointZ holds 2048 characters; only its first 2047 are read"}},
-        {"counts above the cap", "NumberofHeaderLines=100001\r\nNumberofFooterLines=$7FFFFFFF\r\n", {},
+        {"counts above the cap",
+         "NumberofHeaderLines=100001\r\nNumberofFooterLines=$7FFFFFFF\r\n",
+         {},
          {"NumberofHeaderLines 100001 is above 100000; only 100000 lines are read",
           "NumberofFooterLines 2147483647 is above 100000; only 100000 lines are read"}},
         {"a count at the cap", "NumberofHeaderLines=100000\r\n", {}, {}},

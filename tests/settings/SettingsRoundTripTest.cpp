@@ -1,8 +1,8 @@
 // Save then load gives the same inputs, up to the reading rules' own trimming, quote stripping and cut.
+#include "base/Utf8.h"
+#include "generator/TextLines.h"
 #include "settings/Settings.h"
 #include "tests/common/TempDir.h"
-#include "generator/TextLines.h"
-#include "base/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +19,8 @@ using Lines = std::vector<std::string>;
 
 struct RoundTripCase {
     const char* name;
-    std::string saved;   // as the box holds it
-    std::string loaded;  // what comes back
+    std::string saved;                                     // as the box holds it
+    std::string loaded;                                    // what comes back
     std::optional<std::string> lineLoaded = std::nullopt;  // what comes back as a header or footer line, when other
 };
 
@@ -72,9 +72,39 @@ TEST(RoundTrip, TrickyLinesThroughTheFile)
 
 // Pieces that exercise every reading rule when strung together.
 const std::vector<std::string> Pieces = {
-    "a", "Z", "0", "5", ".", ",", "-", " ", "  ", "\t", "'", "\"", "=", "[", "]", ";", "\r", "\n", "\r\n",
-    "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xFF", "\xC3", "\xED\xA0\x80", "$", "x", "Quorvel",
-    "HeaderLine0=", "[Quorvel]", std::string(1, '\0'), "\xE2\x80\xA8", "\xE2\x80\xA9",
+    "a",
+    "Z",
+    "0",
+    "5",
+    ".",
+    ",",
+    "-",
+    " ",
+    "  ",
+    "\t",
+    "'",
+    "\"",
+    "=",
+    "[",
+    "]",
+    ";",
+    "\r",
+    "\n",
+    "\r\n",
+    "\xC3\xA9",
+    "\xE2\x82\xAC",
+    "\xF0\x9F\x98\x80",
+    "\xFF",
+    "\xC3",
+    "\xED\xA0\x80",
+    "$",
+    "x",
+    "Quorvel",
+    "HeaderLine0=",
+    "[Quorvel]",
+    std::string(1, '\0'),
+    "\xE2\x80\xA8",
+    "\xE2\x80\xA9",
 };
 
 std::string RandomText(std::mt19937& rng, int maxPieces)
@@ -107,9 +137,9 @@ TGCodeInputs RandomInputs(std::mt19937& rng)
     in.Units = index(rng);
     in.MeasurementMode = index(rng);
     in.FeedRateMode = index(rng);
-    for (std::string* text : {&in.LineNumberIncrement, &in.WaypointX, &in.WaypointZ, &in.StartpointX,
-                              &in.StartpointZ, &in.EndpointX, &in.EndpointZ, &in.ClearanceX, &in.ClearanceZ,
-                              &in.Feedrate, &in.RoughingDOC, &in.FinishDOC})
+    for (std::string* text :
+         {&in.LineNumberIncrement, &in.WaypointX, &in.WaypointZ, &in.StartpointX, &in.StartpointZ, &in.EndpointX,
+          &in.EndpointZ, &in.ClearanceX, &in.ClearanceZ, &in.Feedrate, &in.RoughingDOC, &in.FinishDOC})
         *text = RandomText(rng, 8);
     in.Header = RandomLines(rng);
     in.Footer = RandomLines(rng);
@@ -151,9 +181,9 @@ TGCodeInputs Expected(const TGCodeInputs& saved)
     e.Units = std::clamp(saved.Units, -1, 1);
     e.MeasurementMode = std::clamp(saved.MeasurementMode, -1, 1);
     e.FeedRateMode = std::clamp(saved.FeedRateMode, -1, 1);
-    for (std::string* text : {&e.LineNumberIncrement, &e.WaypointX, &e.WaypointZ, &e.StartpointX,
-                              &e.StartpointZ, &e.EndpointX, &e.EndpointZ, &e.ClearanceX, &e.ClearanceZ,
-                              &e.Feedrate, &e.RoughingDOC, &e.FinishDOC})
+    for (std::string* text :
+         {&e.LineNumberIncrement, &e.WaypointX, &e.WaypointZ, &e.StartpointX, &e.StartpointZ, &e.EndpointX,
+          &e.EndpointZ, &e.ClearanceX, &e.ClearanceZ, &e.Feedrate, &e.RoughingDOC, &e.FinishDOC})
         *text = ExpectedText(*text);
     e.Header = ExpectedLines(saved.Header);
     e.Footer = ExpectedLines(saved.Footer);
@@ -178,9 +208,7 @@ Surroundings RandomSurroundings(std::mt19937& rng)
             s.kept += other;
             break;
         }
-        case 1:
-            s.file += "[quorVEL]\r\nStartpointX=777\r\nNumberofHeaderLines=9\r\n";
-            break;
+        case 1: s.file += "[quorVEL]\r\nStartpointX=777\r\nNumberofHeaderLines=9\r\n"; break;
         case 2:
             if (s.file.empty()) {
                 s.file += "loose line before any section\r\n";
@@ -231,4 +259,4 @@ TEST(RoundTrip, PropertyThroughRealFiles)
     }
 }
 
-} // namespace
+}  // namespace

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-
 using namespace cylgen;
 
 namespace {
@@ -186,7 +185,7 @@ TEST(SaveSettings, ARelativePathIsReportedInFull)
     EXPECT_EQ(message, "Unable to write to " + (dir / "missing/Data.ini"));
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -218,4 +217,4 @@ TEST(SaveSection, RewritesOnlyItsOwnSectionAndReadsItBack)
     }
 }
 
-} // namespace
+}  // namespace

@@ -5,10 +5,10 @@
 // name the line it stopped at. Programs rs274 runs but the check warns about are counted and listed.
 //
 // The programs are split into shards, one CTest test each, so that CTest runs them side by side.
-#include "toolpath/ControllerCheck.h"
 #include "generator/GCode.h"
 #include "tests/common/ListSink.h"
 #include "tests/common/Rs274Run.h"
+#include "toolpath/ControllerCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -35,8 +35,16 @@ public:
     explicit Dice(std::uint64_t seed) : engine_(seed) {}
     std::size_t Below(std::size_t n) { return static_cast<std::size_t>(engine_() % n); }
     bool Chance(int percent) { return Below(100) < static_cast<std::size_t>(percent); }
-    template <typename T, std::size_t N> const T& Pick(const T (&items)[N]) { return items[Below(N)]; }
-    template <typename T> const T& Pick(const std::vector<T>& items) { return items[Below(items.size())]; }
+    template <typename T, std::size_t N>
+    const T& Pick(const T (&items)[N])
+    {
+        return items[Below(N)];
+    }
+    template <typename T>
+    const T& Pick(const std::vector<T>& items)
+    {
+        return items[Below(items.size())];
+    }
 
 private:
     std::mt19937_64 engine_;
@@ -44,14 +52,106 @@ private:
 
 // Header and footer lines, most of them as a user might type them; many trip one rule.
 const char* const kFreeLines[] = {
-    "", "g54", "m03 s800", "s800 m3", "t1 m6", "T1", "m8", "m5", "g0 x60 z20", "(tool 1: turning)", "n5 g54",
-    "\xC3\xBC" "ber", "x1,5", "\x01", "\tm3 s500", "G12", "M100", "M200", "g0 g1", "F-1", "F0", "F100", "S0",
-    "S-5", "G4", "G4 P1", "G96 S200", "G96", "G97", "G20", "G21", "%", "(unclosed", "(a (nested) comment)",
-    "m30", "m2", "g80", "G93", "g94", "g95", "x10 z5", "e5", "p1", "q1", "r1", "y0", "u1", "G53 G0 X70",
-    "G28", "G92 X0", "G92", "G90 G91", "m3 m4", "m7 m8", "m8 m9", "G7 G8", "m3.5", "t-1", "t1.5", "g-1",
-    "g100", "g1.5", "f1e3", "s1E3", "x", "f", "m0", "m1", "; a remark", "/m8", "G18", "G40", "G49", "G64 P0.01",
-    "G61", "G17", "M48", "m9", "M6", "G0 X50 Z10 F-2", "G1 Z-1", "X1 N5", "\x7f", "\x0c", "x1 x2", "g0 x1e2",
-    "#1=5", "m99", "m60", "g10", "M61", "M61 Q1", "G43", "G98", "G38.2", "(a;b)", "a1", ")", "(MSG, hello)",
+    "",
+    "g54",
+    "m03 s800",
+    "s800 m3",
+    "t1 m6",
+    "T1",
+    "m8",
+    "m5",
+    "g0 x60 z20",
+    "(tool 1: turning)",
+    "n5 g54",
+    "\xC3\xBC"
+    "ber",
+    "x1,5",
+    "\x01",
+    "\tm3 s500",
+    "G12",
+    "M100",
+    "M200",
+    "g0 g1",
+    "F-1",
+    "F0",
+    "F100",
+    "S0",
+    "S-5",
+    "G4",
+    "G4 P1",
+    "G96 S200",
+    "G96",
+    "G97",
+    "G20",
+    "G21",
+    "%",
+    "(unclosed",
+    "(a (nested) comment)",
+    "m30",
+    "m2",
+    "g80",
+    "G93",
+    "g94",
+    "g95",
+    "x10 z5",
+    "e5",
+    "p1",
+    "q1",
+    "r1",
+    "y0",
+    "u1",
+    "G53 G0 X70",
+    "G28",
+    "G92 X0",
+    "G92",
+    "G90 G91",
+    "m3 m4",
+    "m7 m8",
+    "m8 m9",
+    "G7 G8",
+    "m3.5",
+    "t-1",
+    "t1.5",
+    "g-1",
+    "g100",
+    "g1.5",
+    "f1e3",
+    "s1E3",
+    "x",
+    "f",
+    "m0",
+    "m1",
+    "; a remark",
+    "/m8",
+    "G18",
+    "G40",
+    "G49",
+    "G64 P0.01",
+    "G61",
+    "G17",
+    "M48",
+    "m9",
+    "M6",
+    "G0 X50 Z10 F-2",
+    "G1 Z-1",
+    "X1 N5",
+    "\x7f",
+    "\x0c",
+    "x1 x2",
+    "g0 x1e2",
+    "#1=5",
+    "m99",
+    "m60",
+    "g10",
+    "M61",
+    "M61 Q1",
+    "G43",
+    "G98",
+    "G38.2",
+    "(a;b)",
+    "a1",
+    ")",
+    "(MSG, hello)",
     "[1]",
 };
 
@@ -125,12 +225,8 @@ void EditLines(Dice& d, std::vector<std::string>& lines)
         return;
     const std::size_t at = d.Below(lines.size());
     switch (d.Below(4)) {
-    case 0:
-        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at));
-        return;
-    case 1:
-        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), d.Pick(kFreeLines));
-        return;
+    case 0: lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at)); return;
+    case 1: lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), d.Pick(kFreeLines)); return;
     default: {
         // A word changed: its number, or its letter.
         std::string& line = lines[at];
@@ -296,14 +392,14 @@ TEST_P(ControllerAgreement, VerdictAndLineAreTheInterpretersOwn)
                     same = PrefixRuns(lines, line) && !PrefixRuns(lines, line + 1);
             }
             if (!same) {
-                ADD_FAILURE() << "rs274 stops at \"" << printed << "\" (" << run.Errors[0]
-                              << "), the check at line " << line + 1;
+                ADD_FAILURE() << "rs274 stops at \"" << printed << "\" (" << run.Errors[0] << "), the check at line "
+                              << line + 1;
                 continue;
             }
         } else if (!report.Findings.empty()) {
             ++warned;
-            std::cout << "runs, with warnings: " << p.Name << ": "
-                      << DescribeControllerFinding(report.Findings.front()) << "\n";
+            std::cout << "runs, with warnings: " << p.Name << ": " << DescribeControllerFinding(report.Findings.front())
+                      << "\n";
         }
         ++agree;
     }
@@ -313,5 +409,5 @@ TEST_P(ControllerAgreement, VerdictAndLineAreTheInterpretersOwn)
 
 INSTANTIATE_TEST_SUITE_P(Shards, ControllerAgreement, ::testing::Range(0, kShards));
 
-} // namespace
-} // namespace cylgen
+}  // namespace
+}  // namespace cylgen

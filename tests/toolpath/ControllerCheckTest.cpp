@@ -17,7 +17,7 @@ using Kind = TControllerFindingKind;
 struct Case {
     const char* Name;
     std::string Program;
-    int Line;             // the line (from 1) of the first finding
+    int Line;  // the line (from 1) of the first finding
     Kind FirstKind;
     const char* Message;  // a part of its text
 };
@@ -25,18 +25,27 @@ struct Case {
 const std::string Start = "G90 G21 G7 G94\nS800 M3\n";
 
 const Case kCases[] = {
-    {"NoProgramEnd", Start + "G0 X10 Z1\n", 3, Kind::Refused, "no end (M2 or M30), which a controller refuses; add M30 to the footer"},
+    {"NoProgramEnd", Start + "G0 X10 Z1\n", 3, Kind::Refused,
+     "no end (M2 or M30), which a controller refuses; add M30 to the footer"},
     {"NegativeBlockNumber", "N2147483647 G0 X1 Z1\nN-2 M30\n", 2, Kind::Refused, "block numbers ran past 2147483647"},
     {"ZeroFeed", Start + "F0\nG0 X10 Z1\nG1 Z-5\nM30\n", 5, Kind::Refused, "feed 0"},
     {"NoFeedAtAll", Start + "G0 X10 Z1\nG1 Z-5\nM30\n", 4, Kind::Refused, "no feed given before it"},
     {"NegativeFeed", Start + "F-2\nM30\n", 3, Kind::Refused, "negative feed \"F-2\""},
     {"FeedModeSetsTheFeedBack", Start + "F100\nG0 X10 Z1\nG95\nG1 Z-5\nM30\n", 6, Kind::Refused, "feed 0"},
-    {"PerRevolutionWithoutSpeed", "G95 F0.1\nG0 X10 Z1\nG1 Z-5\nM30\n", 3, Kind::Refused, "add e.g. S800 M3 to the header"},
+    {"PerRevolutionWithoutSpeed", "G95 F0.1\nG0 X10 Z1\nG1 Z-5\nM30\n", 3, Kind::Refused,
+     "add e.g. S800 M3 to the header"},
     {"PerRevolutionWithSpeed", "G95 S800 M3 F0.1\nG0 X10 Z1\nG1 Z-5\nM30\n", -1, Kind::Refused, ""},
-    {"DecimalComma", Start + "G0 X12,5 Z1\nM30\n", 3, Kind::Refused, "decimal comma in \"X12,5\": a controller reads only \".\" as the decimal point; write \"X12.5\""},
+    {"DecimalComma", Start + "G0 X12,5 Z1\nM30\n", 3, Kind::Refused,
+     "decimal comma in \"X12,5\": a controller reads only \".\" as the decimal point; write \"X12.5\""},
     {"ExponentForm", Start + "G0 X1E18 Z1\nM30\n", 3, Kind::Refused, "number in exponent form \"X1E18\""},
-    {"OutsideAscii", Start + "\xC3\x9C" "BER\nM30\n", 3, Kind::Refused, "character \"\xC3\x9C\" outside a comment"},
-    {"OutsideAsciiInAComment", Start + "(\xC3\x9C" "BER)\nM30\n", -1, Kind::Refused, ""},
+    {"OutsideAscii",
+     Start + "\xC3\x9C"
+             "BER\nM30\n",
+     3, Kind::Refused, "character \"\xC3\x9C\" outside a comment"},
+    {"OutsideAsciiInAComment",
+     Start + "(\xC3\x9C"
+             "BER)\nM30\n",
+     -1, Kind::Refused, ""},
     {"ControlCharacter", Start + "M8 \x01\nM30\n", 3, Kind::Refused, "control character (code 1)"},
     {"TabAndFormFeedAreBlanks", Start + "M8\t\f\nM30\n", -1, Kind::Refused, ""},
     {"LineTooLong", Start + "(" + std::string(251, 'x') + ")\nM30\n", 3, Kind::Refused, "254 bytes"},
@@ -136,5 +145,5 @@ TEST(ControllerCheck, ListsEveryLineButKeepsItsListBounded)
     EXPECT_EQ(r.Dropped, 3001 - MaxControllerFindings);  // and the missing end
 }
 
-} // namespace
-} // namespace cylgen
+}  // namespace
+}  // namespace cylgen

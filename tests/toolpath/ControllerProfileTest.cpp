@@ -3,14 +3,14 @@
 // against the interpreter in test-toolpath-rs274.
 #include "toolpath/ControllerProfile.h"
 
-#include "toolpath/ControllerCheck.h"
 #include "generator/Errors.h"
 #include "generator/GCode.h"
 #include "tests/common/ListSink.h"
 #include "tests/common/Printers.h"
 #include "tests/common/SeededJobs.h"
-#include "toolpath/Toolpath.h"
 #include "tests/common/WorkedExample.h"
+#include "toolpath/ControllerCheck.h"
+#include "toolpath/Toolpath.h"
 
 #include <gtest/gtest.h>
 
@@ -99,8 +99,8 @@ TEST(ControllerProfiles, FanucProgramsOverASeededSpread)
         ASSERT_GE(lines.size(), 3u);
         EXPECT_EQ(lines.front(), "%");
         EXPECT_EQ(lines.back(), "%");
-        const std::string modal = std::string("G18 ") + (in.Units == 0 ? "G21 " : "G20 ") +
-                                  (in.FeedRateMode == 0 ? "G98" : "G99");
+        const std::string modal =
+            std::string("G18 ") + (in.Units == 0 ? "G21 " : "G20 ") + (in.FeedRateMode == 0 ? "G98" : "G99");
         int modalLines = 0;
         const int decimals = in.Units == 0 ? 3 : 4;
         for (std::size_t k = 1; k + 1 < lines.size(); ++k) {
@@ -249,10 +249,10 @@ const RuleCase kRuleCases[] = {
     {"G95 is no feed word", TController::Fanuc, Lathe + "G95\nM30\n", 3, Kind::Refused, "write G99"},
     {"G91 is not in system A", TController::Fanuc, Lathe + "G91\nM30\n", 3, Kind::Refused, "U and W"},
     {"G7 is no diameter word", TController::Fanuc, Lathe + "G7\nM30\n", 3, Kind::Refused, "X is a diameter"},
-    {"G99 is feed per revolution: needs S", TController::Fanuc, "G18 G21 G99 F0.2\nG0 X10. Z1.\nG1 Z-5.\nM30\n",
-     3, Kind::Refused, "no spindle speed"},
-    {"G98 keeps the feed", TController::Fanuc, Lathe + "F100.\nG98\nG0 X10. Z1.\nG1 Z-5.\nM30\n", -1,
-     Kind::Refused, ""},
+    {"G99 is feed per revolution: needs S", TController::Fanuc, "G18 G21 G99 F0.2\nG0 X10. Z1.\nG1 Z-5.\nM30\n", 3,
+     Kind::Refused, "no spindle speed"},
+    {"G98 keeps the feed", TController::Fanuc, Lathe + "F100.\nG98\nG0 X10. Z1.\nG1 Z-5.\nM30\n", -1, Kind::Refused,
+     ""},
     {"M6 is no tool change", TController::Fanuc, Lathe + "T0101 M6\nM30\n", 3, Kind::Warning, "e.g. T0101"},
     {"T word names tool and offset", TController::Fanuc, Lathe + "T1\nM30\n", 3, Kind::Warning, "T0101"},
     {"T0101 is right", TController::Fanuc, Lathe + "T0101\nT101\nM30\n", -1, Kind::Refused, ""},
@@ -292,16 +292,18 @@ const RuleCase kRuleCases[] = {
     // grblHAL in lathe mode: G7/G8 are its words; G95 needs an encoder, M6 a tool changer.
     {"lathe mode takes G7", TController::GrblHal, "G90 G21 G7 G94\nS800 M3\nF100\nG0 X10 Z1\nG1 Z-5\nM30\n", -1,
      Kind::Refused, ""},
-    {"G95 needs a spindle encoder", TController::GrblHal, Plain + "G95\nM30\n", 3, Kind::Warning,
-     "spindle encoder"},
+    {"G95 needs a spindle encoder", TController::GrblHal, Plain + "G95\nM30\n", 3, Kind::Warning, "spindle encoder"},
     {"M6 without a tool changer", TController::GrblHal, Plain + "T1 M6\nM30\n", 3, Kind::Warning, "use M0"},
-    {"256 characters a line", TController::GrblHal, Plain + "(" + std::string(254, 'a') + ")\nM30\n", -1,
-     Kind::Refused, ""},
+    {"256 characters a line", TController::GrblHal, Plain + "(" + std::string(254, 'a') + ")\nM30\n", -1, Kind::Refused,
+     ""},
     {"not 257", TController::GrblHal, Plain + "(" + std::string(255, 'a') + ")\nM30\n", 3, Kind::Refused,
      "line of 257 characters; grblHAL (lathe mode) reads at most 256"},
 };
 
-void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.Rule; }
+void PrintTo(const RuleCase& c, std::ostream* os)
+{
+    *os << c.Rule;
+}
 
 class ControllerRules : public ::testing::TestWithParam<RuleCase> {};
 
@@ -357,5 +359,5 @@ TEST(ControllerProfiles, PlausibilityNamesTheLathesFeedWords)
     EXPECT_TRUE(findings[0].Text.ends_with("is it meant per revolution (G99)?")) << findings[0].Text;
 }
 
-} // namespace
-} // namespace cylgen
+}  // namespace
+}  // namespace cylgen

@@ -55,41 +55,90 @@ TEST(Plausibility, FeedsAreJudgedByTheTableOfTheirUnitsAndMode)
     const std::string perRev = ": is it meant per minute (G94)?";
     const Case cases[] = {
         // Per revolution, millimetres: flagged from 2, a warning above 1 and below 0.01.
-        {"G21", "G95", "150", {{Flagged, 2, "F150 per revolution moves the tool 150 mm on each turn of the spindle: "
-                                            "is the feed mode right?"}}},
-        {"G21", "G95", "2", {{Flagged, 2, "F2 per revolution moves the tool 2 mm on each turn of the spindle: is "
-                                          "the feed mode right?"}}},
-        {"G21", "G95", "1.99", {{Warning, 2, "F1.99 per revolution (more than 1 mm a turn) gives 0.005 min of "
-                                             "cutting" + perRev}}},
+        {"G21",
+         "G95",
+         "150",
+         {{Flagged, 2,
+           "F150 per revolution moves the tool 150 mm on each turn of the spindle: "
+           "is the feed mode right?"}}},
+        {"G21",
+         "G95",
+         "2",
+         {{Flagged, 2,
+           "F2 per revolution moves the tool 2 mm on each turn of the spindle: is "
+           "the feed mode right?"}}},
+        {"G21",
+         "G95",
+         "1.99",
+         {{Warning, 2,
+           "F1.99 per revolution (more than 1 mm a turn) gives 0.005 min of "
+           "cutting" +
+               perRev}}},
         {"G21", "G95", "1", {}},
         {"G21", "G95", "0.2", {}},
         {"G21", "G95", "0.01", {}},
-        {"G21", "G95", "0.005", {{Warning, 2, "F0.005 per revolution (less than 0.01 mm a turn) gives 2.00 min of "
-                                              "cutting" + perRev}}},
+        {"G21",
+         "G95",
+         "0.005",
+         {{Warning, 2,
+           "F0.005 per revolution (less than 0.01 mm a turn) gives 2.00 min of "
+           "cutting" +
+               perRev}}},
         // Per minute, millimetres: a warning below 5 and above 10 000, never flagged.
-        {"G21", "G94", "0.1", {{Warning, 2, "F0.1 per minute (less than 5 mm a minute) gives 100.00 min of cutting" +
-                                                perMinute}}},
+        {"G21",
+         "G94",
+         "0.1",
+         {{Warning, 2, "F0.1 per minute (less than 5 mm a minute) gives 100.00 min of cutting" + perMinute}}},
         {"G21", "G94", "5", {}},
         {"G21", "G94", "10000", {}},
-        {"G21", "G94", "20000", {{Warning, 2, "F20000 per minute (more than 10000 mm a minute) gives 0.0005 min of "
-                                              "cutting" + perMinute}}},
+        {"G21",
+         "G94",
+         "20000",
+         {{Warning, 2,
+           "F20000 per minute (more than 10000 mm a minute) gives 0.0005 min of "
+           "cutting" +
+               perMinute}}},
         // Inches: 0.08 flagged, 0.04 and 0.0004 a turn, 0.2 and 400 a minute.
-        {"G20", "G95", "0.08", {{Flagged, 2, "F0.08 per revolution moves the tool 0.08 in on each turn of the "
-                                             "spindle: is the feed mode right?"}}},
-        {"G20", "G95", "0.05", {{Warning, 2, "F0.05 per revolution (more than 0.04 in a turn) gives 0.20 min of "
-                                             "cutting" + perRev}}},
+        {"G20",
+         "G95",
+         "0.08",
+         {{Flagged, 2,
+           "F0.08 per revolution moves the tool 0.08 in on each turn of the "
+           "spindle: is the feed mode right?"}}},
+        {"G20",
+         "G95",
+         "0.05",
+         {{Warning, 2,
+           "F0.05 per revolution (more than 0.04 in a turn) gives 0.20 min of "
+           "cutting" +
+               perRev}}},
         {"G20", "G95", "0.006", {}},
-        {"G20", "G95", "0.0003", {{Warning, 2, "F0.0003 per revolution (less than 0.0004 in a turn) gives 33.3333 "
-                                               "min of cutting" + perRev}}},
-        {"G20", "G94", "0.1", {{Warning, 2, "F0.1 per minute (less than 0.2 in a minute) gives 100.00 min of "
-                                            "cutting" + perMinute}}},
+        {"G20",
+         "G95",
+         "0.0003",
+         {{Warning, 2,
+           "F0.0003 per revolution (less than 0.0004 in a turn) gives 33.3333 "
+           "min of cutting" +
+               perRev}}},
+        {"G20",
+         "G94",
+         "0.1",
+         {{Warning, 2,
+           "F0.1 per minute (less than 0.2 in a minute) gives 100.00 min of "
+           "cutting" +
+               perMinute}}},
         {"G20", "G94", "4", {}},
-        {"G20", "G94", "500", {{Warning, 2, "F500 per minute (more than 400 in a minute) gives 0.02 min of "
-                                            "cutting" + perMinute}}},
+        {"G20",
+         "G94",
+         "500",
+         {{Warning, 2,
+           "F500 per minute (more than 400 in a minute) gives 0.02 min of "
+           "cutting" +
+               perMinute}}},
     };
     for (const Case& c : cases) {
-        const std::string program = std::string(c.Units) + " G8 " + c.Mode + " G97 S1000 M3\nG0 X10 Z1\nG1 F" +
-                                    c.Feed + " Z-9\nM30\n";
+        const std::string program =
+            std::string(c.Units) + " G8 " + c.Mode + " G97 S1000 M3\nG0 X10 Z1\nG1 F" + c.Feed + " Z-9\nM30\n";
         EXPECT_EQ(Findings(program), c.Expected) << program;
     }
 }
@@ -101,18 +150,21 @@ TEST(Plausibility, EachFeedIsJudgedOnceWithTheTimeOfAllItsMoves)
     const char* program = "G21 G8 G94 S1000 M3\nG0 X10 Z1\nG1 F0.1 Z-9\nF100 X20\nF0.1 Z-19\nG95 X30\nM30\n";
     EXPECT_EQ(Findings(program, U','),
               (std::vector<Found>{
-                  {Warning, 2, "F0,1 per minute (less than 5 mm a minute) gives 200,00 min of cutting: is it meant "
-                               "per revolution (G95)?"},
+                  {Warning, 2,
+                   "F0,1 per minute (less than 5 mm a minute) gives 200,00 min of cutting: is it meant "
+                   "per revolution (G95)?"},
               }));
     // No spindle speed: the time per revolution is not known, and the warning says so.
     EXPECT_EQ(Findings("G21 G8 G95\nG0 X10 Z1\nG1 F1.5 Z-9\n"),
-              (std::vector<Found>{{Warning, 2, "F1.5 per revolution (more than 1 mm a turn) gives a cutting time not "
-                                               "known (no spindle speed): is it meant per minute (G94)?"}}));
+              (std::vector<Found>{{Warning, 2,
+                                   "F1.5 per revolution (more than 1 mm a turn) gives a cutting time not "
+                                   "known (no spindle speed): is it meant per minute (G94)?"}}));
     // A hand-edited program is judged in the units in force where its feed moves run.
     // From Z-9 mm = -0.3543 in to Z-1 in: 0.6457 in at 0.05 in a turn and 1000 turns, 0.0129 min.
     EXPECT_EQ(Findings("G21 G8 G95 S1000 M3\nG0 X10 Z1\nG1 F0.2 Z-9\nG20 F0.05 Z-1\n"),
-              (std::vector<Found>{{Warning, 3, "F0.05 per revolution (more than 0.04 in a turn) gives 0.0129 min of "
-                                               "cutting: is it meant per minute (G94)?"}}));
+              (std::vector<Found>{{Warning, 3,
+                                   "F0.05 per revolution (more than 0.04 in a turn) gives 0.0129 min of "
+                                   "cutting: is it meant per minute (G94)?"}}));
 }
 
 // Roughing passes: a warning beyond 1000, with the number and the cutting time.
@@ -126,8 +178,9 @@ TEST(Plausibility, MoreThanAThousandRoughingPassesAreWarnedAbout)
     };
     EXPECT_TRUE(Findings(passes(1000)).empty());
     EXPECT_EQ(Findings(passes(1001)),
-              (std::vector<Found>{{Warning, 4, "1001 roughing passes, cutting time 100.10 min: is the roughing depth "
-                                               "of cut right?"}}));
+              (std::vector<Found>{{Warning, 4,
+                                   "1001 roughing passes, cutting time 100.10 min: is the roughing depth "
+                                   "of cut right?"}}));
 
     // The worked example with a roughing depth of 0.0001: 1.95 of diameter to take off above the allowance,
     // 0.0001 of it a pass, and the last pass onto the allowance.
@@ -244,5 +297,5 @@ TEST(Plausibility, FindingRowsHoldThem)
     EXPECT_EQ(rows, expected);
 }
 
-} // namespace
-} // namespace cylgen
+}  // namespace
+}  // namespace cylgen

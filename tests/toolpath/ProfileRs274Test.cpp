@@ -3,12 +3,12 @@
 // lines dropped, G98 to G94, G99 to G95, G7 and G90 into the modal line) and run through rs274 beside the
 // linuxcnc program of the same job: the moves must agree within half a unit of the last digit the fanuc
 // program writes. How rs274 is run: tests/common/Rs274Run.h.
-#include "toolpath/ControllerProfile.h"
 #include "generator/GCode.h"
 #include "tests/common/ListSink.h"
 #include "tests/common/Printers.h"
 #include "tests/common/Rs274Run.h"
 #include "tests/common/SeededJobs.h"
+#include "toolpath/ControllerProfile.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,8 @@ std::string BackTranslated(const std::vector<std::string>& fanuc)
                                        {"G18 G21 G98", "G18 G90 G7 G21 G94"},
                                        {"G18 G20 G99", "G18 G90 G7 G20 G95"},
                                        {"G18 G20 G98", "G18 G90 G7 G20 G94"}}) {
-            if (const std::size_t at = line.find(from); at != std::string::npos && at + std::string(from).size() == line.size())
+            if (const std::size_t at = line.find(from);
+                at != std::string::npos && at + std::string(from).size() == line.size())
                 line.replace(at, std::string(from).size(), to);
         }
         text += line + "\r\n";
@@ -95,5 +96,5 @@ TEST(FanucBackTranslation, MovesAgreeWithTheLinuxCncProgramWithinHalfAUnit)
     std::printf("fanuc back-translation: %d programs, %zu moves, every one within half a unit\n", tried, moves);
 }
 
-} // namespace
-} // namespace cylgen
+}  // namespace
+}  // namespace cylgen

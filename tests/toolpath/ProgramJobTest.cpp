@@ -20,10 +20,10 @@ std::vector<TGCodeInputs> EveryKind()
 {
     std::vector<TGCodeInputs> kinds;
     const char* points[][5] = {
-        {"50", "0", "48", "-30", "0.7"},        {"50", "-30", "48", "0", "0.7"},
-        {"20", "0", "22", "-30", "0.7"},        {"20", "-30", "22", "0", "0.7"},
-        {"-50", "0", "-48", "-30", "0.7"},      {"-20", "5", "22", "5", "0.7"},
-        {"1e18", "0", "2e18", "-3", "1e17"},    {"10.00001", "0", "10.00004", "-0.00001", "0.7"},
+        {"50", "0", "48", "-30", "0.7"},     {"50", "-30", "48", "0", "0.7"},
+        {"20", "0", "22", "-30", "0.7"},     {"20", "-30", "22", "0", "0.7"},
+        {"-50", "0", "-48", "-30", "0.7"},   {"-20", "5", "22", "5", "0.7"},
+        {"1e18", "0", "2e18", "-3", "1e17"}, {"10.00001", "0", "10.00004", "-0.00001", "0.7"},
     };
     int k = 0;
     for (const auto& p : points) {
@@ -91,7 +91,8 @@ TEST(ProgramJob, ReadsTheOpeningCommentsAsWrittenByHandOrWithADecimalComma)
          "(Start Point X10.0000 Z0.0000)\n(End Point X10.0000 Z0.0000)\n(Clearances X1.00 Z1.00)\n"
          "(Depth of Cut    Roughing:0.50    Finish:0.05)\n(Boring)\n(Cutting towards tailstock)\n",
          {10, 0, 10, 0, true, true, {}, {}}},
-        {"exponent form", "(Start Point X1E18 Z0.0000)\n(End Point X2E18 Z-3.0000)\n(Boring)\n",
+        {"exponent form",
+         "(Start Point X1E18 Z0.0000)\n(End Point X2E18 Z-3.0000)\n(Boring)\n",
          {1e18, 0, 2e18, -3, true, false, {}, {}}},
         {"a (Boring) after the opening comments is no part of them",
          "(Start Point X50.0000 Z0.0000)\n(End Point X48.0000 Z-30.0000)\nG0 X60\n(Boring)\n",
@@ -166,5 +167,5 @@ TEST(ProgramJob, TheNumbersAreInTheProgramsOwnUnitsAndXMode)
     }
 }
 
-} // namespace
-} // namespace cylgen
+}  // namespace
+}  // namespace cylgen

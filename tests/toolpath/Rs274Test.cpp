@@ -4,12 +4,12 @@
 // How rs274 is run: tests/common/Rs274Run.h.
 #include "toolpath/Toolpath.h"
 
-#include "toolpath/ControllerCheck.h"
 #include "generator/GCode.h"
 #include "tests/common/ListSink.h"
 #include "tests/common/Printers.h"
 #include "tests/common/Rs274Run.h"
 #include "tests/common/WorkedExample.h"
+#include "toolpath/ControllerCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -44,9 +44,8 @@ void ExpectSameMoves(const RunResult& r, const TToolpath& model, std::size_t sto
     }
 }
 
-#define REQUIRE_RS274()                                                                                      \
-    ASSERT_TRUE(Rs274Available()) << kRs274                                                                  \
-                                  << " is missing: install the Debian package linuxcnc-uspace (make deps)"
+#define REQUIRE_RS274()                                                                                                \
+    ASSERT_TRUE(Rs274Available()) << kRs274 << " is missing: install the Debian package linuxcnc-uspace (make deps)"
 
 enum class Shape { TurnChuck, TurnTail, BoreChuck, BoreTail };
 enum class FeedCase { PerMinute, PerMinuteWithHeader, PerRevWithHeader };
@@ -102,11 +101,14 @@ std::string CaseName(const MatrixCase& c)
     static const char* const shapes[] = {"TurnChuck", "TurnTail", "BoreChuck", "BoreTail"};
     static const char* const feeds[] = {"G94", "G94Header", "G95Header"};
     return std::string(shapes[static_cast<int>(c.Kind)]) + (c.Inches ? "_Inch" : "_Mm") +
-           (c.Radius ? "_Radius" : "_Diameter") + (c.Numbered ? "_Numbered" : "") + (c.Footer ? "_Footer" : "") +
-           "_" + feeds[static_cast<int>(c.FeedMode)];
+           (c.Radius ? "_Radius" : "_Diameter") + (c.Numbered ? "_Numbered" : "") + (c.Footer ? "_Footer" : "") + "_" +
+           feeds[static_cast<int>(c.FeedMode)];
 }
 
-void PrintTo(const MatrixCase& c, std::ostream* os) { *os << CaseName(c); }
+void PrintTo(const MatrixCase& c, std::ostream* os)
+{
+    *os << CaseName(c);
+}
 
 std::vector<MatrixCase> AllMatrixCases()
 {
@@ -116,7 +118,8 @@ std::vector<MatrixCase> AllMatrixCases()
             for (bool radius : {false, true})
                 for (bool numbered : {false, true})
                     for (bool footer : {false, true})
-                        for (FeedCase f : {FeedCase::PerMinute, FeedCase::PerMinuteWithHeader, FeedCase::PerRevWithHeader})
+                        for (FeedCase f :
+                             {FeedCase::PerMinute, FeedCase::PerMinuteWithHeader, FeedCase::PerRevWithHeader})
                             out.push_back(MatrixCase{s, inches, radius, numbered, footer, f});
     return out;
 }
@@ -273,5 +276,5 @@ TEST(Rs274, LargeProgramMatches)
     ExpectSameMoves(r, model, sink.Lines.size());
 }
 
-} // namespace
-} // namespace cylgen
+}  // namespace
+}  // namespace cylgen

@@ -2,8 +2,8 @@
 #include "toolpath/Toolpath.h"
 
 #include "generator/GCode.h"
-#include "tests/common/Printers.h"
 #include "generator/TextLines.h"
+#include "tests/common/Printers.h"
 #include "tests/common/WorkedExample.h"
 
 #include <gtest/gtest.h>
@@ -221,47 +221,54 @@ const GeneratedCase kGeneratedCases[] = {
     {"TurningTowardsTailstock", kTurnTail},
     {"BoringTowardsChuck", kBoreChuck},
     {"BoringTowardsTailstock", kBoreTail},
-    {"TurningWithWaypoint", With(kTurnChuck, [](TGCodeInputs& in) {
-         in.Waypoint = true;
-         in.WaypointX = "60";
-         in.WaypointZ = "20";
-     })},
-    {"TailstockTurningWithWaypoint", With(kTurnTail, [](TGCodeInputs& in) {
-         in.Waypoint = true;
-         in.WaypointX = "60";
-         in.WaypointZ = "-60";
-     })},
-    {"BoringWithWaypointOnTheAxis", With(kBoreChuck, [](TGCodeInputs& in) {
-         in.Waypoint = true;
-         in.WaypointX = "0";
-         in.WaypointZ = "20";
-     })},
+    {"TurningWithWaypoint", With(kTurnChuck,
+                                 [](TGCodeInputs& in) {
+                                     in.Waypoint = true;
+                                     in.WaypointX = "60";
+                                     in.WaypointZ = "20";
+                                 })},
+    {"TailstockTurningWithWaypoint", With(kTurnTail,
+                                          [](TGCodeInputs& in) {
+                                              in.Waypoint = true;
+                                              in.WaypointX = "60";
+                                              in.WaypointZ = "-60";
+                                          })},
+    {"BoringWithWaypointOnTheAxis", With(kBoreChuck,
+                                         [](TGCodeInputs& in) {
+                                             in.Waypoint = true;
+                                             in.WaypointX = "0";
+                                             in.WaypointZ = "20";
+                                         })},
     {"RadiusMode", With(Inputs("25", "0", "24", "-30"), [](TGCodeInputs& in) { in.MeasurementMode = 1; })},
-    {"Inches", With(Inputs("2", "0", "1.9", "-1"), [](TGCodeInputs& in) {
-         in.Units = 1;
-         in.RoughingDOC = "0.02";
-         in.FinishDOC = "0.005";
-         in.ClearanceX = "0.05";
-         in.ClearanceZ = "0.05";
-     })},
+    {"Inches", With(Inputs("2", "0", "1.9", "-1"),
+                    [](TGCodeInputs& in) {
+                        in.Units = 1;
+                        in.RoughingDOC = "0.02";
+                        in.FinishDOC = "0.005";
+                        in.ClearanceX = "0.05";
+                        in.ClearanceZ = "0.05";
+                    })},
     {"ZeroClearances", With(kTurnChuck, [](TGCodeInputs& in) { in.ClearanceX = in.ClearanceZ = "0"; })},
     {"ZeroClearancesBoringTailstock", With(kBoreTail, [](TGCodeInputs& in) { in.ClearanceX = in.ClearanceZ = "0"; })},
     {"ZeroZClearanceTowardsTailstock", With(kBoreTail, [](TGCodeInputs& in) { in.ClearanceZ = "0"; })},
     {"NoFinishingAllowance", With(kTurnChuck, [](TGCodeInputs& in) { in.FinishDOC = "0"; })},
     {"StartXEqualsEndX", Inputs("10", "0", "10", "-30")},
-    {"AllowanceLargerThanTheDepth", With(Inputs("10", "0", "8", "-30"), [](TGCodeInputs& in) { in.FinishDOC = "3.2"; })},
-    {"RemainderEqualToOneDepth", With(Inputs("1", "0", "0", "-30"), [](TGCodeInputs& in) {
-         in.FinishDOC = "0.1";
-         in.RoughingDOC = "0.9";
-     })},
+    {"AllowanceLargerThanTheDepth",
+     With(Inputs("10", "0", "8", "-30"), [](TGCodeInputs& in) { in.FinishDOC = "3.2"; })},
+    {"RemainderEqualToOneDepth", With(Inputs("1", "0", "0", "-30"),
+                                      [](TGCodeInputs& in) {
+                                          in.FinishDOC = "0.1";
+                                          in.RoughingDOC = "0.9";
+                                      })},
     {"CommaSeparator", Inputs("50,5", "0", "48", "-30,5"), U','},
-    {"NumberedHeaderFooterPerRevolution", With(kBoreTail, [](TGCodeInputs& in) {
-         in.NumberLines = true;
-         in.FeedRateMode = 1;
-         in.Feedrate = "0.15";
-         in.Header = {"g54", "", "m03 s800"};
-         in.Footer = {"m05", "m30"};
-     })},
+    {"NumberedHeaderFooterPerRevolution", With(kBoreTail,
+                                               [](TGCodeInputs& in) {
+                                                   in.NumberLines = true;
+                                                   in.FeedRateMode = 1;
+                                                   in.Feedrate = "0.15";
+                                                   in.Header = {"g54", "", "m03 s800"};
+                                                   in.Footer = {"m05", "m30"};
+                                               })},
     {"TenThousandPasses", With(Inputs("100", "0", "0", "-50"), [](TGCodeInputs& in) { in.RoughingDOC = "0.01"; })},
 };
 
@@ -292,5 +299,5 @@ TEST_P(GeneratedTable, TripsNothing)
 INSTANTIATE_TEST_SUITE_P(Inputs, GeneratedTable, ::testing::ValuesIn(kGeneratedCases),
                          [](const auto& test) { return std::string(test.param.Name); });
 
-} // namespace
-} // namespace cylgen
+}  // namespace
+}  // namespace cylgen

@@ -18,8 +18,8 @@ namespace {
 std::string Show(const TMove& m)
 {
     char buf[160];
-    std::snprintf(buf, sizeof buf, "%c%s %g,%g>%g,%g", m.Kind == TMoveKind::Rapid ? 'R' : 'F',
-                  m.StartKnown ? "" : "?", m.From.Z, m.From.X, m.To.Z, m.To.X);
+    std::snprintf(buf, sizeof buf, "%c%s %g,%g>%g,%g", m.Kind == TMoveKind::Rapid ? 'R' : 'F', m.StartKnown ? "" : "?",
+                  m.From.Z, m.From.X, m.To.Z, m.To.X);
     return buf;
 }
 
@@ -68,44 +68,79 @@ const ReadCase kReadCases[] = {
     {"GeneratedLinesWithBlockNumbersAndComments",
      "N10 (Start Point X50.0000 Z0.0000)\nN60 G90 G21 G7 G94 \nN80 G00 X51.0000 Z1.0000\nN90 F1\n"
      "N110 G00 X50.0000 Z1.0000\nN120 G01 X50.0000 Z-29.9500\n",
-     U'.', {"R? 1,25.5>1,25.5", "R 1,25.5>1,25", "F 1,25>-29.95,25"}, {}},
+     U'.',
+     {"R? 1,25.5>1,25.5", "R 1,25.5>1,25", "F 1,25>-29.95,25"},
+     {}},
     {"ModalFeedAndAxisWordsAlone",
-     "G90 G21 G8 G94\nG0 X10 Z5\nG1 Z0 F2\nX8\nZ-3\nG00 X12\n", U'.',
-     {"R? 5,10>5,10", "F 5,10>0,10", "F 0,10>0,8", "F 0,8>-3,8", "R -3,8>-3,12"}, {}},
+     "G90 G21 G8 G94\nG0 X10 Z5\nG1 Z0 F2\nX8\nZ-3\nG00 X12\n",
+     U'.',
+     {"R? 5,10>5,10", "F 5,10>0,10", "F 0,10>0,8", "F 0,8>-3,8", "R -3,8>-3,12"},
+     {}},
     {"LowerCaseBlanksAndTabs", "g7\ng0 x 20 z\t5\ng01 f 1 z 0\n", U'.', {"R? 5,10>5,10", "F 5,10>0,10"}, {}},
     {"CommentsHideWords",
-     "G8 G0 X10 Z5 (X99 Z99)\nG1 F1 Z0 ; X77\nG1 X9 (unclosed Z88\n(G0 X1 Z1)\n", U'.',
-     {"R? 5,10>5,10", "F 5,10>0,10", "F 0,10>0,9"}, {}},
-    {"CommaSeparatorReadsCommaAndPoint", "G8\nG0 X12,5 Z1,0\nG1 F0,5 X12.25\n", U',',
-     {"R? 1,12.5>1,12.5", "F 1,12.5>1,12.25"}, {NK::DecimalComma, NK::DecimalComma}},
+     "G8 G0 X10 Z5 (X99 Z99)\nG1 F1 Z0 ; X77\nG1 X9 (unclosed Z88\n(G0 X1 Z1)\n",
+     U'.',
+     {"R? 5,10>5,10", "F 5,10>0,10", "F 0,10>0,9"},
+     {}},
+    {"CommaSeparatorReadsCommaAndPoint",
+     "G8\nG0 X12,5 Z1,0\nG1 F0,5 X12.25\n",
+     U',',
+     {"R? 1,12.5>1,12.5", "F 1,12.5>1,12.25"},
+     {NK::DecimalComma, NK::DecimalComma}},
     {"PointSeparatorLeavesCommaText", "G8\nG0 X12,5 Z1\n", U'.', {"R? 1,12>1,12"}, {NK::StrayText}},
-    {"DiameterRadiusSwitch", "G7 G0 X20 Z0\nG8 X20\nG7 X20\n", U'.',
-     {"R? 0,10>0,10", "R 0,10>0,20", "R 0,20>0,10"}, {}},
-    {"IncrementalMoves", "G8 G0 X10 Z5\nG91 G1 F1 Z-5\nX-1 Z-1\nG7 X-2\nG90 X4\n", U'.',
-     {"R? 5,10>5,10", "F 5,10>0,10", "F 0,10>-1,9", "F -1,9>-1,8", "F -1,8>-1,2"}, {}},
-    {"UnitsChangeIsConvertedIntoTheFirstUnits", "G20 G8 G0 X1 Z0\nG21 G0 X50.8\n", U'.',
-     {"R? 0,1>0,1", "R 0,1>0,2"}, {}},
+    {"DiameterRadiusSwitch",
+     "G7 G0 X20 Z0\nG8 X20\nG7 X20\n",
+     U'.',
+     {"R? 0,10>0,10", "R 0,10>0,20", "R 0,20>0,10"},
+     {}},
+    {"IncrementalMoves",
+     "G8 G0 X10 Z5\nG91 G1 F1 Z-5\nX-1 Z-1\nG7 X-2\nG90 X4\n",
+     U'.',
+     {"R? 5,10>5,10", "F 5,10>0,10", "F 0,10>-1,9", "F -1,9>-1,8", "F -1,8>-1,2"},
+     {}},
+    {"UnitsChangeIsConvertedIntoTheFirstUnits",
+     "G20 G8 G0 X1 Z0\nG21 G0 X50.8\n",
+     U'.',
+     {"R? 0,1>0,1", "R 0,1>0,2"},
+     {}},
     {"MovesWaitUntilBothAxesAreKnown", "G8 G0 Z5\nG0 X3\nG1 F1 Z0\n", U'.', {"R? 5,3>5,3", "F 5,3>0,3"}, {}},
-    {"RadiusAssumedWithoutG7G8", "G0 X10 Z1\nG0 X8\n", U'.', {"R? 1,10>1,10", "R 1,10>1,8"},
-     {NK::RadiusModeAssumed}},
+    {"RadiusAssumedWithoutG7G8", "G0 X10 Z1\nG0 X8\n", U'.', {"R? 1,10>1,10", "R 1,10>1,8"}, {NK::RadiusModeAssumed}},
     {"RepeatedAxisWordLastCounts", "G8 G0 X1 X2 Z0\n", U'.', {"R? 0,2>0,2"}, {NK::RepeatedWord}},
-    {"LetterWithoutNumber", "G8 G0 X Z1\nG0 X-- Z2\nG0 X3\n", U'.', {"R? 2,3>2,3"},
+    {"LetterWithoutNumber",
+     "G8 G0 X Z1\nG0 X-- Z2\nG0 X3\n",
+     U'.',
+     {"R? 2,3>2,3"},
      {NK::UnreadableWord, NK::UnreadableWord, NK::StrayText}},
     {"NegativeBlockNumber", "N-2 G8 G0 X1 Z1\n", U'.', {"R? 1,1>1,1"}, {NK::NegativeBlockNumber}},
     {"ExponentForm", "G8 G0 X1E18 Z0\n", U'.', {"R? 0,1e+18>0,1e+18"}, {NK::ExponentNumber}},
     {"TooLongNumberIsUnreadable", "G8 G0 Z0 X" + std::string(70, '1') + "\n", U'.', {}, {NK::UnreadableWord}},
-    {"ArcIsNotDrawnButMovesTheTool", "G8 G0 X10 Z0\nG2 X12 Z-2 R2\nG0 X14\n", U'.',
-     {"R? 0,10>0,10", "R -2,12>-2,14"}, {NK::MotionNotModelled}},
+    {"ArcIsNotDrawnButMovesTheTool",
+     "G8 G0 X10 Z0\nG2 X12 Z-2 R2\nG0 X14\n",
+     U'.',
+     {"R? 0,10>0,10", "R -2,12>-2,14"},
+     {NK::MotionNotModelled}},
     {"AxisWordsWithoutMotionMode", "G8 X10 Z0\nG0 X11\n", U'.', {"R 0,10>0,11"}, {NK::MotionNotModelled}},
-    {"HomingLosesThePosition", "G8 G0 X10 Z0\nG28\nG0 X5\nZ2\n", U'.', {"R? 0,10>0,10", "R? 2,5>2,5"},
+    {"HomingLosesThePosition",
+     "G8 G0 X10 Z0\nG28\nG0 X5\nZ2\n",
+     U'.',
+     {"R? 0,10>0,10", "R? 2,5>2,5"},
      {NK::PositionLost}},
-    {"OtherCoordinateSystemLosesThePosition", "G8 G0 X10 Z0\nG55 G0 X5 Z1\n", U'.',
-     {"R? 0,10>0,10", "R? 1,5>1,5"}, {NK::PositionLost}},
+    {"OtherCoordinateSystemLosesThePosition",
+     "G8 G0 X10 Z0\nG55 G0 X5 Z1\n",
+     U'.',
+     {"R? 0,10>0,10", "R? 1,5>1,5"},
+     {NK::PositionLost}},
     {"G92SetsThePosition", "G8 G0 X10 Z0\nG92 X0 Z0\nG0 X1 Z1\n", U'.', {"R? 0,10>0,10", "R 0,0>1,1"}, {}},
-    {"FeedWithoutFeedRate", "G8 G0 X1 Z1\nG1 Z0\nF0 Z-1\n", U'.', {"R? 1,1>1,1", "F 1,1>0,1", "F 0,1>-1,1"},
+    {"FeedWithoutFeedRate",
+     "G8 G0 X1 Z1\nG1 Z0\nF0 Z-1\n",
+     U'.',
+     {"R? 1,1>1,1", "F 1,1>0,1", "F 0,1>-1,1"},
      {NK::FeedMoveWithoutFeed, NK::FeedMoveWithoutFeed}},
-    {"UnknownWordsAndDelimitersIgnored", "%\n/G8 G0 X1 Z1 M03 S800 T0101 G54\nG40 G18 Q5 X2\n%\n", U'.',
-     {"R? 1,1>1,1", "R 1,1>1,2"}, {}},
+    {"UnknownWordsAndDelimitersIgnored",
+     "%\n/G8 G0 X1 Z1 M03 S800 T0101 G54\nG40 G18 Q5 X2\n%\n",
+     U'.',
+     {"R? 1,1>1,1", "R 1,1>1,2"},
+     {}},
     {"EmptyAndCommentOnly", "\n(nothing)\n;\n", U'.', {}, {}},
     {"CarriageReturnLineEnds", "G8\rG0 X1 Z1\r\nG0 X2\r", U'.', {"R? 1,1>1,1", "R 1,1>1,2"}, {}},
     {"NonAsciiOutsideComments", "G8 G0 X1 Z1 \xC3\xA4\n(\xC3\xA4)\n", U'.', {"R? 1,1>1,1"}, {NK::StrayText}},
@@ -116,12 +151,12 @@ INSTANTIATE_TEST_SUITE_P(Programs, ReadTable, ::testing::ValuesIn(kReadCases),
 
 TEST(ToolpathReader, LinesBlocksAndSectionsOfMoves)
 {
-    const TToolpath p = ReadToolpath(
-        "G90 G21 G7 G94 \n(Rapid Move to waypoint to avoid work/tooling)\nG00 X60.0000 Z20.0000\n"
-        "(Rapid Move to start point + X Clearance + Z Clearance)\nG00 X51.0000 Z1.0000\nF1\n"
-        "N100 (Roughing Loop 1 )\nN110 G00 X50.0000 Z1.0000\nN120 G01 X50.0000 Z-29.9500\n"
-        "(Roughing Loop 2 )\nG01 X49.0000 Z-29.9500\n(Finishing Cut)\nG01 X48 Z-30\n(Footer)\nG0 X70\n",
-        U'.');
+    const TToolpath p =
+        ReadToolpath("G90 G21 G7 G94 \n(Rapid Move to waypoint to avoid work/tooling)\nG00 X60.0000 Z20.0000\n"
+                     "(Rapid Move to start point + X Clearance + Z Clearance)\nG00 X51.0000 Z1.0000\nF1\n"
+                     "N100 (Roughing Loop 1 )\nN110 G00 X50.0000 Z1.0000\nN120 G01 X50.0000 Z-29.9500\n"
+                     "(Roughing Loop 2 )\nG01 X49.0000 Z-29.9500\n(Finishing Cut)\nG01 X48 Z-30\n(Footer)\nG0 X70\n",
+                     U'.');
     ASSERT_EQ(p.Moves.size(), 7u);
     const TMoveSection expected[] = {TMoveSection::Waypoint, TMoveSection::Approach, TMoveSection::Roughing,
                                      TMoveSection::Roughing, TMoveSection::Roughing, TMoveSection::Finishing,
@@ -192,10 +227,10 @@ TEST(ToolpathReader, NotesAreCappedAndCounted)
 TEST(ToolpathReader, HostileTextReadsWithoutTrouble)
 {
     // Long runs of what could trip a reader: open comments, letters, signs, digits, separators.
-    const std::string runs[] = {std::string(200000, '('), std::string(200000, 'X'), std::string(200000, '-'),
-                                "X" + std::string(200000, '9'), "X" + std::string(200000, '.'),
-                                "X1" + std::string(200000, 'E'), std::string(200000, '\0'),
-                                std::string(200000, '\xff')};
+    const std::string runs[] = {std::string(200000, '('),       std::string(200000, 'X'),
+                                std::string(200000, '-'),       "X" + std::string(200000, '9'),
+                                "X" + std::string(200000, '.'), "X1" + std::string(200000, 'E'),
+                                std::string(200000, '\0'),      std::string(200000, '\xff')};
     for (const auto& r : runs) {
         const TToolpath p = ReadToolpath(r, U',');
         EXPECT_TRUE(p.Moves.empty());
@@ -205,7 +240,8 @@ TEST(ToolpathReader, HostileTextReadsWithoutTrouble)
 
 TEST(ToolpathReader, DescriptionsNameTheLine)
 {
-    EXPECT_EQ(DescribeNote(TNote{TNoteKind::RepeatedWord, 6, 'X'}), "line 7: X given twice in one block; the last one counts");
+    EXPECT_EQ(DescribeNote(TNote{TNoteKind::RepeatedWord, 6, 'X'}),
+              "line 7: X given twice in one block; the last one counts");
     EXPECT_EQ(DescribeNote(TNote{TNoteKind::MotionNotModelled, 0, 382}), "line 1: G38.2 motion is not drawn");
     EXPECT_EQ(DescribeFinding(TFinding{TFindingKind::RapidThroughMaterial, 3, 12, 130}),
               "N130 (line 13): rapid move through material");
@@ -218,8 +254,8 @@ TEST(ToolpathReader, XIsADiameterWhenTheProgramsFirstModeSaysSo)
     const std::pair<const char*, bool> cases[] = {
         {"G7 G0 X10 Z0\n", true},
         {"G8 G0 X10 Z0\n", false},
-        {"G0 X10 Z0\n", false},           // no mode: radius, as on a controller just switched on
-        {"G8\nG7 G0 X10 Z0\n", false},    // the first mode stated counts
+        {"G0 X10 Z0\n", false},         // no mode: radius, as on a controller just switched on
+        {"G8\nG7 G0 X10 Z0\n", false},  // the first mode stated counts
     };
     for (const auto& [program, diameter] : cases)
         EXPECT_EQ(ReadToolpath(program, U'.').Diameter, diameter) << program;
@@ -287,8 +323,8 @@ TEST(ToolpathReader, FindingRowsCountWhatDoesNotFit)
 // on its line; the reader's notes that they tell better are left out.
 TEST(ToolpathReader, FindingRowsHoldTheControllerFindings)
 {
-    TToolpath p = BuildToolpath("G7 G0 X60 Z1\nG0 X40 Z-10 (through the stock)\nS12,5 F0\nM8 (\n",
-                                test::WorkedExample(), U',');
+    TToolpath p =
+        BuildToolpath("G7 G0 X60 Z1\nG0 X40 Z-10 (through the stock)\nS12,5 F0\nM8 (\n", test::WorkedExample(), U',');
     std::vector<std::tuple<TListRowKind, std::int32_t, std::string>> rows;
     for (const TListRow& row : FindingRows(p, 10))
         rows.emplace_back(row.Kind, row.Line, row.Text);
@@ -353,11 +389,10 @@ TEST(ToolpathReader, RowsAndSummarySayWhatWasNotCheckedOrNotGenerated)
         texts.push_back(r.Text);
     }
     const std::vector<std::pair<int, std::int32_t>> expected = {
-        {static_cast<int>(TListRowKind::Finding), NoLine},   // 3 moves too large to check
-        {static_cast<int>(TListRowKind::Unsafe), 4},         // the rapid through material
-        {static_cast<int>(TListRowKind::Finding), 9},        // the stopped check
-        {static_cast<int>(TListRowKind::Heading), NoLine},
-        {static_cast<int>(TListRowKind::Note), 2},
+        {static_cast<int>(TListRowKind::Finding), NoLine},  // 3 moves too large to check
+        {static_cast<int>(TListRowKind::Unsafe), 4},        // the rapid through material
+        {static_cast<int>(TListRowKind::Finding), 9},       // the stopped check
+        {static_cast<int>(TListRowKind::Heading), NoLine}, {static_cast<int>(TListRowKind::Note), 2},
     };
     EXPECT_EQ(seen, expected);
     ASSERT_FALSE(texts.empty());
@@ -378,5 +413,5 @@ TEST(ToolpathReader, RowsAndSummarySayWhatWasNotCheckedOrNotGenerated)
     EXPECT_EQ(FigureLines(p).back(), "Safety check: program incomplete");
 }
 
-} // namespace
-} // namespace cylgen
+}  // namespace
+}  // namespace cylgen

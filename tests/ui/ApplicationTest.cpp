@@ -168,7 +168,8 @@ TEST_F(ErrorBoxTest, TheRealBoxesHaveTheirIconAndOnePlainOkButton)
 // its control characters are shown, not obeyed; a pipe or a file gets them as they are.
 TEST(StandardErrorLine, ControlCharactersReachATerminalInCaretNotationAndAPipeAsTheyAre)
 {
-    const std::string text = "Unable to write to /tmp/\x1b]0;owned\x07\x1b[2J\xc2\x9b" "6n.ini";
+    const std::string text = "Unable to write to /tmp/\x1b]0;owned\x07\x1b[2J\xc2\x9b"
+                             "6n.ini";
     const auto written = [&](int fd) {
         std::fflush(stderr);
         const int saved = ::dup(STDERR_FILENO);
@@ -198,5 +199,5 @@ TEST(StandardErrorLine, ControlCharactersReachATerminalInCaretNotationAndAPipeAs
     EXPECT_EQ(piped, "cylgen: " + text + "\n");
 }
 
-} // namespace
-} // namespace cylgen::test
+}  // namespace
+}  // namespace cylgen::test

@@ -1,10 +1,10 @@
 // View › Controller: the program box, the preview and the saved choice follow the controller chosen.
-#include "ui/ControllerMenu.h"
-#include "tests/ui/FormFixture.h"
+#include "settings/Settings.h"
 #include "tests/common/ListSink.h"
+#include "tests/ui/FormFixture.h"
+#include "ui/ControllerMenu.h"
 #include "ui/PreviewMenu.h"
 #include "ui/PreviewWindow.h"
-#include "settings/Settings.h"
 
 #include <QAction>
 #include <QMenu>
@@ -73,8 +73,8 @@ TEST_F(ControllerMenuTest, TheChoiceSwitchesTheProgramAndThePreviewAtOnceAndIsKe
     // Kept in a section of its own; the inputs' section does not change.
     const std::string ini = ReadFileBytes(IniPath());
     EXPECT_NE(ini.find("[Controller]\r\nName=fanuc\r\n"), std::string::npos) << ini;
-    EXPECT_EQ(ReadSectionText(ini, SettingsSection), ReadSectionText("[Quorvel]\r\n" + WorkedExampleIni(),
-                                                                     SettingsSection));
+    EXPECT_EQ(ReadSectionText(ini, SettingsSection),
+              ReadSectionText("[Quorvel]\r\n" + WorkedExampleIni(), SettingsSection));
 
     Item("linuxcnc")->trigger();
     EXPECT_EQ(MemoText(), Program(TController::LinuxCnc));
@@ -126,5 +126,5 @@ TEST_F(ControllerMenuTest, ANewUsersFirstChoicesAreKeptBeforeAnySettingsFolderEx
     EXPECT_EQ(Checked(), "fanuc ");
 }
 
-} // namespace
-} // namespace cylgen::test
+}  // namespace
+}  // namespace cylgen::test

@@ -1,12 +1,12 @@
 // A window made on fixture settings in a fresh folder, with every modal box replaced by a recorder.
 #pragma once
 
-#include "ui/Application.h"
-#include "ui/CylinderForm.h"
-#include "tests/common/FormControls.h"
 #include "generator/GCode.h"
 #include "generator/TextLines.h"
+#include "tests/common/FormControls.h"
 #include "tests/common/WorkedExample.h"
+#include "ui/Application.h"
+#include "ui/CylinderForm.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,10 +64,7 @@ protected:
     }
 
     QString IniPath() const { return dir.filePath(QStringLiteral("Data.ini")); }
-    void WriteIni(const std::string& sectionBody)
-    {
-        WriteFileBytes(IniPath(), "[Quorvel]\r\n" + sectionBody);
-    }
+    void WriteIni(const std::string& sectionBody) { WriteFileBytes(IniPath(), "[Quorvel]\r\n" + sectionBody); }
 
     // Hooks that open nothing modal; tests may change them before Open().
     TFormHooks Hooks()
@@ -101,4 +98,4 @@ protected:
     ErrorBoxPresenter previous;
 };
 
-} // namespace cylgen::test
+}  // namespace cylgen::test

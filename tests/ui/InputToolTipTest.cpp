@@ -90,8 +90,8 @@ TEST_F(InputToolTipTest, TheToolTipsFollowTheUnitsTheFeedModeAndTheDiameterOrRad
         const QString x = c.mode == 0 ? QStringLiteral("diameter") : QStringLiteral("radius");
         for (QLineEdit* length : {ui.WaypointX, ui.WaypointZ, ui.StartpointX, ui.StartpointZ, ui.EndpointX,
                                   ui.EndpointZ, ui.ClearanceX, ui.ClearanceZ, ui.RoughingDOC, ui.FinishDOC})
-            EXPECT_TRUE(length->toolTip().contains(unit)) << length->objectName().toStdString() << ": "
-                                                          << length->toolTip().toStdString();
+            EXPECT_TRUE(length->toolTip().contains(unit))
+                << length->objectName().toStdString() << ": " << length->toolTip().toStdString();
         for (QLineEdit* across : {ui.WaypointX, ui.StartpointX, ui.EndpointX})
             EXPECT_TRUE(across->toolTip().contains(x)) << across->toolTip().toStdString();
     }
@@ -102,11 +102,11 @@ TEST_F(InputToolTipTest, EveryInputHasOneAndTheCaptionsKeepNone)
 {
     TCylinderForm& f = Open();
     TFormControls& ui = Controls(f);
-    const std::vector<QWidget*> inputs{ui.NumberLines,  ui.LineNumberIncrement, ui.Units,     ui.MeasurementMode,
-                                       ui.FeedRateMode, ui.Waypoint,            ui.WaypointX, ui.WaypointZ,
-                                       ui.StartpointX,  ui.StartpointZ,         ui.EndpointX, ui.EndpointZ,
-                                       ui.ClearanceX,   ui.ClearanceZ,          ui.Feedrate,  ui.RoughingDOC,
-                                       ui.FinishDOC,    ui.Header,              ui.Footer};
+    const std::vector<QWidget*> inputs{
+        ui.NumberLines, ui.LineNumberIncrement, ui.Units,      ui.MeasurementMode, ui.FeedRateMode,
+        ui.Waypoint,    ui.WaypointX,           ui.WaypointZ,  ui.StartpointX,     ui.StartpointZ,
+        ui.EndpointX,   ui.EndpointZ,           ui.ClearanceX, ui.ClearanceZ,      ui.Feedrate,
+        ui.RoughingDOC, ui.FinishDOC,           ui.Header,     ui.Footer};
     for (QWidget* input : inputs)
         EXPECT_FALSE(input->toolTip().isEmpty()) << input->metaObject()->className();
     // The captions and the output box say what they said before: nothing more.
@@ -129,5 +129,5 @@ TEST_F(InputToolTipTest, ChoicesReadFromTheSettingsFileAreInTheToolTipsAtStart)
                              "the radius)"));
 }
 
-} // namespace
-} // namespace cylgen::test
+}  // namespace
+}  // namespace cylgen::test

@@ -2,15 +2,15 @@
 #include "tests/ui/FormFixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QRadioButton>
-#include <QApplication>
-#include <QImage>
 #include <QScreen>
 #include <QTest>
 #include <QTextDocument>
@@ -213,11 +213,26 @@ TEST_F(LayoutTest, FocusStartsInOutputBoxAndTabWalksEveryInputBackToIt)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
     EXPECT_EQ(QApplication::focusWidget(), ui.Memo1);
 
-    const std::vector<QWidget*> order{
-        ui.NumberLines, ui.Units->Button(0), ui.MeasurementMode->Button(0), ui.Waypoint, ui.WaypointX, ui.WaypointZ,
-        ui.StartpointX, ui.StartpointZ, ui.EndpointX, ui.EndpointZ, ui.FeedRateMode->Button(0),
-        ui.LineNumberIncrement, ui.Feedrate, ui.ClearanceX, ui.ClearanceZ, ui.RoughingDOC, ui.FinishDOC,
-        ui.Header, ui.Footer, ui.Memo1};
+    const std::vector<QWidget*> order{ui.NumberLines,
+                                      ui.Units->Button(0),
+                                      ui.MeasurementMode->Button(0),
+                                      ui.Waypoint,
+                                      ui.WaypointX,
+                                      ui.WaypointZ,
+                                      ui.StartpointX,
+                                      ui.StartpointZ,
+                                      ui.EndpointX,
+                                      ui.EndpointZ,
+                                      ui.FeedRateMode->Button(0),
+                                      ui.LineNumberIncrement,
+                                      ui.Feedrate,
+                                      ui.ClearanceX,
+                                      ui.ClearanceZ,
+                                      ui.RoughingDOC,
+                                      ui.FinishDOC,
+                                      ui.Header,
+                                      ui.Footer,
+                                      ui.Memo1};
     const std::string program = MemoText();
     for (QWidget* expected : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -258,8 +273,12 @@ TEST_F(LayoutTest, MenuTreeHasItsItemsPicturesAndNoShortcuts)
         const char* caption;
         bool picture;
     };
-    const Item items[] = {{ui.SaveAs1, "Save As", true}, {ui.Exit1, "Exit", true}, {ui.Copy1, "Copy", true},
-                          {ui.Paste1, "Paste", true},   {ui.SelectAll1, "Select All", false}, {ui.Help2, "Help", true}};
+    const Item items[] = {{ui.SaveAs1, "Save As", true},
+                          {ui.Exit1, "Exit", true},
+                          {ui.Copy1, "Copy", true},
+                          {ui.Paste1, "Paste", true},
+                          {ui.SelectAll1, "Select All", false},
+                          {ui.Help2, "Help", true}};
     for (const Item& i : items) {
         EXPECT_EQ(i.action->text(), QString::fromLatin1(i.caption));
         EXPECT_TRUE(i.action->shortcut().isEmpty()) << i.caption;
@@ -298,7 +317,8 @@ bool Drawn(const QImage& image, QPoint at, QColor background)
 {
     const QColor c = image.pixelColor(at);
     return std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
-               std::abs(c.blue() - background.blue()) > 24;
+               std::abs(c.blue() - background.blue()) >
+           24;
 }
 
 TEST_F(LayoutTest, OptionGroupCaptionsStandOnTheFramesTopLine)
@@ -308,9 +328,8 @@ TEST_F(LayoutTest, OptionGroupCaptionsStandOnTheFramesTopLine)
     const QImage client = f.centralWidget()->grab().toImage();
     ASSERT_EQ(client.size(), QSize(659, 682));
     const QColor background = f.centralWidget()->palette().color(QPalette::Window);
-    const std::pair<TRadioGroup*, QRect> groups[] = {{ui.Units, {48, 96, 185, 65}},
-                                                    {ui.MeasurementMode, {48, 177, 185, 65}},
-                                                    {ui.FeedRateMode, {48, 248, 185, 65}}};
+    const std::pair<TRadioGroup*, QRect> groups[] = {
+        {ui.Units, {48, 96, 185, 65}}, {ui.MeasurementMode, {48, 177, 185, 65}}, {ui.FeedRateMode, {48, 248, 185, 65}}};
     for (const auto& [group, box] : groups) {
         ASSERT_EQ(group->geometry(), box);
         // The top line runs through the caption's middle, within the first few pixels of the rectangle.
@@ -393,5 +412,5 @@ TEST_F(LayoutTest, CentringKeepsTheTitleBarOnTheScreen)
     }
 }
 
-} // namespace
-} // namespace cylgen::test
+}  // namespace
+}  // namespace cylgen::test

@@ -67,10 +67,9 @@ TEST_F(LifecycleTest, MissingSettingsFileGivesTheFallbacksAndTheirProgram)
 
 TEST_F(LifecycleTest, StoredInputsReachTheControlsAndTheProgram)
 {
-    WriteIni(WorkedExampleIni() +
-             "Units=-3\r\nMeasurementMode=1\r\nWaypoint=1\r\nWaypointX=60\r\nWaypointZ=20\r\n"
-             "NumberofHeaderLines=3\r\nHeaderLine0=g54\r\nHeaderLine1=\r\nHeaderLine2=\r\n"
-             "NumberofFooterLines=1\r\nFooterLine0=m30\r\n");
+    WriteIni(WorkedExampleIni() + "Units=-3\r\nMeasurementMode=1\r\nWaypoint=1\r\nWaypointX=60\r\nWaypointZ=20\r\n"
+                                  "NumberofHeaderLines=3\r\nHeaderLine0=g54\r\nHeaderLine1=\r\nHeaderLine2=\r\n"
+                                  "NumberofFooterLines=1\r\nFooterLine0=m30\r\n");
     TCylinderForm& f = Open();
     TFormControls& ui = Controls(f);
     EXPECT_EQ(ui.StartpointX->text(), QStringLiteral("50"));
@@ -158,23 +157,36 @@ TEST_F(LifecycleTest, EachTriggerRegeneratesAsOftenAsItsInputChanges)
     };
     const Case cases[] = {
         {"typing three digits", [](TFormControls& ui) { QTest::keyClicks(ui.StartpointX, "123"); }, 3},
-        {"backspace", [](TFormControls& ui) { ui.EndpointZ->end(false); QTest::keyClick(ui.EndpointZ, Qt::Key_Backspace); }, 1},
-        {"caret keys", [](TFormControls& ui) { QTest::keyClick(ui.StartpointX, Qt::Key_Home); QTest::keyClick(ui.StartpointX, Qt::Key_Right); }, 0},
+        {"backspace",
+         [](TFormControls& ui) {
+             ui.EndpointZ->end(false);
+             QTest::keyClick(ui.EndpointZ, Qt::Key_Backspace);
+         },
+         1},
+        {"caret keys",
+         [](TFormControls& ui) {
+             QTest::keyClick(ui.StartpointX, Qt::Key_Home);
+             QTest::keyClick(ui.StartpointX, Qt::Key_Right);
+         },
+         0},
         {"same text by code", [](TFormControls& ui) { ui.FinishDOC->setText(ui.FinishDOC->text()); }, 0},
         {"other text by code", [](TFormControls& ui) { ui.FinishDOC->setText(QStringLiteral("0.1")); }, 1},
         {"disabled way point box by code", [](TFormControls& ui) { ui.WaypointX->setText(QStringLiteral("7")); }, 1},
         {"increment", [](TFormControls& ui) { ui.LineNumberIncrement->setText(QStringLiteral("5")); }, 1},
         {"numbering check box", [](TFormControls& ui) { QTest::mouseClick(ui.NumberLines, Qt::LeftButton); }, 1},
         {"way-point check box by keyboard", [](TFormControls& ui) { QTest::keyClick(ui.Waypoint, Qt::Key_Space); }, 1},
-        {"chosen item clicked again", [](TFormControls& ui) { QTest::mouseClick(ui.Units->Button(0), Qt::LeftButton); }, 0},
+        {"chosen item clicked again", [](TFormControls& ui) { QTest::mouseClick(ui.Units->Button(0), Qt::LeftButton); },
+         0},
         {"other item clicked", [](TFormControls& ui) { QTest::mouseClick(ui.Units->Button(1), Qt::LeftButton); }, 1},
-        {"other item by arrow key", [](TFormControls& ui) {
+        {"other item by arrow key",
+         [](TFormControls& ui) {
              QWidget* window = ui.FeedRateMode->window();
              window->activateWindow();
              ASSERT_TRUE(QTest::qWaitForWindowActive(window));
              ui.FeedRateMode->Button(0)->setFocus();
              QTest::keyClick(ui.FeedRateMode->Button(0), Qt::Key_Down);
-         }, 1},
+         },
+         1},
         {"measurement mode", [](TFormControls& ui) { ui.MeasurementMode->SetItemIndex(1); }, 1},
         {"no item chosen", [](TFormControls& ui) { ui.MeasurementMode->SetItemIndex(-1); }, 0},
         {"header typed", [](TFormControls& ui) { QTest::keyClicks(ui.Header, "g5"); }, 2},
@@ -374,8 +386,8 @@ TEST(DecimalSeparator, IsTheLocaleSymbolWhenItIsOneCharacter)
     const std::pair<QString, DecimalSeparator> cases[] = {
         {QStringLiteral("."), U'.'},
         {QStringLiteral(","), U','},
-        {QString(QChar(0x066B)), U'\u066B'},               // Arabic decimal separator
-        {QString::fromUcs4(U"\U0001D7CE", 1), U'\U0001D7CE'}, // one character in two UTF-16 units
+        {QString(QChar(0x066B)), U'\u066B'},                   // Arabic decimal separator
+        {QString::fromUcs4(U"\U0001D7CE", 1), U'\U0001D7CE'},  // one character in two UTF-16 units
         {QStringLiteral(",,"), U'.'},
         {QString(), U'.'},
     };
@@ -425,8 +437,10 @@ TEST_F(LifecycleTest, OpeningAndClosingLeavesAFileTheUserDidNotChangeAsItWas)
     const std::string ls = "\xE2\x80\xA8", ps = "\xE2\x80\xA9";
     TGCodeInputs stored;
     stored.StartpointX = "50";
-    const std::string lines = "NumberofHeaderLines=3\r\nHeaderLine0=g54\r\nHeaderLine1=a" + ls + "b\r\nHeaderLine2=m3\r\n"
-                              "NumberofFooterLines=1\r\nFooterLine0=m30" + ps + "\r\n";
+    const std::string lines = "NumberofHeaderLines=3\r\nHeaderLine0=g54\r\nHeaderLine1=a" + ls +
+                              "b\r\nHeaderLine2=m3\r\n"
+                              "NumberofFooterLines=1\r\nFooterLine0=m30" +
+                              ps + "\r\n";
     std::string bytes = RewriteSettingsText("[Other]\r\nk=v\r\n", stored);
     bytes.replace(bytes.find("NumberofHeaderLines=0"), std::string::npos, lines);
     WriteFileBytes(IniPath(), bytes);
@@ -458,7 +472,8 @@ TEST_F(LifecycleTest, FailedSaveOfTheSettingsShowsTheErrorBox)
     Open();
     form.reset();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_TRUE(boxes[0].Text.startsWith(QStringLiteral("Unable to write to ") + IniPath())) << boxes[0].Text.toStdString();
+    EXPECT_TRUE(boxes[0].Text.startsWith(QStringLiteral("Unable to write to ") + IniPath()))
+        << boxes[0].Text.toStdString();
     EXPECT_TRUE(boxes[0].Text.endsWith(QLatin1Char('.')));
 }
 
@@ -466,7 +481,8 @@ TEST_F(LifecycleTest, FailedSaveOfTheSettingsShowsTheErrorBox)
 std::string StandardErrorOf(const std::function<void()>& action)
 {
     std::fflush(stderr);
-    const QString file = QDir::temp().filePath(QStringLiteral("cylgen-stderr-%1").arg(QCoreApplication::applicationPid()));
+    const QString file =
+        QDir::temp().filePath(QStringLiteral("cylgen-stderr-%1").arg(QCoreApplication::applicationPid()));
     const int saved = ::dup(2);
     const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ::dup2(fd, 2);
@@ -490,8 +506,8 @@ TEST_F(LifecycleTest, TheFirstSaveMakesTheSettingsFolderForTheUserAlone)
     EXPECT_TRUE(boxes.empty()) << boxes[0].Text.toStdString();
     EXPECT_EQ(LoadSettings(path.toStdString()).StartpointX, "42");
     for (const QString& made : {dir.filePath(QStringLiteral("config")), dir.filePath(QStringLiteral("config/cylgen"))})
-        EXPECT_EQ(QFile::permissions(made), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                               QFile::ReadUser | QFile::WriteUser | QFile::ExeUser)
+        EXPECT_EQ(QFile::permissions(made), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
+                                                QFile::WriteUser | QFile::ExeUser)
             << made.toStdString();
 }
 
@@ -520,8 +536,8 @@ TEST_F(LifecycleTest, AFailedSaveKeepsTheBoxTextAndWritesTheSystemsReasonToStand
     }
 }
 
-} // namespace
-} // namespace cylgen::test
+}  // namespace
+}  // namespace cylgen::test
 
 namespace cylgen::test {
 namespace {
@@ -556,11 +572,12 @@ TEST_F(LifecycleTest, ValuesTheReadingCutsAreToldOnStandardError)
     ::close(saved);
     const std::string err = ReadFileBytes(errPath);
     EXPECT_NE(err.find("cylgen: warning: HeaderLine0 holds 5000 characters; only its first 4096 are read\n"),
-              std::string::npos) << err;
+              std::string::npos)
+        << err;
     EXPECT_EQ(err.find("FooterLine0"), std::string::npos) << err;  // a line the box holds whole
     EXPECT_EQ(ReadBoxLines(ui.Header), (std::vector<std::string>{std::string(4096, 'h')}));
     EXPECT_TRUE(boxes.empty());
 }
 
-} // namespace
-} // namespace cylgen::test
+}  // namespace
+}  // namespace cylgen::test

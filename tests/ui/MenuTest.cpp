@@ -5,7 +5,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
-#include <QTimer>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
@@ -14,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextCursor>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
@@ -34,7 +34,8 @@ protected:
     {
         TFormHooks hooks = Hooks();
         hooks.ExecuteSaveDialog = [this](TSaveDialog& dialog, QWidget* owner) {
-            shown.push_back({dialog.Title, dialog.FileName, dialog.FilterIndex, dialog.DefaultExt, dialog.FileTypes(), owner});
+            shown.push_back(
+                {dialog.Title, dialog.FileName, dialog.FilterIndex, dialog.DefaultExt, dialog.FileTypes(), owner});
             if (chosenPath.isEmpty())
                 return false;
             dialog.FileName = chosenPath;
@@ -147,9 +148,11 @@ TEST_F(MenuTest, SavedFileHoldsTheBoxAsItIsNow)
     EXPECT_EQ(ReadFileBytes(path), "");
 
     // Characters beyond ASCII, no-break spaces among them, are written as UTF-8 without byte-order mark.
-    ui.Memo1->setPlainText(QString::fromUtf8("(Ma\xc3\x9f\xc2\xa0" "1)\n\n"));
+    ui.Memo1->setPlainText(QString::fromUtf8("(Ma\xc3\x9f\xc2\xa0"
+                                             "1)\n\n"));
     SaveAs(path);
-    EXPECT_EQ(ReadFileBytes(path), "(Ma\xc3\x9f\xc2\xa0" "1)\r\n\r\n");
+    EXPECT_EQ(ReadFileBytes(path), "(Ma\xc3\x9f\xc2\xa0"
+                                   "1)\r\n\r\n");
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -164,8 +167,10 @@ TEST_F(MenuTest, FailedSaveAsShowsTheErrorAndLeavesNoFile)
     const QString folder = dir.filePath(QStringLiteral("taken.nc"));
     const Case cases[] = {
         // The system's own description (English in the C locale: "No such file or directory", "Is a directory").
-        {missing, QStringLiteral("Cannot create file \"%1\". %2.").arg(missing, QString::fromLocal8Bit(std::strerror(ENOENT)))},
-        {folder, QStringLiteral("Cannot create file \"%1\". %2.").arg(folder, QString::fromLocal8Bit(std::strerror(EISDIR)))},
+        {missing,
+         QStringLiteral("Cannot create file \"%1\". %2.").arg(missing, QString::fromLocal8Bit(std::strerror(ENOENT)))},
+        {folder,
+         QStringLiteral("Cannot create file \"%1\". %2.").arg(folder, QString::fromLocal8Bit(std::strerror(EISDIR)))},
         {QStringLiteral("/dev/full"), QStringLiteral("Stream write error.")},
     };
     Open(SavingHooks());
@@ -288,8 +293,8 @@ TEST_F(MenuTest, HelpShowsItsBoxAndExitClosesTheWindow)
     EXPECT_FALSE(f.isVisible());
 }
 
-} // namespace
-} // namespace cylgen::test
+}  // namespace
+}  // namespace cylgen::test
 
 namespace cylgen::test {
 namespace {
@@ -335,5 +340,5 @@ TEST(SaveDialog, RealDialogShowsTheTitleAndBothFileTypesAndAsksNothingOnReplace)
     EXPECT_EQ(dialog.FilterIndex, 2);
 }
 
-} // namespace
-} // namespace cylgen::test
+}  // namespace
+}  // namespace cylgen::test

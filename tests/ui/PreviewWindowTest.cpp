@@ -1,16 +1,17 @@
 // The toolpath preview beside the window: its menu item, drawing, following the program, view controls and
 // "Save Picture".
+#include "settings/Settings.h"
 #include "tests/ui/FormFixture.h"
 #include "ui/PreviewMenu.h"
 #include "ui/PreviewPlacement.h"
 #include "ui/PreviewWindow.h"
 #include "ui/ProgramSession.h"
-#include "settings/Settings.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -19,9 +20,8 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
-#include <QTextBlock>
-#include <QLineEdit>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QWheelEvent>
 
@@ -283,10 +283,8 @@ TEST_F(PreviewTest, SavePictureWritesPngOrSvgByTheNameOrElseByTheChosenType)
     OpenWithMenu();
     TPreviewWindow& preview = OpenPreview();
     const PictureCase cases[] = {
-        {"a.png", "SVG Drawing (*.svg)", "a.png", "\x89PNG"},
-        {"b.SVG", "PNG Image (*.png)", "b.SVG", "<?xml"},
-        {"c", "SVG Drawing (*.svg)", "c.svg", "<?xml"},
-        {"d", "PNG Image (*.png)", "d.png", "\x89PNG"},
+        {"a.png", "SVG Drawing (*.svg)", "a.png", "\x89PNG"},   {"b.SVG", "PNG Image (*.png)", "b.SVG", "<?xml"},
+        {"c", "SVG Drawing (*.svg)", "c.svg", "<?xml"},         {"d", "PNG Image (*.png)", "d.png", "\x89PNG"},
         {"e.txt", "PNG Image (*.png)", "e.txt.png", "\x89PNG"},
     };
     for (const PictureCase& c : cases) {
@@ -446,15 +444,17 @@ TEST_F(PreviewTest, TheFittedViewOfAOneMillimetreCutFillsMostOfTheHeight)
     const double depth = l.WorldToDevice.map(QPointF(-15, 24)).y() - l.WorldToDevice.map(QPointF(-15, 25)).y();
     EXPECT_GT(depth, 0.5 * preview.Canvas->height());
     // With the clearance above it (0.5 mm of radius), it fills the plot but for the margins.
-    const double withClearance = l.WorldToDevice.map(QPointF(-15, 24)).y() - l.WorldToDevice.map(QPointF(-15, 25.5)).y();
+    const double withClearance =
+        l.WorldToDevice.map(QPointF(-15, 24)).y() - l.WorldToDevice.map(QPointF(-15, 25.5)).y();
     EXPECT_GT(withClearance, 0.9 * l.Plot.height());
 
     // The pointer's coordinates are read out in the program's units, X as a diameter as the program gives it.
     const QPoint at = l.WorldToDevice.map(QPointF(-15, 24.5)).toPoint();
     QTest::mouseMove(preview.Canvas, at);
     const QPointF world = l.WorldToDevice.inverted().map(QPointF(at));
-    EXPECT_EQ(preview.Pointer->text(), QStringLiteral("Z %1   X %2")
-                                           .arg(QString::number(world.x(), 'f', 4), QString::number(2 * world.y(), 'f', 4)));
+    EXPECT_EQ(
+        preview.Pointer->text(),
+        QStringLiteral("Z %1   X %2").arg(QString::number(world.x(), 'f', 4), QString::number(2 * world.y(), 'f', 4)));
     EXPECT_NEAR(2 * world.y(), 49.0, 0.05) << "a diameter, the radius 24.5 doubled";
 }
 
@@ -579,8 +579,8 @@ TEST_F(PreviewTest, RemembersWhereTheUserPutItInASectionOfItsOwn)
     EXPECT_TRUE(boxes.empty());
 }
 
-} // namespace
-} // namespace cylgen::test
+}  // namespace
+}  // namespace cylgen::test
 
 namespace cylgen::test {
 namespace {
@@ -603,16 +603,18 @@ TEST_F(PreviewTest, AMinusSignOutsideAsciiIsAMinusOtherDroppedCharactersAndWrapp
             EXPECT_FALSE(row.contains(QStringLiteral("EndpointZ"))) << row.toStdString();
     }
     // An en dash is dropped, as it always was, and now listed.
-    ui.EndpointZ->setText(QString::fromUtf8("\xE2\x80\x93" "30"));
+    ui.EndpointZ->setText(QString::fromUtf8("\xE2\x80\x93"
+                                            "30"));
     EXPECT_NE(MemoText().find("(Cutting towards tailstock)"), std::string::npos);
-    EXPECT_TRUE(listed(QString::fromUtf8("EndpointZ \"\xE2\x80\x93" "30\" is read as 30")));
+    EXPECT_TRUE(listed(QString::fromUtf8("EndpointZ \"\xE2\x80\x93"
+                                         "30\" is read as 30")));
     ui.LineNumberIncrement->setText(QStringLiteral("1000000000"));
     EXPECT_TRUE(listed(QStringLiteral("LineNumberIncrement \"1000000000\" takes the block numbers past 2147483647; "
                                       "they wrap around from line 3 on (N-1294967296)")));
 }
 
-} // namespace
-} // namespace cylgen::test
+}  // namespace
+}  // namespace cylgen::test
 
 namespace cylgen::test {
 namespace {
@@ -681,8 +683,8 @@ void ExpectEveryRowWhole(const TPreviewWindow& preview, const char* where)
         const QRect row = list->visualItemRect(item);
         EXPECT_LE(row.right(), list->viewport()->rect().right()) << where << ", row " << i;
         const QFontMetrics metrics(item->font());
-        const QRect text = metrics.boundingRect(QRect(0, 0, row.width() - 2 * margin, 100000),
-                                                Qt::TextWordWrap, item->text());
+        const QRect text =
+            metrics.boundingRect(QRect(0, 0, row.width() - 2 * margin, 100000), Qt::TextWordWrap, item->text());
         EXPECT_LE(text.width(), row.width() - 2 * margin) << where << ", row " << i;
         EXPECT_GE(row.height(), text.height()) << where << ", row " << i << ": " << item->text().toStdString();
     }
@@ -750,5 +752,5 @@ TEST_F(PreviewTest, ActivatingAFindingSelectsItsLine)
     EXPECT_TRUE(boxes.empty());
 }
 
-} // namespace
-} // namespace cylgen::test
+}  // namespace
+}  // namespace cylgen::test

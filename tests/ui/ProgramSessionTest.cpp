@@ -32,7 +32,10 @@ std::vector<Announced>& Follow(TProgramSession& session, std::vector<Announced>&
 TEST(ProgramSession, AnnouncesARegenerationWithItsTextInputsAndSeparator)
 {
     int reads = 0;
-    TProgramSession session([&reads] { ++reads; return std::string("box\n"); });
+    TProgramSession session([&reads] {
+        ++reads;
+        return std::string("box\n");
+    });
     std::vector<Announced> seen;
     Follow(session, seen);
     session.SetSeparator(U',');
@@ -51,7 +54,10 @@ TEST(ProgramSession, AnnouncesARegenerationWithItsTextInputsAndSeparator)
 TEST(ProgramSession, AnEditByHandIsAnnouncedWithTheBoxTextAndTheLastInputs)
 {
     int reads = 0;
-    TProgramSession session([&reads] { ++reads; return std::string("edited\n"); });
+    TProgramSession session([&reads] {
+        ++reads;
+        return std::string("edited\n");
+    });
     TGCodeInputs inputs;
     inputs.StartpointX = "50";
     session.Generated("N10\n", inputs);
@@ -128,5 +134,5 @@ TEST_F(ProgramSessionFormTest, HoldsWhatTheWindowShows)
     boxes.clear();
 }
 
-} // namespace
-} // namespace cylgen::test
+}  // namespace
+}  // namespace cylgen::test

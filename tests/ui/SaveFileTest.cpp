@@ -11,7 +11,6 @@
 
 #include <string>
 
-
 namespace cylgen::test {
 namespace {
 
@@ -82,5 +81,5 @@ TEST(WriteFileAtomically, FolderInPlaceOfTheFileIsNotTouched)
     EXPECT_EQ(Entries(dir), QStringList{QStringLiteral("p.nc")});
 }
 
-} // namespace
-} // namespace cylgen::test
+}  // namespace
+}  // namespace cylgen::test

@@ -107,7 +107,10 @@ pid_t StartAsNobody(const std::string& exe, const std::string& home, const std::
 }
 
 // Waits up to `seconds` for the child to end; -1 (after killing it) when it does not.
-int WaitFor(pid_t child, int seconds) { return cylgen::test::WaitForChild(child, seconds); }
+int WaitFor(pid_t child, int seconds)
+{
+    return cylgen::test::WaitForChild(child, seconds);
+}
 
 bool WaitUntilCaught(pid_t child, int signal)
 {
@@ -171,4 +174,4 @@ TEST(Shutdown, ASignalIgnoredAtTheStartStaysIgnored)
     EXPECT_EQ(ReadBytes(dir / "home/.config/cylgen/Data.ini"), cylgen::RewriteSettingsText("", {}));
 }
 
-} // namespace
+}  // namespace

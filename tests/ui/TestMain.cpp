@@ -19,7 +19,7 @@ void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& mes
         std::abort();
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

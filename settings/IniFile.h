@@ -1,12 +1,12 @@
-// The INI mechanics beneath the settings file, shared by its parts: the file's text decoded, its sections found,
-// values read by the reading rules, sections written and the file rewritten.
+// The INI mechanics beneath the settings file: the file read whole, its sections read and rewritten, the
+// failures of a save; and, for the settings' own parts (cylgen::ini), the text decoded, sections found, values
+// read by the reading rules and sections written.
 #pragma once
-
-#include "settings/Settings.h"
 
 #include "base/FileIO.h"
 #include "base/LineBreaks.h"
 #include "base/Utf8.h"
+#include "generator/Errors.h"
 #include "generator/NumberText.h"
 #include "generator/TextLines.h"
 
@@ -15,7 +15,51 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+namespace cylgen {
+
+// A save that could not write the file. what() is the error box's text, "Unable to write to <full path>"
+// (followed by ". <reason>" for a file that is no regular file or is over the read limit); Reason is the
+// operating system's description of the failure ("No space left on device", "Permission denied"), empty
+// when there is none, and Errno its code (0 then).
+class EIniFileException : public Exception {
+public:
+    explicit EIniFileException(const std::string& message, std::string reason = {}, int errnoValue = 0)
+        : Exception(message), Reason(std::move(reason)), Errno(errnoValue)
+    {
+    }
+    std::string Reason;
+    int Errno;
+    // The whole story for standard error or a log: what() followed by ". " and the reason, unless what()
+    // already ends with it.
+    std::string WithReason() const;
+};
+
+// The failure with its reason, for standard error, in the error box's form: "Unable to write to <full path>.
+// Permission denied." (the box's text alone when there is no reason).
+std::string SaveFailureText(const EIniFileException& e);
+
+// The whole settings file: a regular file of at most MaxReadBytes bytes, or the null device, which reads as
+// an empty file. Throws EFileError otherwise (ENotRegularFile, EFileTooLarge, or the system's reason).
+std::string ReadSettingsFile(const std::string& path);
+
+// A value is read up to this many characters; a header or footer line up to the characters its box holds
+// (MaxBoxLineChars), so that every line the window saves reads back whole.
+inline constexpr std::size_t MaxValueChars = 2047;
+
+// Another section of the same file, for settings of the program's own beyond the inputs: its keys and values
+// in file order (values read as the inputs' are; a later key replaces an earlier one of the same name, in
+// any letter case). Loading never fails: a missing or unreadable file has no keys. Saving rewrites only that
+// section, at the end of the file, everything else kept byte for byte, atomically, and fails as SaveSettings.
+using TSectionKeys = std::vector<std::pair<std::string, std::string>>;
+TSectionKeys ReadSectionText(std::string_view fileText, std::string_view section);
+std::string RewriteSectionText(std::string_view oldText, std::string_view section, const TSectionKeys& keys);
+TSectionKeys LoadSection(const std::string& path, std::string_view section);
+void SaveSection(const std::string& path, std::string_view section, const TSectionKeys& keys);
+
+}  // namespace cylgen
 
 namespace cylgen::ini {
 

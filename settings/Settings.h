@@ -5,6 +5,7 @@
 
 #include "generator/Errors.h"
 #include "generator/GCode.h"
+#include "settings/IniFile.h"
 
 #include <array>
 #include <cstddef>
@@ -16,27 +17,6 @@
 #include <vector>
 
 namespace cylgen {
-
-// A save that could not write the file. what() is the error box's text, "Unable to write to <full path>"
-// (followed by ". <reason>" for a file that is no regular file or is over the read limit); Reason is the
-// operating system's description of the failure ("No space left on device", "Permission denied"), empty
-// when there is none, and Errno its code (0 then).
-class EIniFileException : public Exception {
-public:
-    explicit EIniFileException(const std::string& message, std::string reason = {}, int errnoValue = 0)
-        : Exception(message), Reason(std::move(reason)), Errno(errnoValue)
-    {
-    }
-    std::string Reason;
-    int Errno;
-    // The whole story for standard error or a log: what() followed by ". " and the reason, unless what()
-    // already ends with it.
-    std::string WithReason() const;
-};
-
-// The failure with its reason, for standard error, in the error box's form: "Unable to write to <full path>.
-// Permission denied." (the box's text alone when there is no reason).
-std::string SaveFailureText(const EIniFileException& e);
 
 // Reads one environment variable (nullptr when unset), as getenv does.
 using EnvLookup = std::function<const char*(const char* name)>;
@@ -61,10 +41,6 @@ std::string SettingsFileForStart(const std::string& executablePath, const EnvLoo
 // the first save in the user's configuration folder finds its folder. Throws EIniFileException ("Unable to
 // write to <full path>" with the system's reason) when one cannot be made.
 void MakeSettingsFolder(const std::string& path);
-
-// The whole settings file: a regular file of at most MaxReadBytes bytes, or the null device, which reads as
-// an empty file. Throws EFileError otherwise (ENotRegularFile, EFileTooLarge, or the system's reason).
-std::string ReadSettingsFile(const std::string& path);
 
 // Reads every input by the file's reading rules, or its fallback. A file that cannot be read gives every
 // input its fallback (a pipe, terminal or device, or a file over the read limit, too: nothing waits); only a
@@ -99,9 +75,6 @@ inline constexpr std::array<std::string_view, InputRows.size()> SettingsKeyNames
         keys[i] = InputRows[i].Key;
     return keys;
 }();
-// A value is read up to this many characters; a header or footer line up to the characters its box holds
-// (MaxBoxLineChars), so that every line the window saves reads back whole.
-inline constexpr std::size_t MaxValueChars = 2047;
 // A line count read from the file is capped here, so that a hand-edited count cannot exhaust memory.
 inline constexpr std::int32_t MaxSettingsLines = 100000;
 
@@ -121,16 +94,6 @@ TGCodeInputs ReadSettingsText(std::string_view fileText, const std::vector<std::
 
 // The file's text after a save: `oldText` without any section of that name, and the new section appended.
 std::string RewriteSettingsText(std::string_view oldText, const TGCodeInputs& inputs);
-
-// Another section of the same file, for settings of the program's own beyond the inputs: its keys and values
-// in file order (values read as the inputs' are; a later key replaces an earlier one of the same name, in
-// any letter case). Loading never fails: a missing or unreadable file has no keys. Saving rewrites only that
-// section, at the end of the file, everything else kept byte for byte, atomically, and fails as SaveSettings.
-using TSectionKeys = std::vector<std::pair<std::string, std::string>>;
-TSectionKeys ReadSectionText(std::string_view fileText, std::string_view section);
-std::string RewriteSectionText(std::string_view oldText, std::string_view section, const TSectionKeys& keys);
-TSectionKeys LoadSection(const std::string& path, std::string_view section);
-void SaveSection(const std::string& path, std::string_view section, const TSectionKeys& keys);
 
 // The inputs as the window's boxes would hold them: an edit text up to its first CR or LF, the header and
 // footer lines split at every line break inside a line (LineBreaks::Text: CR LF, LF, CR, U+2028, U+2029)

@@ -363,7 +363,7 @@ TEST_F(PreviewTest, ClickingAFindingSelectsItsLineInTheProgram)
 // where its inputs stand and a way to select a line.
 TEST_F(PreviewTest, NeedsOnlyWhatItsOwnerGivesIt)
 {
-    const std::string program = ProgramText(WorkedExample()) + "G0 X40 Z-15\n";
+    std::string program = ProgramText(WorkedExample()) + "G0 X40 Z-15\n";
     TProgramSession session([&program] { return program; });
     QWidget main;
     main.setGeometry(40, 40, 400, 300);

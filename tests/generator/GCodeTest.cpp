@@ -79,7 +79,7 @@ TEST(GenerateGCode, WorkedExampleWithoutNumbering)
     EXPECT_EQ(Generate(in), expected);
 }
 
-TEST(GenerateGCode, ClearsFirstAndPutsTheCaretAtTheTopLast)
+TEST(GenerateGCode, ClearsFirstAndSaysFinishedLast)
 {
     RecordingSink sink;
     sink.calls.push_back("stale");

@@ -2,6 +2,8 @@
 // locale, and false for every byte outside ASCII.
 #pragma once
 
+#include <string_view>
+
 namespace cylgen {
 
 constexpr bool IsDigit(char c)
@@ -30,6 +32,15 @@ constexpr bool IsBlank(char c)
 constexpr bool IsSpace(char c)
 {
     return IsBlank(c) || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+// The text without the blanks around it.
+constexpr std::string_view TrimBlanks(std::string_view s)
+{
+    while (!s.empty() && IsBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
 }
 
 constexpr char Upper(char c)

@@ -9,15 +9,6 @@ namespace cylgen {
 
 namespace ini {
 
-std::string_view TrimBlanks(std::string_view s)
-{
-    while (!s.empty() && IsBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
 std::string FoldCase(std::string_view s)
 {
     std::string out(s);

@@ -3,6 +3,7 @@
 // read by the reading rules and sections written.
 #pragma once
 
+#include "base/Chars.h"
 #include "base/FileIO.h"
 #include "base/LineBreaks.h"
 #include "base/Utf8.h"
@@ -65,9 +66,6 @@ namespace cylgen::ini {
 
 inline constexpr std::string_view Bom = "\xEF\xBB\xBF";
 inline constexpr std::string_view Crlf = "\r\n";
-
-// Without the blanks and tabs around it.
-std::string_view TrimBlanks(std::string_view s);
 
 // Keys and sections are named without regard to ASCII letter case: the name in lower case, and the test.
 std::string FoldCase(std::string_view s);

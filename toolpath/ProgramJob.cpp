@@ -14,19 +14,10 @@ namespace {
 constexpr std::string_view SetUpComment =
     "(Set Absolute Units, Set Units, Set Diameter/Radius Mode, Set Feedrate Mode)";
 
-std::string_view Trimmed(std::string_view s)
-{
-    while (!s.empty() && IsBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
 // The line without its block number ("N10 ", "N-1294967296 " where the numbers wrapped) and outer blanks.
 std::string_view WithoutBlockNumber(std::string_view line)
 {
-    line = Trimmed(line);
+    line = TrimBlanks(line);
     if (line.size() < 2 || (line[0] != 'N' && line[0] != 'n'))
         return line;
     std::size_t i = 1;
@@ -37,7 +28,7 @@ std::string_view WithoutBlockNumber(std::string_view line)
         ++i;
     if (i == digits)
         return line;
-    return Trimmed(line.substr(i));
+    return TrimBlanks(line.substr(i));
 }
 
 // A number of the comments: written with "." by the generator, with "," by one that writes the window's

@@ -37,7 +37,7 @@ while [ ${#pending[@]} -gt 0 ]; do
   done < <(imports "$file")
 done
 
-find "$out" -name '*.exe' -o -name '*.dll' | xargs x86_64-w64-mingw32-strip --strip-unneeded
+find "$out" \( -name '*.exe' -o -name '*.dll' \) -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
 sed -e "s/@VERSION@/$version/" "$here/tools/windows/README.txt" | sed 's/$/\r/' > "$out/README.txt"
 rm -f "$zip"
 (cd "$stage" && zip -q -9 -r -X "$(realpath -m "$OLDPWD/$zip")" "$name")

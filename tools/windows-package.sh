@@ -5,7 +5,7 @@
 #
 #   tools/windows-package.sh BUILD_FOLDER QT_FOLDER ZIP
 set -euo pipefail
-build=$1 qt=$2 zip=$3
+build=$1 qt=$2 zip=$(realpath -m "$3")
 here=$(cd "$(dirname "$0")/.." && pwd)
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 name=cylgen-windows-x64
@@ -40,5 +40,5 @@ done
 find "$out" \( -name '*.exe' -o -name '*.dll' \) -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
 sed -e "s/@VERSION@/$version/" "$here/tools/windows/README.txt" | sed 's/$/\r/' > "$out/README.txt"
 rm -f "$zip"
-(cd "$stage" && zip -q -9 -r -X "$(realpath -m "$OLDPWD/$zip")" "$name")
+(cd "$stage" && zip -q -9 -r -X "$zip" "$name")
 echo "$zip: $(du -k "$zip" | cut -f1) KiB, $(find "$out" -type f | wc -l) files: $(cd "$out" && find . -type f | sort | tr '\n' ' ')"

@@ -42,17 +42,18 @@ window=$(timeout 120 xdotool search --sync --onlyvisible --name "G Code Generato
 sleep 2
 read -r x y < <(xdotool getwindowgeometry --shell "$window" | sed -n 's/^[XY]=//p' | tr '\n' ' ')
 [ -n "$shots" ] && import -window root "$shots/windows-1-opened.png"
-import -window root -crop "400x300+$((x + 10))+$((y + 330))" "$work/before.png"
+# The program box: the lower part of the window.
+import -window root -crop "400x200+$((x + 10))+$((y + 475))" "$work/before.png"
 # The Start Point's X box: select what it holds and type over it.
 xdotool mousemove $((x + 450)) $((y + 138)) click --repeat 3 1 key ctrl+a type 61.5
 sleep 2
 [ -n "$shots" ] && import -window root "$shots/windows-2-typed.png"
-import -window root -crop "400x300+$((x + 10))+$((y + 330))" "$work/after.png"
+import -window root -crop "400x200+$((x + 10))+$((y + 475))" "$work/after.png"
 cmp -s "$work/before.png" "$work/after.png" && fail "the program box did not change when a Start Point was typed"
 # File > Exit.
-xdotool mousemove $((x + 18)) $((y + 8)) click 1
+xdotool mousemove $((x + 16)) $((y + 10)) click 1
 sleep 1
-xdotool key Up Return
+xdotool mousemove $((x + 43)) $((y + 63)) click 1
 for _ in $(seq 60); do
   xdotool search --onlyvisible --name "G Code Generator for Cylinders" >/dev/null 2>&1 || break
   sleep 1

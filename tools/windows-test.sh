@@ -47,6 +47,7 @@ if [ -n "$qt" ]; then
   cmake --build "$build" -j "$jobs" --target programs
   tools/windows-package.sh "$build" "$qt" "$build/cylgen-windows-x64.zip"
   wineserver -k 2>/dev/null || true
+  tools/install-deps.sh windows-window
   tools/windows-smoke.sh "$build/cylgen-windows-x64.zip" "$native/cylgen-cli"
 fi
 echo "test-windows: done in $(( $(date +%s) - started )) s"

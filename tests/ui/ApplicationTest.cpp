@@ -1,7 +1,9 @@
 // The error box's text and caption, and the guard that keeps exceptions out of Qt.
 #include "tests/ui/FormFixture.h"
 
+#ifndef _WIN32
 #include "tests/common/ChildOutput.h"
+#endif
 
 #include "generator/Errors.h"
 
@@ -14,8 +16,10 @@
 
 #include <stdexcept>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 namespace cylgen::test {
 namespace {
@@ -164,8 +168,10 @@ TEST_F(ErrorBoxTest, TheRealBoxesHaveTheirIconAndOnePlainOkButton)
     }
 }
 
+#ifndef _WIN32
 // A line on standard error quotes what the user or a file gave it (a path, a settings line): on a terminal
-// its control characters are shown, not obeyed; a pipe or a file gets them as they are.
+// its control characters are shown, not obeyed; a pipe or a file gets them as they are. (A terminal, with its
+// control sequences, is a POSIX one: the window program on Windows has no console.)
 TEST(StandardErrorLine, ControlCharactersReachATerminalInCaretNotationAndAPipeAsTheyAre)
 {
     const std::string text = "Unable to write to /tmp/\x1b]0;owned\x07\x1b[2J\xc2\x9b"
@@ -198,6 +204,7 @@ TEST(StandardErrorLine, ControlCharactersReachATerminalInCaretNotationAndAPipeAs
     ::close(ends[0]);
     EXPECT_EQ(piped, "cylgen: " + text + "\n");
 }
+#endif
 
 }  // namespace
 }  // namespace cylgen::test

@@ -1,7 +1,9 @@
 // The saved file's bytes and its all-or-nothing writing.
 #include "ui/SaveFile.h"
 
+#ifndef _WIN32
 #include "tests/common/FileSizeLimit.h"
+#endif
 
 #include <QDir>
 #include <QFile>
@@ -49,6 +51,8 @@ TEST(ProgramFileBytes, EndsEveryLineWithCrLf)
     EXPECT_EQ(ProgramFileBytes(longLine + "\n"), longLine + "\r\n");
 }
 
+#ifndef _WIN32
+// The file size limit is a POSIX resource limit; a write that fails on Windows is tested with the file code.
 TEST(WriteFileAtomically, WriteThatStopsShortLeavesTheOldFileAsItWas)
 {
     QTemporaryDir dir;
@@ -69,6 +73,7 @@ TEST(WriteFileAtomically, WriteThatStopsShortLeavesTheOldFileAsItWas)
     EXPECT_EQ(Read(path), "the old program\r\n");
     EXPECT_EQ(Entries(dir), QStringList{QStringLiteral("p.nc")});
 }
+#endif
 
 TEST(WriteFileAtomically, FolderInPlaceOfTheFileIsNotTouched)
 {

@@ -2,32 +2,86 @@
 
 #include <cstdint>
 
-#include <unicode/utf16.h>
-#include <unicode/utf8.h>
-
 namespace cylgen {
 
 namespace {
 
 constexpr std::string_view Replacement = "\xEF\xBF\xBD";  // U+FFFD
 
+bool IsContinuation(std::uint8_t b)
+{
+    return (b & 0xC0) == 0x80;
+}
+
+bool IsLeadSurrogate(char32_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+bool IsTrailSurrogate(char32_t c)
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
 }  // namespace
 
 long NextUtf8Character(std::string_view text, std::size_t& i)
 {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const std::size_t length = text.size();
-    UChar32 c;
-    U8_NEXT(bytes, i, length, c);
-    return c < 0 ? -1 : static_cast<long>(c);
+    const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(text[k]); };
+    const std::uint8_t lead = byte(i++);
+    if (lead < 0x80)
+        return lead;
+    // The lead byte gives the number of continuation bytes and the range the first of them must lie in: that
+    // range is what rules out overlong forms (E0, F0), surrogates (ED) and values above U+10FFFF (F4).
+    std::size_t more = 0;
+    std::uint8_t low = 0x80, high = 0xBF;
+    long c = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        more = 1;
+        c = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        more = 2;
+        c = lead & 0x0F;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        more = 3;
+        c = lead & 0x07;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return -1;
+    }
+    // The ill-formed part ends before the first byte that cannot continue the sequence.
+    for (; more > 0; --more) {
+        if (i >= text.size() || byte(i) < low || byte(i) > high)
+            return -1;
+        c = (c << 6) | (byte(i++) & 0x3F);
+        low = 0x80;
+        high = 0xBF;
+    }
+    return c;
 }
 
 void AppendUtf8(std::string& out, char32_t c)
 {
-    std::uint8_t bytes[U8_MAX_LENGTH];
-    std::size_t n = 0;
-    U8_APPEND_UNSAFE(bytes, n, static_cast<std::uint32_t>(c));
-    out.append(reinterpret_cast<const char*>(bytes), n);
+    const auto put = [&](std::uint32_t b) { out += static_cast<char>(b); };
+    const auto code = static_cast<std::uint32_t>(c);
+    if (code < 0x80) {
+        put(code);
+    } else if (code < 0x800) {
+        put(0xC0 | (code >> 6));
+        put(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        put(0xE0 | (code >> 12));
+        put(0x80 | ((code >> 6) & 0x3F));
+        put(0x80 | (code & 0x3F));
+    } else {
+        put(0xF0 | ((code >> 18) & 0x07));
+        put(0x80 | ((code >> 12) & 0x3F));
+        put(0x80 | ((code >> 6) & 0x3F));
+        put(0x80 | (code & 0x3F));
+    }
 }
 
 std::string ToValidUtf8(std::string_view text)
@@ -62,7 +116,7 @@ std::size_t Utf8PrefixBytes(std::string_view text, std::size_t chars)
         return text.size();
     std::size_t count = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (!U8_IS_TRAIL(static_cast<std::uint8_t>(text[i]))) {
+        if (!IsContinuation(static_cast<std::uint8_t>(text[i]))) {
             if (count == chars)
                 return i;
             ++count;
@@ -123,11 +177,11 @@ std::string Utf16ToUtf8(std::string_view bytes, Utf16Order order)
     out.reserve(bytes.size());
     for (std::size_t k = 0; k < units; ++k) {
         const char16_t c = unit(k);
-        if (U16_IS_LEAD(c) && k + 1 < units && U16_IS_TRAIL(unit(k + 1))) {
-            AppendUtf8(out, U16_GET_SUPPLEMENTARY(c, unit(k + 1)));
+        if (IsLeadSurrogate(c) && k + 1 < units && IsTrailSurrogate(unit(k + 1))) {
+            AppendUtf8(out, 0x10000 + ((char32_t{c} - 0xD800) << 10) + (char32_t{unit(k + 1)} - 0xDC00));
             ++k;
         } else {
-            AppendUtf8(out, U16_IS_SURROGATE(c) ? char32_t{0xFFFD} : char32_t{c});
+            AppendUtf8(out, IsLeadSurrogate(c) || IsTrailSurrogate(c) ? char32_t{0xFFFD} : char32_t{c});
         }
     }
     if (bytes.size() % 2 != 0)
@@ -151,8 +205,8 @@ std::string Utf8ToUtf16(std::string_view text, Utf16Order order)
         if (c < 0)
             c = 0xFFFD;
         if (c > 0xFFFF) {
-            put(static_cast<char16_t>(U16_LEAD(c)));
-            put(static_cast<char16_t>(U16_TRAIL(c)));
+            put(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+            put(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
         } else {
             put(static_cast<char16_t>(c));
         }

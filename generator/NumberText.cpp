@@ -10,10 +10,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <locale.h>
-
-#include <unicode/uchar.h>
 
 namespace cylgen {
 
@@ -598,19 +597,22 @@ std::string FormatFloat(FloatPattern pattern, Extended value, DecimalSeparator s
 
 namespace {
 
-constexpr UChar32 SmallFinalSigma = 0x03C2;
+struct Capital {
+    char32_t small, capital;
+};
 
-// The capital of a character by the simple (one-to-one) case mapping, so one character stays one character.
-// A character whose capital belongs to another letter stays as it is: the micro sign's capital is the Greek
-// capital Mu ("µm" would read "MM"), the long s's is S, the dotless i's is I. That is the case exactly when
-// the capital does not lower-case back to the character. The final sigma is the one exception: it is the
-// small sigma at the end of a word, and its capital is the capital sigma.
-char32_t UpperKeepingTheLetter(UChar32 c)
+// Sorted by the small character.
+constexpr Capital Capitals[] = {
+#include "generator/Capitals.inc"
+};
+
+// The capital of a character above ASCII (the table says which characters have one that keeps the letter).
+char32_t UpperKeepingTheLetter(char32_t c)
 {
-    const UChar32 upper = u_toupper(c);
-    if (upper != c && u_tolower(upper) != c && c != SmallFinalSigma)
-        return static_cast<char32_t>(c);
-    return static_cast<char32_t>(upper);
+    const auto* end = std::end(Capitals);
+    const auto* at = std::lower_bound(std::begin(Capitals), end, c,
+                                      [](const Capital& entry, char32_t key) { return entry.small < key; });
+    return at != end && at->small == c ? at->capital : c;
 }
 
 }  // namespace
@@ -636,7 +638,7 @@ std::string AnsiUpperCase(std::string_view text)
             i = next;
             continue;
         }
-        AppendUtf8(out, UpperKeepingTheLetter(static_cast<UChar32>(cp)));
+        AppendUtf8(out, UpperKeepingTheLetter(static_cast<char32_t>(cp)));
         i = next;
     }
     return out;

@@ -365,6 +365,9 @@ void ReplaceFileAtomically(const std::string& path, std::string_view content, Wh
         FailLast();
     if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         Fail(EISDIR);
+    // A read-only file is never replaced (Windows refuses to write it, but not every system under it does).
+    if (exists && (attributes & FILE_ATTRIBUTE_READONLY))
+        FailWindows(ERROR_ACCESS_DENIED);
     if (exists) {
         // The old file must be one that may be written now: read-only, or open elsewhere without sharing, it
         // fails here with nothing changed.

@@ -278,8 +278,12 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& args)
             break;
         if (code == '?')
             throw EUsageError(RefusedOption(argv[optind - 1], optopt));
-        if (code == ':')
+        if (code == ':') {
+            // MinGW-w64's getopt_long says so of an option that takes no value and was given one, too.
+            if (const option* o = LongOption(optopt); o != nullptr && o->has_arg == no_argument)
+                throw EUsageError(OptionName(optopt) + " takes no value");
             throw EUsageError(OptionName(optopt) + " needs a value");
+        }
         const std::string name = OptionName(code);
         if (code == 'h') {
             options.Help = true;

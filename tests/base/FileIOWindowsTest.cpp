@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -122,7 +123,9 @@ TEST(WindowsFileIO, TheTemporariesOfSavesWhoseProcessIsGoneAreRemoved)
     WriteBytes(dir / ours, "a save of this process under way");
     WriteBytes(dir / ".cylgen-notes.tmp", "not ours");
     ReplaceFileAtomically(dir / "Data.ini", "[x]\r\n");
-    EXPECT_EQ(FolderEntries(dir), (std::vector<std::string>{".cylgen-notes.tmp", ours, "Data.ini"}));
+    std::vector<std::string> kept = {".cylgen-notes.tmp", ours, "Data.ini"};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(FolderEntries(dir), kept);
 }
 
 TEST(WindowsFileIO, DeviceNamesAreStreamsNeverReplaced)

@@ -46,10 +46,10 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
-    // Names and paths are UTF-8, as everywhere in cylgen.
+    // Names and paths are UTF-8, as everywhere in cylgen, with the system's own separators (Windows: "\").
     std::string operator/(const std::string& name) const
     {
-        const std::u8string path = (path_ / std::u8string(name.begin(), name.end())).u8string();
+        const std::u8string path = (path_ / std::u8string(name.begin(), name.end())).make_preferred().u8string();
         return std::string(path.begin(), path.end());
     }
     const std::filesystem::path& path() const

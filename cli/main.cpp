@@ -36,9 +36,11 @@ namespace {
 constexpr int StdOut = 1;
 constexpr int StdErr = 2;
 
+// A console: _isatty would say so of every character device, the null device included.
 bool IsTerminal(int fd)
 {
-    return ::_isatty(fd) != 0;
+    DWORD mode = 0;
+    return ::GetConsoleMode(reinterpret_cast<HANDLE>(::_get_osfhandle(fd)), &mode) != 0;
 }
 
 // The arguments as Windows has them, in UTF-16, as UTF-8: argv is in the ANSI code page, which cannot hold

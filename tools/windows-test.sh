@@ -23,7 +23,7 @@ boot=$!
 stop() {
   local pid
   for pid in $(pgrep -f '^[A-Z]:.windows.' || true); do
-    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
+    if tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
       kill "$pid" 2>/dev/null || true
     fi
   done

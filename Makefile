@@ -6,11 +6,15 @@ JOBS       ?= $(shell nproc)
 FUZZ_SECS  ?= 30
 CMAKE_ARGS ?=
 CONFIGURE   = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
+# The Windows build folders and the zip `make windows` packs.
+WINDOWS_BUILD ?= build-windows
+WINDOWS_ZIP   ?= cylgen-windows-x64.zip
 # Settings files whose programs the software-arithmetic and ARM builds must write byte for byte as x86 does.
 SPREAD     ?= 300
 
 .PHONY: all deps deps-run deps-bench deps-fuzz deps-arm64 deps-armhf deps-lint programs build run test test-sanitize \
-  test-soft test-extended-long test-arm64 test-armhf bench fuzz fuzz-soft lint format format-check clean
+  test-soft test-extended-long test-arm64 test-armhf deps-windows windows test-windows bench fuzz fuzz-soft lint \
+  format format-check clean
 
 all: build
 
@@ -35,6 +39,9 @@ deps-armhf: deps
 
 deps-lint: deps
 	@tools/install-deps.sh lint
+
+deps-windows: deps
+	@tools/install-deps.sh windows
 
 # The programs alone: a build folder made here has no tests or benchmarks configured, so GoogleTest is not needed.
 programs: deps-run
@@ -82,6 +89,16 @@ test-arm64: build deps-arm64
 test-armhf: build deps-armhf
 	tools/cross-test.sh arm-linux-gnueabihf qemu-arm build-armhf $(BUILD) $(JOBS) $(SPREAD)
 
+# 64-bit Windows, cross-built with MinGW-w64: the two programs and the Qt they load, packed into one zip.
+# Qt for Windows is built once from Debian's source (35-70 minutes) and cached under ~/.cache/cylgen.
+windows: deps-windows
+	tools/windows-build.sh $(WINDOWS_BUILD) $(JOBS) $(WINDOWS_ZIP)
+
+# The Windows build's tests under Wine, and its programs compared byte for byte with the Linux build's. The
+# window's build and tests join in when Qt for Windows is cached; without it they are skipped, and said so.
+test-windows: build deps-windows
+	tools/windows-test.sh $(WINDOWS_BUILD)-test $(BUILD) $(JOBS) $(SPREAD)
+
 bench: deps-bench
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release
 	cmake --build build-bench -j $(JOBS)
@@ -119,4 +136,5 @@ format-check: deps-lint
 	tools/lint.sh format-check
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-bench build-fuzz build-soft build-fuzz-soft build-arm64 build-armhf
+	rm -rf $(BUILD) build-sanitize build-bench build-fuzz build-soft build-fuzz-soft build-arm64 build-armhf \
+	  $(WINDOWS_BUILD) $(WINDOWS_BUILD)-test $(WINDOWS_ZIP)

@@ -10,7 +10,9 @@
 #include <QPainter>
 #include <QPen>
 #include <QPolygonF>
+#if CYLGEN_SVG
 #include <QSvgGenerator>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -685,6 +687,7 @@ QByteArray PicturePng(const TToolpath& path, QSize size, const TPreviewOptions& 
     return bytes;
 }
 
+#if CYLGEN_SVG
 QByteArray PictureSvg(const TToolpath& path, QSize size, const TPreviewOptions& options)
 {
     size = size.expandedTo(QSize(1, 1));
@@ -704,6 +707,7 @@ QByteArray PictureSvg(const TToolpath& path, QSize size, const TPreviewOptions& 
     p.end();
     return bytes;
 }
+#endif
 
 namespace {
 
@@ -723,9 +727,11 @@ void SavePicturePng(const std::string& path, const TToolpath& toolpath, QSize si
     Save(path, PicturePng(toolpath, size, options));
 }
 
+#if CYLGEN_SVG
 void SavePictureSvg(const std::string& path, const TToolpath& toolpath, QSize size, const TPreviewOptions& options)
 {
     Save(path, PictureSvg(toolpath, size, options));
 }
+#endif
 
 }  // namespace cylgen

@@ -56,7 +56,9 @@ void PaintToolpath(QPainter& painter, const QRectF& target, const TToolpath& pat
 // The picture as an image of the given size, and as the bytes of a PNG or SVG file.
 QImage RenderToolpath(const TToolpath& path, QSize size, const TPreviewOptions& options = {});
 QByteArray PicturePng(const TToolpath& path, QSize size, const TPreviewOptions& options = {});
+#if CYLGEN_SVG
 QByteArray PictureSvg(const TToolpath& path, QSize size, const TPreviewOptions& options = {});
+#endif
 
 inline constexpr QSize DefaultPictureSize{1200, 800};
 
@@ -70,7 +72,9 @@ QColor ListRowColour(TListRowKind kind);
 // with the text "Cannot create file "<full path>". <the system's description>".
 void SavePicturePng(const std::string& path, const TToolpath& toolpath, QSize size = DefaultPictureSize,
                     const TPreviewOptions& options = {});
+#if CYLGEN_SVG
 void SavePictureSvg(const std::string& path, const TToolpath& toolpath, QSize size = DefaultPictureSize,
                     const TPreviewOptions& options = {});
+#endif
 
 }  // namespace cylgen

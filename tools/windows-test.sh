@@ -1,40 +1,52 @@
 #!/usr/bin/env bash
-# Cross-builds the Qt-free part (core, settings, toolpath model, cylgen-cli) for 64-bit Windows with MinGW-w64,
-# runs all its tests under Wine, then compares the programs that cylgen-cli.exe writes under Wine with the
-# native build's, byte for byte.
+# `make test-windows`: cylgen cross-built for 64-bit Windows with MinGW-w64, every test of that build run under
+# Wine, and the programs its cylgen-cli.exe writes compared byte for byte with the Linux build's. With Qt for
+# Windows cached (tools/windows-qt.sh) the build takes in the window and its tests too, and the zip's smoke test
+# runs the real window under Wine and Xvfb; without it those are skipped, and said so.
 #
-#   tools/windows-test.sh BUILD_FOLDER NATIVE_BUILD JOBS SPREAD
-#
-# Wine keeps its own prefix in BUILD_FOLDER/wine. Its server runs persistently (in the foreground, so that its
-# process id is ours) and the prefix is booted before the tests, so that each test starts in a fraction of a
-# second instead of seconds; both are stopped by their process ids at the end.
+#   tools/windows-test.sh BUILD_FOLDER LINUX_BUILD JOBS SPREAD
 set -euo pipefail
 build=$1 native=$2 jobs=$3 spread=$4
 cd "$(dirname "$0")/.."
-wine=/usr/lib/wine/wine64
-export WINEPREFIX=$PWD/$build/wine WINEDEBUG=-all
-mkdir -p "$WINEPREFIX"
-/usr/lib/wine/wineserver64 --foreground --persistent </dev/null >/dev/null 2>&1 &
-server=$!
-/usr/lib/wine/wine64 wineboot </dev/null >/dev/null 2>&1 &
-boot=$!
-# Wine's own processes that the boot started (services, device drivers), each in a session of its own, outlive
-# the server: they are found by this prefix in their environment and stopped by their ids, then the server.
-stop() {
-  local pid
-  for pid in $(pgrep -f '^[A-Z]:.windows.' || true); do
-    if tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
-      kill "$pid" 2>/dev/null || true
-    fi
-  done
-  kill "$boot" "$server" 2>/dev/null || true
-  wait "$boot" "$server" 2>/dev/null || true
-}
-trap stop EXIT
-cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCYLGEN_CORE_ONLY=ON -DCYLGEN_TESTS=ON -DCYLGEN_BENCH=OFF
+started=$(date +%s)
+
+if tools/windows-qt.sh --check; then
+  qt=$(tools/windows-qt.sh --path)
+  build="$build-qt"
+  cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCYLGEN_TESTS=ON -DCYLGEN_BENCH=OFF
+else
+  qt=
+  echo "test-windows: Qt for Windows is not built on this machine, so the window's Windows build, its tests and" \
+    "the zip's smoke test are SKIPPED; the Qt-free part is built and tested. (tools/windows-qt.sh builds that Qt" \
+    "once, in 35-70 minutes, and caches it.)"
+  cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCYLGEN_CORE_ONLY=ON -DCYLGEN_TESTS=ON -DCYLGEN_BENCH=OFF
+fi
 cmake --build "$build" -j "$jobs"
-wait "$boot" || true
+
+# A Wine prefix of the build's own; its server and first boot started once, so each test starts in a blink.
+export WINEPREFIX="$PWD/$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# The window's tests draw offscreen (Wine hands no QT_ variable on, only WINEQT_ ones), and find Qt's DLLs.
+export WINEQT_QPA_PLATFORM=offscreen WINEQT_FORCE_STDERR_LOGGING=1
+if [ -n "$qt" ]; then
+  gcc_dir=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
+  export WINEPATH="Z:${qt//\//\\}\\bin;Z:${gcc_dir//\//\\};Z:\\usr\\x86_64-w64-mingw32\\lib"
+fi
+mkdir -p "$WINEPREFIX"
+wineserver -p </dev/null >/dev/null 2>&1 &
+wineboot -i </dev/null >/dev/null 2>&1
+trap 'wineserver -k 2>/dev/null || true' EXIT
+
 (cd "$build" && ctest --output-on-failure -j "$jobs")
+
 cmake --build "$native" -j "$jobs" --target cylgen-cli cylgen-settings-spread
-tools/compare-programs.sh "$native" "$spread" 20261216 "$wine" "$build/cylgen-cli.exe"
+tools/compare-programs.sh "$native" "$spread" 20261216 wine "$build/cylgen-cli.exe"
+
+if [ -n "$qt" ]; then
+  cmake --build "$build" -j "$jobs" --target programs
+  tools/windows-package.sh "$build" "$qt" "$build/cylgen-windows-x64.zip"
+  wineserver -k 2>/dev/null || true
+  tools/windows-smoke.sh "$build/cylgen-windows-x64.zip" "$native/cylgen-cli"
+fi
+echo "test-windows: done in $(( $(date +%s) - started )) s"

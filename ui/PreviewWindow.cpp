@@ -352,14 +352,18 @@ void TPreviewWindow::SavePicture()
     QString filter = lastFilter_.isEmpty() ? PngFilter : lastFilter_;
     const QString suggested = lastPicture_.isEmpty() ? QStringLiteral("toolpath.png") : lastPicture_;
     const PictureFileChooser choose = hooks_.ChoosePictureFile ? hooks_.ChoosePictureFile : ChooseWithDialog;
-    QString name =
-        choose(this, QStringLiteral("Save Picture"), suggested, PngFilter + QStringLiteral(";;") + SvgFilter, &filter);
+#if CYLGEN_SVG
+    const QString filters = PngFilter + QStringLiteral(";;") + SvgFilter;
+#else
+    const QString filters = PngFilter;  // a build without Qt Svg writes PNG only
+#endif
+    QString name = choose(this, QStringLiteral("Save Picture"), suggested, filters, &filter);
     if (name.isEmpty())
         return;
     // The name's own extension decides the format; a name without one gets the chosen type's.
     const QString suffix = QFileInfo(name).suffix().toLower();
-    bool svg = filter == SvgFilter;
-    if (suffix == QLatin1String("svg"))
+    bool svg = CYLGEN_SVG && filter == SvgFilter;
+    if (suffix == QLatin1String("svg") && CYLGEN_SVG)
         svg = true;
     else if (suffix == QLatin1String("png"))
         svg = false;
@@ -370,10 +374,13 @@ void TPreviewWindow::SavePicture()
 
     // The whole picture, fitted, with its lists: a file stands on its own.
     const std::string file = QFile::encodeName(name).toStdString();
-    if (svg)
+#if CYLGEN_SVG
+    if (svg) {
         SavePictureSvg(file, path_);
-    else
-        SavePicturePng(file, path_);
+        return;
+    }
+#endif
+    SavePicturePng(file, path_);
 }
 
 }  // namespace cylgen

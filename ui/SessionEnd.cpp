@@ -1,15 +1,46 @@
 #include "ui/SessionEnd.h"
 
-#include <QSocketNotifier>
 #include <QWidget>
 
-#include <cerrno>
 #include <csignal>
+
+#ifdef _WIN32
+#include <QGuiApplication>
+#include <QSessionManager>
+#else
+#include <QSocketNotifier>
+
+#include <cerrno>
 
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 namespace cylgen {
+
+#ifdef _WIN32
+
+namespace {
+
+int endSignal = 0;
+
+}  // namespace
+
+// Windows ends the session (sign-out, shut-down) with WM_QUERYENDSESSION, which Qt hands on as
+// commitDataRequest: the window is closed there, and its settings saved, before Windows ends the process.
+void CloseOnSessionEnd(QWidget& window)
+{
+    QObject::connect(
+        qApp, &QGuiApplication::commitDataRequest, &window,
+        [&window](QSessionManager&) {
+            if (endSignal == 0)
+                endSignal = SIGTERM;
+            window.close();
+        },
+        Qt::DirectConnection);
+}
+
+#else
 
 namespace {
 
@@ -55,6 +86,8 @@ void CloseOnSessionEnd(QWidget& window)
         ::sigaction(signal, &action, nullptr);
     }
 }
+
+#endif
 
 int SessionEndSignal()
 {

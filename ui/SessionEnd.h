@@ -1,5 +1,5 @@
-// The end of the user's session (logout, kill, a closed terminal, Ctrl+C) closes the window as File > Exit
-// does, so that its settings are saved.
+// The end of the user's session (logout, kill, a closed terminal, Ctrl+C; on Windows, signing out or shutting
+// down) closes the window as File > Exit does, so that its settings are saved.
 #pragma once
 
 class QWidget;

@@ -10,7 +10,9 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#if CYLGEN_SVG
 #include <QSvgRenderer>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -62,7 +64,7 @@ int DifferentPixels(const QImage& a, const QImage& b)
 }
 
 // Pixels whose colours differ by more than antialiasing makes of a thin line.
-int ClearlyDifferentPixels(const QImage& a, const QImage& b)
+[[maybe_unused]] int ClearlyDifferentPixels(const QImage& a, const QImage& b)
 {
     int n = 0;
     for (int y = 0; y < a.height(); ++y)
@@ -259,6 +261,7 @@ protected:
     fs::path dir_;
 };
 
+#if CYLGEN_SVG
 TEST_F(PictureFiles, PngAndSvgShowTheSamePicture)
 {
     const TToolpath p = Generated(WorkedExample());
@@ -285,6 +288,7 @@ TEST_F(PictureFiles, PngAndSvgShowTheSamePicture)
     // the thin hatching lines may differ a little.
     EXPECT_LT(ClearlyDifferentPixels(fromSvg, RenderToolpath(p, kSize)), kSize.width() * kSize.height() / 20);
 }
+#endif
 
 TEST_F(PictureFiles, SavingReplacesTheOldPicture)
 {
@@ -301,9 +305,15 @@ TEST_F(PictureFiles, SavingReplacesTheOldPicture)
 TEST_F(PictureFiles, FailedSaveLeavesEverythingAsItWas)
 {
     const TToolpath p = Generated(WorkedExample());
+#if CYLGEN_SVG
     const fs::path missing = dir_ / "no-such-folder" / "toolpath.svg";
+    const auto save = [](const std::string& file, const TToolpath& toolpath) { SavePictureSvg(file, toolpath); };
+#else
+    const fs::path missing = dir_ / "no-such-folder" / "toolpath.png";
+    const auto save = [](const std::string& file, const TToolpath& toolpath) { SavePicturePng(file, toolpath); };
+#endif
     try {
-        SavePictureSvg(missing.string(), p);
+        save(missing.string(), p);
         FAIL() << "no error";
     } catch (const Exception& e) {
         EXPECT_EQ(std::string(e.what()).rfind("Cannot create file \"" + missing.string() + "\". ", 0), 0u) << e.what();

@@ -282,11 +282,25 @@ TEST_F(PreviewTest, SavePictureWritesPngOrSvgByTheNameOrElseByTheChosenType)
 {
     OpenWithMenu();
     TPreviewWindow& preview = OpenPreview();
+#if CYLGEN_SVG
     const PictureCase cases[] = {
         {"a.png", "SVG Drawing (*.svg)", "a.png", "\x89PNG"},   {"b.SVG", "PNG Image (*.png)", "b.SVG", "<?xml"},
         {"c", "SVG Drawing (*.svg)", "c.svg", "<?xml"},         {"d", "PNG Image (*.png)", "d.png", "\x89PNG"},
         {"e.txt", "PNG Image (*.png)", "e.txt.png", "\x89PNG"},
     };
+    const QString filters = QStringLiteral("PNG Image (*.png);;SVG Drawing (*.svg)");
+    const QString thirdType = QStringLiteral("SVG Drawing (*.svg)");
+#else
+    // A build without Qt Svg writes PNG only: a name ending in .svg gets .png added rather than PNG bytes.
+    const PictureCase cases[] = {
+        {"a.png", "PNG Image (*.png)", "a.png", "\x89PNG"},
+        {"b.SVG", "PNG Image (*.png)", "b.SVG.png", "\x89PNG"},
+        {"c", "PNG Image (*.png)", "c.png", "\x89PNG"},
+        {"e.txt", "PNG Image (*.png)", "e.txt.png", "\x89PNG"},
+    };
+    const QString filters = QStringLiteral("PNG Image (*.png)");
+    const QString thirdType = QStringLiteral("PNG Image (*.png)");
+#endif
     for (const PictureCase& c : cases) {
         chosenName = dir.filePath(QString::fromUtf8(c.Name));
         chosenFilter = QString::fromUtf8(c.Filter);
@@ -297,9 +311,9 @@ TEST_F(PreviewTest, SavePictureWritesPngOrSvgByTheNameOrElseByTheChosenType)
     ASSERT_EQ(asked.size(), std::size(cases));
     EXPECT_EQ(asked[0].Title, QStringLiteral("Save Picture"));
     EXPECT_EQ(asked[0].Suggested, QStringLiteral("toolpath.png"));
-    EXPECT_EQ(asked[0].Filters, QStringLiteral("PNG Image (*.png);;SVG Drawing (*.svg)"));
+    EXPECT_EQ(asked[0].Filters, filters);
     EXPECT_EQ(asked[1].Suggested, dir.filePath(QStringLiteral("a.png"))) << "the next save starts from the last";
-    EXPECT_EQ(asked[2].Selected, QStringLiteral("SVG Drawing (*.svg)")) << "and with the last file type";
+    EXPECT_EQ(asked[2].Selected, thirdType) << "and with the last file type";
 
     // Cancelling writes nothing.
     chosenName.clear();
@@ -322,12 +336,17 @@ TEST_F(PreviewTest, FailedPictureSaveShowsTheErrorAndLeavesTheOldFile)
     EXPECT_FALSE(QFile::exists(chosenName));
 
     // A folder where the picture should go: the folder and what is in it stay as they were.
-    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("taken.svg")));
-    WriteFileBytes(dir.filePath(QStringLiteral("taken.svg/keep")), "old");
-    chosenName = dir.filePath(QStringLiteral("taken.svg"));
+#if CYLGEN_SVG
+    const QString taken = QStringLiteral("taken.svg");
+#else
+    const QString taken = QStringLiteral("taken.png");
+#endif
+    ASSERT_TRUE(QDir(dir.path()).mkpath(taken));
+    WriteFileBytes(dir.filePath(taken + QStringLiteral("/keep")), "old");
+    chosenName = dir.filePath(taken);
     preview.SavePictureButton->click();
     EXPECT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(ReadFileBytes(dir.filePath(QStringLiteral("taken.svg/keep"))), "old");
+    EXPECT_EQ(ReadFileBytes(dir.filePath(taken + QStringLiteral("/keep"))), "old");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"Data.ini"})) << "no temporary file is left";
     boxes.clear();
 }

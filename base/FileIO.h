@@ -4,13 +4,15 @@
 #include "base/Exception.h"
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace cylgen {
 
-// A file operation that failed; what() is the operating system's description, Errno its code. Writing tells
-// whether the file could not be opened or put in place (false) or its content could not be written (true).
+// A file operation that failed; what() is the operating system's description, Errno its code (on Windows the
+// errno value nearest to Windows' error, ErrnoFromWindowsError). Writing tells whether the file could not be
+// opened or put in place (false) or its content could not be written (true).
 class EFileError : public Exception {
 public:
     EFileError(int errnoValue, const std::string& message, bool writing = false)
@@ -91,6 +93,22 @@ bool WriteToStream(const std::string& path, std::string_view content);
 // nothing behind; such temporaries that processes no longer running left beside the file are removed.
 void ReplaceFileAtomically(const std::string& path, std::string_view content,
                            WhenFolderIsReadOnly whenReadOnly = WhenFolderIsReadOnly::Fail);
+
+// Paths are UTF-8 text everywhere in cylgen. These give the file system library's path of such a text and the
+// text of such a path, whatever characters the system's own paths are made of (UTF-16 on Windows).
+std::filesystem::path PathFromUtf8(std::string_view text);
+std::string Utf8FromPath(const std::filesystem::path& path);
+
+#ifdef _WIN32
+// UTF-8 text as the UTF-16 that Windows' wide functions take, and back (invalid sequences become U+FFFD).
+std::wstring WideFromUtf8(std::string_view text);
+std::string Utf8FromWide(std::wstring_view text);
+// The errno value nearest to a Windows error code (ERROR_FILE_NOT_FOUND: ENOENT, ERROR_ACCESS_DENIED: EACCES,
+// ...), EIO for one without a near value.
+int ErrnoFromWindowsError(unsigned long error);
+// Windows' own description of the error code, as UTF-8, without its final period and line end.
+std::string WindowsErrorText(unsigned long error);
+#endif
 
 // The path made absolute against the working directory and lexically normalised, for messages.
 std::string FullPathForMessage(const std::string& path);

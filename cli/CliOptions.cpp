@@ -12,6 +12,12 @@
 
 #include <getopt.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 
 namespace cylgen {
 
@@ -129,6 +135,24 @@ std::string FileIdentity(const std::string& name)
     namespace fs = std::filesystem;
     if (NamesAStream(name))
         return {};
+#ifdef _WIN32
+    // The volume's serial number and the file's index, Windows' twin of the device and inode.
+    const HANDLE h =
+        ::CreateFileW(WideFromUtf8(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        BY_HANDLE_FILE_INFORMATION info{};
+        const bool known = ::GetFileType(h) == FILE_TYPE_DISK && ::GetFileInformationByHandle(h, &info) &&
+                           !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+        ::CloseHandle(h);
+        if (!known)
+            return {};
+        return "file " + std::to_string(info.dwVolumeSerialNumber) + ":" +
+               std::to_string((static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
+    }
+    std::error_code ec;
+    fs::path p = fs::absolute(PathFromUtf8(name), ec);
+#else
     struct stat st {};
     if (::stat(name.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode))
@@ -137,6 +161,7 @@ std::string FileIdentity(const std::string& name)
     }
     std::error_code ec;
     fs::path p = fs::absolute(name, ec);
+#endif
     // A dangling symbolic link: the file would be created where it points.
     for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(p, ec)); ++hops) {
         const fs::path target = fs::read_symlink(p, ec);
@@ -145,7 +170,7 @@ std::string FileIdentity(const std::string& name)
         p = target.is_absolute() ? target : p.parent_path() / target;
     }
     const fs::path resolved = fs::weakly_canonical(p, ec);
-    return "path " + (ec ? p.lexically_normal() : resolved).string();
+    return "path " + Utf8FromPath(ec ? p.lexically_normal() : resolved);
 }
 
 }  // namespace
@@ -253,8 +278,12 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& args)
             break;
         if (code == '?')
             throw EUsageError(RefusedOption(argv[optind - 1], optopt));
-        if (code == ':')
+        if (code == ':') {
+            // MinGW-w64's getopt_long says so of an option that takes no value and was given one, too.
+            if (const option* o = LongOption(optopt); o != nullptr && o->has_arg == no_argument)
+                throw EUsageError(OptionName(optopt) + " takes no value");
             throw EUsageError(OptionName(optopt) + " needs a value");
+        }
         const std::string name = OptionName(code);
         if (code == 'h') {
             options.Help = true;

@@ -15,10 +15,12 @@ using EnvLookup = std::function<const char*(const char* name)>;
 using RadixLookup = std::function<std::optional<std::string>(const std::string& localeName)>;
 
 // The locale that governs numbers: the first of LC_ALL, LC_NUMERIC and LANG that is set and not empty;
-// empty when none is (the C locale).
+// empty when none is (the C locale; on Windows the user's regional settings).
 std::string NumericLocaleName(const EnvLookup& env);
 
-// The locale's decimal point through newlocale and nl_langinfo_l; the process locale is left alone.
+// The locale's decimal point through newlocale and nl_langinfo_l; the process locale is left alone. On Windows
+// through GetLocaleInfoEx, of the locale of the name's language and region ("de_DE.UTF-8": de-DE), or of the
+// user's regional settings for the empty name.
 std::optional<std::string> SystemLocaleRadix(const std::string& localeName);
 
 // The locale's decimal point when it is exactly one character, otherwise ".".

@@ -2,15 +2,33 @@
 
 #include "cli/CliPicture.h"
 
-#include <dlfcn.h>
-
 #include <filesystem>
+
+#ifndef _WIN32
+#include <dlfcn.h>
+#endif
 
 #ifndef CYLGEN_CLI_MODULE_DIR
 #define CYLGEN_CLI_MODULE_DIR "../lib/cylgen"
 #endif
 
 namespace cylgen {
+
+#ifdef _WIN32
+
+// The picture module draws with Qt Svg, which the Windows build does not have: --svg says that this
+// cylgen-cli was built without pictures.
+std::vector<std::string> PictureModuleCandidates(const std::string&)
+{
+    return {};
+}
+
+SvgWriter PictureModuleWriter(const std::string&)
+{
+    return {};
+}
+
+#else
 
 std::vector<std::string> PictureModuleCandidates(const std::string& executablePath)
 {
@@ -55,5 +73,7 @@ SvgWriter PictureModuleWriter(const std::string& executablePath)
             throw Exception(error);
     };
 }
+
+#endif
 
 }  // namespace cylgen

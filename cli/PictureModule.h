@@ -13,7 +13,7 @@ namespace cylgen {
 std::vector<std::string> PictureModuleCandidates(const std::string& executablePath);
 
 // A writer that opens the module on its first use; when no candidate can be opened it throws Exception
-// naming what went wrong.
+// naming what went wrong. None (an empty writer) on Windows, where cylgen-cli has no picture module.
 SvgWriter PictureModuleWriter(const std::string& executablePath);
 
 }  // namespace cylgen

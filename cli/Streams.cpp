@@ -2,10 +2,15 @@
 
 #include "cli/Cli.h"
 
+#include <algorithm>
 #include <cerrno>
 
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <poll.h>
 #include <unistd.h>
+#endif
 
 namespace cylgen {
 
@@ -65,6 +70,14 @@ bool TDescriptorBuffer::WriteKept(bool all, bool last)
     const std::string_view text = show_ ? std::string_view(shown) : std::string_view(kept_).substr(0, size);
     std::size_t done = 0;
     while (done < text.size()) {
+#ifdef _WIN32
+        // Standard output and error are in binary mode (main): the bytes go out as they are.
+        const int n = ::_write(fd_, text.data() + done,
+                               static_cast<unsigned>(std::min<std::size_t>(text.size() - done, 1u << 30)));
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else {
+#else
         const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
@@ -73,6 +86,7 @@ bool TDescriptorBuffer::WriteKept(bool all, bool last)
             pollfd ready{fd_, POLLOUT, 0};
             ::poll(&ready, 1, -1);
         } else {
+#endif
             errno_ = n < 0 ? errno : EIO;
             kept_.clear();
             return false;

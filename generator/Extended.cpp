@@ -24,8 +24,14 @@ void ExtendedDecimal18(Extended magnitude, char digits[18], int& exp10)
 
 Extended ExtendedFromDecimalText(const std::string& text)
 {
+#ifdef _WIN32
+    // MinGW-w64's own strtold, which rounds to the x87 format. The texts given here have no decimal point,
+    // the one thing a locale changes in what it reads.
+    return std::strtold(text.c_str(), nullptr);
+#else
     static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     return strtold_l(text.c_str(), nullptr, c);
+#endif
 }
 
 void ExtendedDecimal18(Extended magnitude, char digits[18], int& exp10)

@@ -80,10 +80,16 @@ bool ParseStrict(std::string_view text, DecimalSeparator sep, NumberParts& parts
     return i == n;
 }
 
-locale_t CLocale()
+// The nearest double to a text of CanonicalText's form, read in the C locale.
+double ReadCanonicalDouble(const std::string& text)
 {
+#ifdef _WIN32
+    // The text has no decimal point, the one thing a locale changes in what strtod reads.
+    return std::strtod(text.c_str(), nullptr);
+#else
     static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return c;
+    return strtod_l(text.c_str(), nullptr, c);
+#endif
 }
 
 // The parts as a plain decimal text "<significant digits>e<power>", which the C locale's readers round
@@ -137,7 +143,7 @@ ReadResult ReadDouble(std::string_view text, DecimalSeparator sep, double& value
         value = parts.neg ? -0.0 : 0.0;
         return ReadResult::Value;
     }
-    value = strtod_l(canonical.c_str(), nullptr, CLocale());
+    value = ReadCanonicalDouble(canonical);
     return std::isinf(value) ? ReadResult::BeyondDouble : ReadResult::Value;
 }
 

@@ -15,6 +15,17 @@ using namespace cylgen;
 
 namespace {
 
+// What every tool reads as an empty file and writes to without a trace.
+#ifdef _WIN32
+constexpr const char* NullDevice = "NUL";
+#else
+constexpr const char* NullDevice = "/dev/null";
+#endif
+
+}  // namespace
+
+namespace {
+
 using Env = std::map<std::string, std::string>;
 
 EnvLookup LookupIn(const Env& env)
@@ -204,8 +215,11 @@ TEST(CommandLine, TheSameFileForTwoOptionsIsRefused)
     WriteBytes(dir / "other.ini", "[Quorvel]\r\n");
     std::filesystem::create_directory(dir / "sub");
     std::filesystem::create_hard_link(dir / "job.ini", dir / "hard.ini");
+#ifndef _WIN32
+    // Windows lets only administrators (or developer mode) make symbolic links.
     std::filesystem::create_symlink(dir / "job.ini", dir / "link.ini");
     std::filesystem::create_symlink(dir / "new.nc", dir / "dangling.nc");
+#endif
     const std::string job = dir / "job.ini";
     const std::string same = dir / "sub/../job.ini";
     struct Case {
@@ -215,9 +229,13 @@ TEST(CommandLine, TheSameFileForTwoOptionsIsRefused)
     const Case cases[] = {
         {{"--settings", job, "--output", same}, true},
         {{"--settings", job, "--svg", dir / "hard.ini"}, true},
+#ifndef _WIN32
         {{"--settings", dir / "link.ini", "--output", job}, true},
+#endif
         {{"--output", dir / "new.nc", "--write-settings", dir / "sub/../new.nc"}, true},
+#ifndef _WIN32
         {{"--output", dir / "new.nc", "--svg", dir / "dangling.nc"}, true},
+#endif
         {{"--write-settings", dir / "p.svg", "--svg", dir / "./p.svg"}, true},
         // Updating the settings file is what --settings with --write-settings is for.
         {{"--settings", job, "--write-settings", dir / "hard.ini"}, false},
@@ -225,7 +243,7 @@ TEST(CommandLine, TheSameFileForTwoOptionsIsRefused)
         {{"--output", dir / "a.nc", "--svg", dir / "sub/a.nc"}, false},
         // "-" is a standard stream, not a file; a device is no file that one output could destroy for another.
         {{"--settings", "-", "--output", "-"}, false},
-        {{"--output", "/dev/null", "--svg", "/dev/null"}, false},
+        {{"--output", NullDevice, "--svg", NullDevice}, false},
     };
     for (const auto& c : cases) {
         const std::string joined = c.args[0] + " " + c.args[1] + " " + c.args[2] + " " + c.args[3];
@@ -344,7 +362,7 @@ TEST(SvgOption, AFailedPictureIsExitOneWithItsMessage)
 // to change, and nothing is written.
 TEST(ControllerOption, WritesChecksAndRefusesForTheController)
 {
-    const std::vector<std::string> job = {"--settings", "/dev/null",
+    const std::vector<std::string> job = {"--settings", NullDevice,
                                           "--set",      "StartpointX=50",
                                           "--set",      "EndpointX=48",
                                           "--set",      "EndpointZ=-30",

@@ -9,16 +9,34 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <random>
+#else
 #include <stdlib.h>
+#endif
 
 class TempDir {
 public:
     TempDir()
     {
+#ifdef _WIN32
+        // No mkdtemp: a fresh name until one is not taken yet.
+        std::random_device seed;
+        std::mt19937_64 random(seed());
+        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+            const std::filesystem::path candidate =
+                std::filesystem::temp_directory_path() / ("cylgen-test-" + std::to_string(random() % 1000000000));
+            if (std::filesystem::create_directory(candidate))
+                path_ = candidate;
+        }
+        if (path_.empty())
+            throw std::runtime_error("no fresh temporary folder");
+#else
         std::string tmpl = (std::filesystem::temp_directory_path() / "cylgen-test-XXXXXX").string();
         if (::mkdtemp(tmpl.data()) == nullptr)
             throw std::runtime_error("mkdtemp failed");
         path_ = tmpl;
+#endif
     }
     ~TempDir()
     {
@@ -28,8 +46,16 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-    const std::filesystem::path& path() const { return path_; }
+    // Names and paths are UTF-8, as everywhere in cylgen, with the system's own separators (Windows: "\").
+    std::string operator/(const std::string& name) const
+    {
+        const std::u8string path = (path_ / std::u8string(name.begin(), name.end())).make_preferred().u8string();
+        return std::string(path.begin(), path.end());
+    }
+    const std::filesystem::path& path() const
+    {
+        return path_;
+    }
 
 private:
     std::filesystem::path path_;
@@ -39,15 +65,17 @@ private:
 inline std::vector<std::string> FolderEntries(const TempDir& dir)
 {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-        names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+        const std::u8string name = e.path().filename().u8string();
+        names.push_back(std::string(name.begin(), name.end()));
+    }
     std::sort(names.begin(), names.end());
     return names;
 }
 
 inline void WriteBytes(const std::string& path, const std::string& bytes)
 {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    std::ofstream f(std::filesystem::path(std::u8string(path.begin(), path.end())), std::ios::binary | std::ios::trunc);
     f << bytes;
     if (!f)
         throw std::runtime_error("cannot write " + path);
@@ -55,6 +83,6 @@ inline void WriteBytes(const std::string& path, const std::string& bytes)
 
 inline std::string ReadBytes(const std::string& path)
 {
-    std::ifstream f(path, std::ios::binary);
+    std::ifstream f(std::filesystem::path(std::u8string(path.begin(), path.end())), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }

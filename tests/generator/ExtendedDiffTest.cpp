@@ -15,6 +15,9 @@
 #include <cstring>
 #include <limits>
 #include <locale.h>
+#ifdef _WIN32
+#include <quadmath.h>
+#endif
 #include <random>
 #include <string>
 #include <vector>
@@ -232,10 +235,16 @@ TEST(SoftExtended, ArithmeticMatchesTheX87)
 
 namespace {
 
-locale_t CLocale()
+// The C library's reading of a decimal text to the extended format, in the C locale.
+long double ReadLongDouble(const std::string& text)
 {
+#ifdef _WIN32
+    // MinGW-w64's own strtold; the texts read here have no decimal point, which is all a locale changes.
+    return std::strtold(text.c_str(), nullptr);
+#else
     static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return c;
+    return strtold_l(text.c_str(), nullptr, c);
+#endif
 }
 
 // The exact decimal text of the point halfway between a finite extended value and its upper neighbour (the
@@ -249,8 +258,13 @@ std::string HalfwayText(Bits a)
     const __float128 mid = static_cast<__float128>(v) + static_cast<__float128>(std::ldexp(1.0L, ulpExp - 1));
     const int precision = 80 + std::abs(ulpExp);
     std::string buf(precision + 40, '\0');
+#ifdef _WIN32
+    const std::string format = "%." + std::to_string(precision) + "Qe";
+    buf.resize(static_cast<std::size_t>(quadmath_snprintf(buf.data(), buf.size(), format.c_str(), mid)));
+#else
     const std::string format = "%." + std::to_string(precision) + "e";
     buf.resize(strfromf128(buf.data(), buf.size(), format.c_str(), mid));
+#endif
     // "d.ddd…e±x" to digits and the power of the last digit.
     const std::size_t ePos = buf.find('e');
     std::string digits = buf.substr(0, 1) + buf.substr(2, ePos - 2);
@@ -271,7 +285,7 @@ TEST(SoftExtended, DecimalConversionsMatchTheCLibrary)
     const std::uint64_t n = CaseCount() / 100;
     std::uint64_t differences = 0;
     auto readBoth = [&](const std::string& text) {
-        const long double hard = strtold_l(text.c_str(), nullptr, CLocale());
+        const long double hard = ReadLongDouble(text);
         const SoftExtended soft = SoftExtended::FromDecimalText(text);
         if (BitsOf(hard) != BitsOf(soft) && ++differences <= 20)
             ADD_FAILURE() << "read " << text.substr(0, 200) << " " << Hex(BitsOf(hard)) << " " << Hex(BitsOf(soft));

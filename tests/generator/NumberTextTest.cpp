@@ -1,6 +1,8 @@
 #include "generator/Errors.h"
 #include "generator/NumberText.h"
+#ifndef _WIN32
 #include "tests/common/CommaLocale.h"
+#endif
 #include "tests/common/NumberTexts.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +77,21 @@ TEST(SafeStrToFloat, CommaSeparator)
 
 // Readers and writers are independent of the process locale, which a Qt program sets from the environment:
 // a locale whose decimal symbol is "," (built into a private folder) changes nothing.
+#ifdef _WIN32
+// Windows' C runtime has its locales built in: German's decimal symbol is ",".
+TEST(SafeStrToFloat, IgnoresTheProcessLocale)
+{
+    const std::string oldLocale = std::setlocale(LC_ALL, nullptr);
+    ASSERT_NE(std::setlocale(LC_ALL, "German_Germany.1252"), nullptr);
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");  // the process really reads commas now
+    EXPECT_EQ(SafeStrToFloat("12.5", 0, U'.'), 12.5);
+    EXPECT_EQ(StrToFloat("-0.25e1", U'.'), X("-2.5"));
+    EXPECT_EQ(FormatFloat(FloatPattern::Fixed4, X("12.5"), U'.'), "12.5000");
+    EXPECT_EQ(FormatFloat(FloatPattern::Fixed4, X("1e20"), U'.'), "1E20");
+    EXPECT_EQ(FormatFloat(FloatPattern::Fixed4, X("123456789012345.5"), U'.'), "123456789012345.5000");
+    std::setlocale(LC_ALL, oldLocale.c_str());
+}
+#else
 TEST(SafeStrToFloat, IgnoresTheProcessLocale)
 {
     const test::TCommaLocale comma;
@@ -101,6 +118,7 @@ TEST(SafeStrToFloat, IgnoresTheProcessLocale)
     else
         ::unsetenv("LOCPATH");
 }
+#endif
 
 TEST(StrToFloat, StrictSyntax)
 {

@@ -20,11 +20,20 @@ std::atomic<bool> tracking{false};
 std::atomic<long long> liveBytes{0};
 std::atomic<long long> peakBytes{0};
 
+std::size_t UsableSize(void* p)
+{
+#ifdef _WIN32
+    return ::_msize(p);
+#else
+    return ::malloc_usable_size(p);
+#endif
+}
+
 void Track(void* p, long long sign)
 {
     if (!tracking || !p)
         return;
-    const long long live = liveBytes += sign * static_cast<long long>(malloc_usable_size(p));
+    const long long live = liveBytes += sign * static_cast<long long>(UsableSize(p));
     long long peak = peakBytes;
     while (live > peak && !peakBytes.compare_exchange_weak(peak, live)) {
     }

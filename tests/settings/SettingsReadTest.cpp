@@ -282,6 +282,8 @@ TEST(SettingsKeys, KnowsTheKeysThatAreRead)
         EXPECT_FALSE(IsSettingsKey(key)) << key;
 }
 
+#ifndef _WIN32
+// Windows' paths: SettingsLocationWindowsTest.cpp.
 TEST(SettingsPath, DataIniBesideTheExecutable)
 {
     EXPECT_EQ(SettingsPathFor("/opt/cylgen/bin/cylgen"), "/opt/cylgen/bin/Data.ini");
@@ -291,6 +293,7 @@ TEST(SettingsPath, DataIniBesideTheExecutable)
     EXPECT_TRUE(std::filesystem::path(exe).is_absolute());
     EXPECT_TRUE(std::filesystem::equivalent(exe, CYLGEN_TEST_SETTINGS_PATH)) << exe;
 }
+#endif
 
 }  // namespace
 

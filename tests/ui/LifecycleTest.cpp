@@ -472,10 +472,17 @@ TEST_F(LifecycleTest, FailedSaveOfTheSettingsShowsTheErrorBox)
     Open();
     form.reset();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_TRUE(boxes[0].Text.startsWith(QStringLiteral("Unable to write to ") + IniPath()))
+    EXPECT_TRUE(boxes[0].Text.startsWith(QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(IniPath())))
         << boxes[0].Text.toStdString();
     EXPECT_TRUE(boxes[0].Text.endsWith(QLatin1Char('.')));
 }
+
+// The bytes as written: Windows' C library would turn "\n" into "\r\n" on a file opened in text mode.
+#ifdef O_BINARY
+constexpr int BinaryMode = O_BINARY;
+#else
+constexpr int BinaryMode = 0;
+#endif
 
 // What the process writes to standard error while `action` runs.
 std::string StandardErrorOf(const std::function<void()>& action)
@@ -484,7 +491,7 @@ std::string StandardErrorOf(const std::function<void()>& action)
     const QString file =
         QDir::temp().filePath(QStringLiteral("cylgen-stderr-%1").arg(QCoreApplication::applicationPid()));
     const int saved = ::dup(2);
-    const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_TRUNC | BinaryMode, 0600);
     ::dup2(fd, 2);
     ::close(fd);
     action();
@@ -505,10 +512,12 @@ TEST_F(LifecycleTest, TheFirstSaveMakesTheSettingsFolderForTheUserAlone)
     form.reset();
     EXPECT_TRUE(boxes.empty()) << boxes[0].Text.toStdString();
     EXPECT_EQ(LoadSettings(path.toStdString()).StartpointX, "42");
+#ifndef _WIN32  // on Windows the folders take the access the user's own folders give
     for (const QString& made : {dir.filePath(QStringLiteral("config")), dir.filePath(QStringLiteral("config/cylgen"))})
         EXPECT_EQ(QFile::permissions(made), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
                                                 QFile::WriteUser | QFile::ExeUser)
             << made.toStdString();
+#endif
 }
 
 TEST_F(LifecycleTest, AFailedSaveKeepsTheBoxTextAndWritesTheSystemsReasonToStandardError)
@@ -531,8 +540,9 @@ TEST_F(LifecycleTest, AFailedSaveKeepsTheBoxTextAndWritesTheSystemsReasonToStand
         Open(hooks);
         const std::string err = StandardErrorOf([this] { form.reset(); });
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].Text, QStringLiteral("Unable to write to ") + c.path + QLatin1Char('.'));
-        EXPECT_EQ(err, "cylgen: Unable to write to " + c.path.toStdString() + ". " + c.reason + ".\n");
+        const QString shown = QDir::toNativeSeparators(c.path);
+        EXPECT_EQ(boxes[0].Text, QStringLiteral("Unable to write to ") + shown + QLatin1Char('.'));
+        EXPECT_EQ(err, "cylgen: Unable to write to " + shown.toStdString() + ". " + c.reason + ".\n");
     }
 }
 
@@ -562,7 +572,7 @@ TEST_F(LifecycleTest, ValuesTheReadingCutsAreToldOnStandardError)
     const QString errPath = dir.filePath(QStringLiteral("stderr"));
     std::fflush(stderr);
     const int saved = ::dup(2);
-    const int file = ::open(QFile::encodeName(errPath).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int file = ::open(QFile::encodeName(errPath).constData(), O_WRONLY | O_CREAT | O_TRUNC | BinaryMode, 0600);
     ::dup2(file, 2);
     ::close(file);
     TCylinderForm& f = Open();

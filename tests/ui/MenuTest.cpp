@@ -165,6 +165,17 @@ TEST_F(MenuTest, FailedSaveAsShowsTheErrorAndLeavesNoFile)
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("taken.nc")));
     const QString missing = dir.filePath(QStringLiteral("no/such/part.nc"));
     const QString folder = dir.filePath(QStringLiteral("taken.nc"));
+#ifdef _WIN32
+    // The path as Windows writes it, then Windows' own description, in whatever words the system has.
+    const Case cases[] = {
+        {missing, QStringLiteral("Cannot create file \"%1\". ").arg(QDir::toNativeSeparators(missing))},
+        {folder, QStringLiteral("Cannot create file \"%1\". ").arg(QDir::toNativeSeparators(folder))},
+    };
+    const auto expectShown = [](const QString& text, const QString& start) {
+        EXPECT_TRUE(text.startsWith(start) && text.size() > start.size() + 1 && text.endsWith(QLatin1Char('.')))
+            << text.toStdString();
+    };
+#else
     const Case cases[] = {
         // The system's own description (English in the C locale: "No such file or directory", "Is a directory").
         {missing,
@@ -173,13 +184,15 @@ TEST_F(MenuTest, FailedSaveAsShowsTheErrorAndLeavesNoFile)
          QStringLiteral("Cannot create file \"%1\". %2.").arg(folder, QString::fromLocal8Bit(std::strerror(EISDIR)))},
         {QStringLiteral("/dev/full"), QStringLiteral("Stream write error.")},
     };
+    const auto expectShown = [](const QString& text, const QString& message) { EXPECT_EQ(text, message); };
+#endif
     Open(SavingHooks());
     const std::string program = MemoText();
     for (const Case& c : cases) {
         boxes.clear();
         SaveAs(c.path);
         ASSERT_EQ(boxes.size(), 1u) << c.path.toStdString();
-        EXPECT_EQ(boxes[0].Text, c.message);
+        expectShown(boxes[0].Text, c.message);
         EXPECT_EQ(boxes[0].Caption, ApplicationTitle());
     }
     EXPECT_TRUE(QFileInfo(folder).isDir());

@@ -22,6 +22,8 @@ fail() { echo "windows smoke test: $*" >&2; exit 1; }
 (cd "$work" && unzip -q "$zip")
 app="$work/cylgen-windows-x64"
 [ -f "$app/cylgen.exe" ] || fail "no cylgen.exe in $zip"
+# Nothing from the caller's test set-up: the zip must run on its own DLLs, in a real window.
+unset WINEPATH WINEQT_QPA_PLATFORM WINEQT_FORCE_STDERR_LOGGING
 export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
@@ -40,7 +42,8 @@ pids+=($!)
 window=$(timeout 120 xdotool search --sync --onlyvisible --name "G Code Generator for Cylinders" | head -1) \
   || fail "the window did not open within two minutes"
 sleep 2
-read -r x y < <(xdotool getwindowgeometry --shell "$window" | sed -n 's/^[XY]=//p' | tr '\n' ' ')
+geometry=$(xdotool getwindowgeometry --shell "$window")
+x=$(sed -n 's/^X=//p' <<<"$geometry") y=$(sed -n 's/^Y=//p' <<<"$geometry")
 [ -n "$shots" ] && import -window root "$shots/windows-1-opened.png"
 # The program box: the lower part of the window.
 import -window root -crop "400x200+$((x + 10))+$((y + 475))" "$work/before.png"

@@ -4,9 +4,6 @@
 #include "base/Utf8.h"
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 #else
 #include <clocale>

@@ -19,9 +19,6 @@
 
 #include <fcntl.h>
 #include <io.h>
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 // After windows.h:
 #include <shellapi.h>

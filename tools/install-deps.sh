@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages of the named lists (tools/packages-LIST.txt: `run`, `test`, `bench`, `fuzz`,
-# `arm64`, `armhf`, `lint`, `pictures`) that are not installed yet.
+# `arm64`, `armhf`, `lint`, `pictures`, `windows`, `windows-qt`, `windows-window`) that are not installed yet.
 # Does nothing, and needs no root, when everything is there. Otherwise it names the packages first, then runs
 # apt-get directly as root and through sudo as anyone else.
 # Usage: tools/install-deps.sh LIST...
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-[ $# -gt 0 ] || { echo "usage: $0 LIST... (run, test, bench, fuzz, arm64, armhf, lint, pictures)" >&2; exit 2; }
+[ $# -gt 0 ] || { echo "usage: $0 LIST... (run, test, bench, fuzz, arm64, armhf, lint, pictures, windows, windows-qt, windows-window)" >&2; exit 2; }
 
 missing=()
 for name in "$@"; do

@@ -144,11 +144,13 @@ TRunNumbers ReadNumbers(const TGCodeInputs& in, DecimalSeparator sep)
 void WriteInputComments(LineWriter& w, const TCutPlan& p, const TNumberPatterns& f)
 {
     const FloatPattern P4 = f.Coordinate, P24 = f.Short;
-    w.Begin().Text("(Start Point X").Num(P4, p.StartX).Text(" Z").Num(P4, p.StartZ).Text(")").End();
-    w.Begin().Text("(End Point X").Num(P4, p.EndX).Text(" Z").Num(P4, p.EndZ).Text(")").End();
-    w.Begin().Text("(Clearances X").Num(P24, p.ClearX).Text(" Z").Num(P24, p.ClearZ).Text(")").End();
+    w.Begin().Text("(").Text(StartPointComment).Text(" X").Num(P4, p.StartX).Text(" Z").Num(P4, p.StartZ).Text(")").End();
+    w.Begin().Text("(").Text(EndPointComment).Text(" X").Num(P4, p.EndX).Text(" Z").Num(P4, p.EndZ).Text(")").End();
+    w.Begin().Text("(").Text(ClearancesComment).Text(" X").Num(P24, p.ClearX).Text(" Z").Num(P24, p.ClearZ).Text(")").End();
     w.Begin()
-        .Text("(Depth of Cut    Roughing:")
+        .Text("(")
+        .Text(DepthOfCutComment)
+        .Text("    Roughing:")
         .Num(P24, p.RoughDepth)
         .Text("    Finish:")
         .Num(P24, p.FinishX)
@@ -354,9 +356,9 @@ void GenerateGCode(const TGCodeInputs& in, TGCodeSink& sink, DecimalSeparator se
     WriteInputComments(w, p, f);
     ApplyDirectionRules(p);
     if (p.Boring)
-        w.Line("(Boring)");
+        w.Comment(BoringComment);
     if (p.TowardsTailstock)
-        w.Line("(Cutting towards tailstock)");
+        w.Comment(TowardsTailstockComment);
 
     PlanPasses(p);  // the one step that can fail; the lines above stay in the sink
 

@@ -5,8 +5,6 @@
 #include "base/Version.h"
 #include "generator/GCode.h"
 #include "settings/Settings.h"
-#include "toolpath/ControllerCheck.h"
-#include "toolpath/ProgramJob.h"
 #include "toolpath/Toolpath.h"
 
 #include <algorithm>
@@ -64,37 +62,21 @@ int SaveSettingsFile(const std::string& path, const TGCodeInputs& inputs, std::o
 
 namespace {
 
-// The findings of a checked toolpath, in line order; returns the exit status. `stock`, when given, is said
-// first whenever the safety check flags a move: which job the moves were judged by.
-int PrintFindings(const TToolpath& path, std::string_view stock, std::ostream& err)
+// The findings of a checked toolpath, in line order; returns the exit status: 3 exactly when one is unsafe. The
+// stock's origin is said first whenever the safety check has something to say of the moves against it.
+int PrintFindings(const TToolpath& path, std::ostream& err)
 {
-    const TControllerReport& controller = path.Controller;
-    if (!stock.empty() && !path.Findings.empty())
-        err << ProgramName << ": " << stock << "\n";
-    struct Row {
-        std::int32_t Line;
-        std::string Text;
-    };
-    std::vector<Row> rows;
-    for (const TFinding& f : path.Findings) {
-        std::string text = "line " + std::to_string(static_cast<std::int64_t>(f.Line) + 1) + ": " + FindingWhat(f.Kind);
-        if (f.Block != NoBlockNumber)
-            text += " (N" + std::to_string(f.Block) + ")";
-        rows.push_back({f.Line, std::move(text)});
-    }
-    for (const TControllerFinding& f : controller.Findings)
-        rows.push_back({f.Line, DescribeControllerFinding(f)});
-    bool implausible = false;
-    for (const TPlausibilityFinding& f : path.Plausibility) {
-        rows.push_back({f.Line, DescribePlausibilityFinding(f)});
-        implausible = implausible || f.Kind == TPlausibilityKind::Flagged;
-    }
-    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.Line < b.Line; });
-    for (const Row& row : rows)
-        err << ProgramName << ": " << row.Text << "\n";
-    if (controller.Dropped > 0)
-        err << ProgramName << ": ... and " << controller.Dropped << " more\n";
-    return !path.Findings.empty() || controller.Refused() || implausible ? 3 : 0;
+    const std::vector<TFinding>& findings = path.Findings.Items();
+    const bool aboutTheStock = std::any_of(findings.begin(), findings.end(), [](const TFinding& f) {
+        return f.Source == TFindingSource::Safety && f.Line != NoLine;
+    });
+    if (!path.StockOrigin.empty() && aboutTheStock)
+        err << ProgramName << ": " << path.StockOrigin << "\n";
+    for (const TFinding& f : findings)
+        err << ProgramName << ": " << DescribeFinding(f) << "\n";
+    if (path.Findings.Dropped() > 0)
+        err << ProgramName << ": ... and " << path.Findings.Dropped() << " more\n";
+    return path.Unsafe() ? 3 : 0;
 }
 
 }  // namespace
@@ -102,7 +84,7 @@ int PrintFindings(const TToolpath& path, std::string_view stock, std::ostream& e
 int PrintChecks(std::string_view program, const TGCodeInputs& inputs, DecimalSeparator sep, std::ostream& err,
                 TController controller)
 {
-    return PrintFindings(BuildToolpath(program, inputs, sep, TLineEnds::AsGiven, controller), {}, err);
+    return PrintFindings(BuildToolpath(program, RequestForInputs(inputs, sep, controller, TLineEnds::AsGiven)), err);
 }
 namespace {
 
@@ -253,10 +235,14 @@ int CheckProgramFile(const TCliOptions& options, const TCliContext& context, con
     } catch (const EFileError& e) {
         return UsageError("cannot read the program \"" + *options.CheckFile + "\": " + e.what(), err);
     }
-    TToolpath path = ReadToolpath(text, sep, options.Controller);
-    std::string stock;
+    // The stock: the inputs when the command line names them, else the program's own opening comments.
+    TCheckRequest request;
+    request.Controller = options.Controller;
+    request.Separator = sep;
+    request.Ends = TLineEnds::AsGiven;
     if (options.SettingsFile || !options.Sets.empty()) {
-        CheckToolpath(path, StockFromInputs(inputs, sep));
+        request = RequestForInputs(inputs, sep, options.Controller, TLineEnds::AsGiven);
+        std::string& stock = request.StockOrigin;
         if (!options.SettingsFile)
             stock = "stock from the --set lines and the settings in use";
         else if (*options.SettingsFile == StandardStream)
@@ -265,16 +251,11 @@ int CheckProgramFile(const TCliOptions& options, const TCliContext& context, con
             stock = "stock from the settings file \"" + *options.SettingsFile + "\"";
         if (options.SettingsFile && !options.Sets.empty())
             stock += " and the --set lines";
-    } else if (const std::optional<TProgramJob> job = ReadProgramJob(text)) {
-        CheckToolpath(path, StockFromProgramJob(*job, path));
-        stock = "stock from the program's opening comments";
     } else {
-        Warn(err, "no job in the program: moves not checked against the stock");
+        request.StockFrom = TStockFrom::ProgramComments;
     }
-    path.Controller = CheckForController(text, TLineEnds::AsGiven, options.Controller);
-    path.ControllerChecked = true;
-    path.Plausibility = CheckPlausibility(path);
-    const int found = PrintFindings(path, stock, err);
+    const TToolpath path = BuildToolpath(text, request);
+    const int found = PrintFindings(path, err);
     err.flush();
     return status != 0 ? status : found;
 }

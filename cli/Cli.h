@@ -32,10 +32,9 @@ struct TCliContext {
     std::function<int()> OutErrno{};  // the errno of a failed write to standard output; empty or 0: not known
 };
 
-// Prints the findings of the safety check (against the stock of the inputs) and of the controller check of a
-// program, one per line in line order, "cylgen-cli: line 12: ..." ("... warning: ..." for a warning).
-// Returns 3 when the safety check flags a move, the controller would refuse the program or the plausibility
-// check flags a feed, else 0.
+// Prints the findings of every check of a generated program (its moves against the stock of the inputs, the
+// controller's rules, the plausibility of its feeds), one per line in line order, "cylgen-cli: line 12 (N120):
+// ..." ("... warning: ..." for a warning). Returns 3 when one of them is unsafe, else 0.
 int PrintChecks(std::string_view program, const TGCodeInputs& inputs, DecimalSeparator sep, std::ostream& err,
                 TController controller = TController::LinuxCnc);
 

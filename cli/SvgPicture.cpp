@@ -41,8 +41,8 @@ void WriteSvg(const cylgen::TCliPicture& picture)
     std::unique_ptr<QGuiApplication> app;
     if (!qGuiApp)
         app = std::make_unique<QGuiApplication>(argc, argv);
-    const cylgen::TToolpath path = cylgen::BuildToolpath(picture.Program, *picture.Inputs, picture.Separator,
-                                                         cylgen::TLineEnds::CrLf, picture.Controller);
+    const cylgen::TToolpath path = cylgen::BuildToolpath(
+        picture.Program, cylgen::RequestForInputs(*picture.Inputs, picture.Separator, picture.Controller));
     cylgen::SavePictureSvg(picture.Path, path);
 }
 

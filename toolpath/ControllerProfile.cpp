@@ -91,48 +91,189 @@ const TProgramDialect GrblDialect{
     .MaxBlockNumber = 10000000,
 };
 
+// The codes a Fanuc-style lathe reads otherwise in G-code system A: G90, G92 and G94 are its turning,
+// threading and facing cycles, G98 and G99 its feed modes, G50 its speed limit or coordinate setting; G7, G8,
+// G91, G93 and G95 are no codes there (its rules refuse them).
+constexpr TCodeMeaning FanucMeanings[] = {
+    {G90, TGMeaning::OtherMotion},   {G92, TGMeaning::OtherMotion}, {G94, TGMeaning::OtherMotion},
+    {G98, TGMeaning::PerMinute},     {G99, TGMeaning::PerRevolution},
+    {G50, TGMeaning::SpeedLimitOrCoordinates},
+    {G7, TGMeaning::NoCode},         {G8, TGMeaning::NoCode},      {G91, TGMeaning::NoCode},
+    {G93, TGMeaning::NoCode},        {G95, TGMeaning::NoCode},
+};
+
+// Grbl 1.1's serial reader acts on these wherever they stand and hands no byte from 0x80 up to its parser
+// (serial.c, config.h).
+constexpr TRealtimeByte GrblRealtime[] = {
+    {0x18, "soft reset"},           {'?', "status report"},         {'~', "cycle start"},
+    {'!', "feed hold"},             {0x84, "safety door"},          {0x85, "jog cancel"},
+    {0x86, "debug report"},         {0x90, "feed override reset"},  {0x91, "feed override +10%"},
+    {0x92, "feed override -10%"},   {0x93, "feed override +1%"},    {0x94, "feed override -1%"},
+    {0x95, "rapid override reset"}, {0x96, "rapid override 50%"},   {0x97, "rapid override 25%"},
+    {0x99, "spindle override reset"}, {0x9A, "spindle override +10%"}, {0x9B, "spindle override -10%"},
+    {0x9C, "spindle override +1%"}, {0x9D, "spindle override -1%"}, {0x9E, "spindle stop override"},
+    {0xA0, "flood coolant toggle"}, {0xA1, "mist coolant toggle"},
+};
+
+// grblHAL's input stream (protocol.c, protocol_enqueue_realtime_command) acts on these wherever they stand and
+// drops every other byte from 0x80 to 0xBF; with its default settings "?", "~" and "!" act in comments too.
+constexpr TRealtimeByte GrblHalRealtime[] = {
+    {0x03, "exit"},
+    {0x05, "status report"},
+    {0x18, "soft reset"},
+    {0x19, "stop"},
+    {'?', "status report"},
+    {'~', "cycle start"},
+    {'!', "feed hold"},
+    {0x80, "status report"},
+    {0x81, "cycle start"},
+    {0x82, "feed hold"},
+    {0x83, "G-code state report"},
+    {0x84, "safety door"},
+    {0x85, "jog cancel"},
+    {0x87, "full status report"},
+    {0x88, "optional stop toggle"},
+    {0x89, "single block toggle"},
+    {0x8A, "fan toggle"},
+    {0x8B, "MPG mode toggle"},
+    {0x8C, "auto report toggle"},
+    {0x90, "feed override reset"},
+    {0x91, "feed override +10%"},
+    {0x92, "feed override -10%"},
+    {0x93, "feed override +1%"},
+    {0x94, "feed override -1%"},
+    {0x95, "rapid override reset"},
+    {0x96, "rapid override medium"},
+    {0x97, "rapid override low"},
+    {0x99, "spindle override reset"},
+    {0x9A, "spindle override +10%"},
+    {0x9B, "spindle override -10%"},
+    {0x9C, "spindle override +1%"},
+    {0x9D, "spindle override -1%"},
+    {0x9E, "spindle stop override"},
+    {0xA0, "flood coolant toggle"},
+    {0xA1, "mist coolant toggle"},
+    {0xA2, "PID report"},
+    {0xA3, "tool change acknowledge"},
+    {0xA4, "probe connected toggle"},
+    {0xB0, "macro 0"},
+    {0xB1, "macro 1"},
+    {0xB2, "macro 2"},
+    {0xB3, "macro 3"},
+    {0xB4, "macro 4"},
+    {0xB5, "macro 5"},
+    {0xB6, "macro 6"},
+    {0xB7, "macro 7"},
+};
+
+// Grbl 1.1 has no lathe mode: X is a radius, and its rules refuse G7 and G8.
+constexpr TCodeMeaning GrblMeanings[] = {{G7, TGMeaning::NoCode}, {G8, TGMeaning::NoCode}};
+
 const std::array<TControllerProfile, 4> Profiles{{
-    {TController::LinuxCnc,
-     "linuxcnc",
-     "LinuxCNC",
-     TProgramDialect{},
-     TWordMeanings::LinuxCnc,
-     TLineLimit::BytesWithLineEnd,
-     254,
-     true,
-     false,
-     0,
-     {},
-     {},
-     {}},
-    {TController::Fanuc,
-     "fanuc",
-     "Fanuc-style lathe",
-     FanucDialect,
-     TWordMeanings::FanucLathe,
-     TLineLimit::BytesWithLineEnd,
-     254,
-     true,
-     false,
-     99999,
-     {},
-     {},
-     FanucRules},
-    {TController::GrblHal,
-     "grblhal",
-     "grblHAL (lathe mode)",
-     TProgramDialect{},
-     TWordMeanings::LinuxCnc,
-     TLineLimit::Characters,
-     257,
-     true,
-     false,
-     0,
-     {},
-     {},
-     GrblHalRules},
-    {TController::Grbl, "grbl", "Grbl 1.1", GrblDialect, TWordMeanings::LinuxCnc, TLineLimit::WordCharacters, 80, false,
-     true, 10000000, GrblGCodes, GrblMCodes, GrblRules},
+    {
+        .Id = TController::LinuxCnc,
+        .Name = "linuxcnc",
+        .DisplayName = "LinuxCNC",
+        .Dialect = TProgramDialect{},
+        .SemicolonComments = true,
+        .IncrementalAxes = false,
+        .X = TXMode::Words,
+        .FeedModeKeepsFeed = false,
+        .ProgramNumbers = true,
+        .Meanings = {},
+        .LineLimit = TLineLimit::BytesWithLineEnd,
+        .MaxLine = 254,
+        .PercentLines = true,
+        .Realtime = {},
+        .InterceptedFrom = 0,
+        .InterceptedTo = 0,
+        .MaxBlockNumber = 0,
+        .BlockNumbersFromOne = false,
+        .OnlyGCodes = {},
+        .OnlyMCodes = {},
+        .Rules = {},
+        .LeastIncrementInput = false,
+        .TurretToolWords = false,
+        .SpeedLimitBeforeSurfaceSpeed = false,
+    },
+    {
+        .Id = TController::Fanuc,
+        .Name = "fanuc",
+        .DisplayName = "Fanuc-style lathe",
+        .Dialect = FanucDialect,
+        .SemicolonComments = true,
+        .IncrementalAxes = true,
+        .X = TXMode::Diameter,
+        .FeedModeKeepsFeed = true,
+        .ProgramNumbers = true,
+        .Meanings = FanucMeanings,
+        .LineLimit = TLineLimit::BytesWithLineEnd,
+        .MaxLine = 254,
+        .PercentLines = true,
+        .Realtime = {},
+        .InterceptedFrom = 0,
+        .InterceptedTo = 0,
+        .MaxBlockNumber = 99999,
+        .BlockNumbersFromOne = true,
+        .OnlyGCodes = {},
+        .OnlyMCodes = {},
+        .Rules = FanucRules,
+        .LeastIncrementInput = true,
+        .TurretToolWords = true,
+        .SpeedLimitBeforeSurfaceSpeed = true,
+    },
+    {
+        .Id = TController::GrblHal,
+        .Name = "grblhal",
+        .DisplayName = "grblHAL (lathe mode)",
+        .Dialect = TProgramDialect{},
+        .SemicolonComments = true,
+        .IncrementalAxes = false,
+        .X = TXMode::Words,
+        .FeedModeKeepsFeed = false,
+        .ProgramNumbers = false,
+        .Meanings = {},
+        .LineLimit = TLineLimit::Characters,
+        .MaxLine = 257,
+        .PercentLines = true,
+        .Realtime = GrblHalRealtime,
+        .InterceptedFrom = 0x80,
+        .InterceptedTo = 0xBF,
+        .MaxBlockNumber = 0,
+        .BlockNumbersFromOne = false,
+        .OnlyGCodes = {},
+        .OnlyMCodes = {},
+        .Rules = GrblHalRules,
+        .LeastIncrementInput = false,
+        .TurretToolWords = false,
+        .SpeedLimitBeforeSurfaceSpeed = false,
+    },
+    {
+        .Id = TController::Grbl,
+        .Name = "grbl",
+        .DisplayName = "Grbl 1.1",
+        .Dialect = GrblDialect,
+        .SemicolonComments = true,
+        .IncrementalAxes = false,
+        .X = TXMode::Radius,
+        .FeedModeKeepsFeed = false,
+        .ProgramNumbers = false,
+        .Meanings = GrblMeanings,
+        .LineLimit = TLineLimit::WordCharacters,
+        .MaxLine = 80,
+        .PercentLines = false,
+        .Realtime = GrblRealtime,
+        .InterceptedFrom = 0x80,
+        .InterceptedTo = 0xFF,
+        .MaxBlockNumber = 10000000,
+        .BlockNumbersFromOne = false,
+        .OnlyGCodes = GrblGCodes,
+        .OnlyMCodes = GrblMCodes,
+        .Rules = GrblRules,
+        .LeastIncrementInput = false,
+        .TurretToolWords = false,
+        .SpeedLimitBeforeSurfaceSpeed = false,
+    },
 }};
 
 }  // namespace
@@ -164,6 +305,34 @@ std::string ControllerNameList()
     for (const TControllerProfile& p : Profiles)
         list += (list.empty() ? "" : ", ") + std::string(p.Name);
     return list;
+}
+
+TGMeaning MeaningOf(const TControllerProfile& profile, TGCode code)
+{
+    for (const TCodeMeaning& m : profile.Meanings)
+        if (m.Code == code)
+            return m.Meaning;
+    return GMeaningOf(code);
+}
+
+std::string CodeFor(const TControllerProfile& profile, TGMeaning meaning)
+{
+    for (const TCodeMeaning& m : profile.Meanings)
+        if (m.Meaning == meaning)
+            return GCodeName(m.Code);
+    for (TGCode code : {G94, G95, G93, G90, G91, G7, G8})
+        if (GMeaningOf(code) == meaning && MeaningOf(profile, code) == meaning)
+            return GCodeName(code);
+    return {};
+}
+
+double HalfWrittenUnit(const TControllerProfile& profile, bool inches)
+{
+    const int decimals = inches ? 4 : profile.Dialect.MillimetreDecimals;
+    double unit = 1;
+    for (int k = 0; k < decimals; ++k)
+        unit /= 10;
+    return unit / 2;
 }
 
 }  // namespace cylgen

@@ -1,5 +1,5 @@
-// The G and M codes of the dialect cylgen writes, by name, and their modal groups: the vocabulary the toolpath
-// reader and the controller check share.
+// The G and M codes of the dialect cylgen writes, by name, their modal groups and what each does: the vocabulary
+// the move follower and the controller check share.
 //
 // A G code is kept as its number times ten, so that G38.2 is the whole number 382 and G1 is 10; an M code as
 // its number. The codes of one modal group exclude each other in a block, and the one in force stays in force
@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace cylgen {
 
@@ -23,6 +24,7 @@ inline constexpr TGCode G28 = 280, G28_1 = 281, G30 = 300, G30_1 = 301;    // go
 inline constexpr TGCode G52 = 520;                                         // local coordinate system offset
 inline constexpr TGCode G53 = 530;                                         // move in machine coordinates
 inline constexpr TGCode G92 = 920, G92_1 = 921, G92_2 = 922, G92_3 = 923;  // coordinate system offsets
+inline constexpr TGCode G50 = 500;  // a Fanuc-style lathe's spindle speed limit or coordinate setting
 // Motion.
 inline constexpr TGCode G0 = 0;                                    // rapid
 inline constexpr TGCode G1 = 10;                                   // feed
@@ -245,11 +247,106 @@ constexpr bool IsMotionCode(TGCode g)
     return GGroupOf(g) == TGGroup::Motion;
 }
 
+// What a G code does, as far as the toolpath model and the controller check care. A controller's profile may
+// give a code another meaning (ControllerProfile.h).
+enum class TGMeaning : std::uint8_t {
+    Unknown,             // no code the controller knows
+    Setting,             // a setting that moves nothing and changes no coordinate (plane, path control, dwell, ...)
+    NoCode,              // no code of this controller: its rules refuse it, and it changes nothing
+    Rapid,               // G0
+    Feed,                // G1
+    OtherMotion,         // arcs, splines, threading, probing, cycles: motion the model does not follow
+    CancelMotion,        // G80
+    Absolute,            // G90
+    Incremental,         // G91
+    InverseTime,         // G93
+    PerMinute,           // G94
+    PerRevolution,       // G95
+    Inches,              // G20
+    Millimetres,         // G21
+    Diameter,            // G7
+    Radius,              // G8
+    SurfaceSpeed,        // G96
+    Revolutions,         // G97
+    SetCoordinates,      // G92: the present position takes the coordinates of the axis words
+    ClearCoordinates,    // G92.1: the G92 offsets and their stored copy set to zero
+    SuspendCoordinates,  // G92.2: the G92 offsets set to zero, their stored copy kept
+    RestoreCoordinates,  // G92.3: the G92 offsets taken back from their stored copy
+    LocalOffset,         // G52: the G92 offsets set to the axis words
+    MachineCoordinates,  // G53: the block's move in machine coordinates
+    Home,                // G28: through the axis words' point to the home position
+    SecondHome,          // G30: the same to the second home position
+    StoreHome,           // G28.1, G30.1: the present position becomes the home position
+    Data,                // G10: tool and coordinate system data
+    SelectSystem,        // G54 to G59.3
+    CompensationOff,     // G40
+    Compensation,        // G41, G42, G41.1, G42.1: cutter radius compensation
+    ToolLength,          // G43, G43.1, G43.2, G49
+    SpeedLimitOrCoordinates,  // G50 of a Fanuc-style lathe: S the spindle speed limit, X and Z as G92
+};
+
+// The common meaning of a G code.
+constexpr TGMeaning GMeaningOf(TGCode g)
+{
+    using namespace codes;
+    switch (g) {
+    case G0: return TGMeaning::Rapid;
+    case G1: return TGMeaning::Feed;
+    case G80: return TGMeaning::CancelMotion;
+    case G90: return TGMeaning::Absolute;
+    case G91: return TGMeaning::Incremental;
+    case G93: return TGMeaning::InverseTime;
+    case G94: return TGMeaning::PerMinute;
+    case G95: return TGMeaning::PerRevolution;
+    case G20: return TGMeaning::Inches;
+    case G21: return TGMeaning::Millimetres;
+    case G7: return TGMeaning::Diameter;
+    case G8: return TGMeaning::Radius;
+    case G96: return TGMeaning::SurfaceSpeed;
+    case G97: return TGMeaning::Revolutions;
+    case G92: return TGMeaning::SetCoordinates;
+    case G92_1: return TGMeaning::ClearCoordinates;
+    case G92_2: return TGMeaning::SuspendCoordinates;
+    case G92_3: return TGMeaning::RestoreCoordinates;
+    case G52: return TGMeaning::LocalOffset;
+    case G53: return TGMeaning::MachineCoordinates;
+    case G28: return TGMeaning::Home;
+    case G30: return TGMeaning::SecondHome;
+    case G28_1:
+    case G30_1: return TGMeaning::StoreHome;
+    case G10: return TGMeaning::Data;
+    case G40: return TGMeaning::CompensationOff;
+    case G41:
+    case G42:
+    case G41_1:
+    case G42_1: return TGMeaning::Compensation;
+    case G43:
+    case G43_1:
+    case G43_2:
+    case G49: return TGMeaning::ToolLength;
+    default: break;
+    }
+    if (IsMotionCode(g))
+        return TGMeaning::OtherMotion;
+    if (GGroupOf(g) == TGGroup::CoordinateSystem)
+        return TGMeaning::SelectSystem;
+    return GGroupOf(g) ? TGMeaning::Setting : TGMeaning::Unknown;
+}
+
 // The lathe's finishing and roughing cycles (G70 to G72.2).
 constexpr bool IsLatheCycle(TGCode g)
 {
     using namespace codes;
     return g == G70 || g == G71 || g == G71_1 || g == G71_2 || g == G72 || g == G72_1 || g == G72_2;
+}
+
+// A G code from its number times ten: "G2", "G38.2".
+inline std::string GCodeName(TGCode tenfold)
+{
+    std::string s = "G" + std::to_string(tenfold / 10);
+    if (tenfold % 10 != 0)
+        s += "." + std::to_string(tenfold % 10);
+    return s;
 }
 
 }  // namespace cylgen

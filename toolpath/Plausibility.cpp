@@ -51,18 +51,29 @@ std::string FeedText(const TFeedRun& run, DecimalSeparator sep)
     return "F" + Plain(run.Feed, sep) + (run.PerRev ? " per revolution" : " per minute");
 }
 
+TFinding Found(TSeverity severity, std::int32_t line, std::int64_t block, std::string text)
+{
+    TFinding f;
+    f.Source = TFindingSource::Plausibility;
+    f.Severity = severity;
+    f.Line = line;
+    f.Block = block;
+    f.Text = std::move(text);
+    return f;
+}
+
 // The feed run's finding, if any.
-std::optional<TPlausibilityFinding> JudgeFeed(const TFeedRun& run, const std::optional<double>& minutes, bool lathe,
-                                              DecimalSeparator sep)
+std::optional<TFinding> JudgeFeed(const TFeedRun& run, const std::optional<double>& minutes,
+                                  const TControllerProfile& profile, DecimalSeparator sep)
 {
     if (!(run.Feed > 0))
         return std::nullopt;  // the reader's notes and the controller check tell of these
     const TFeedLimits& lim = FeedLimits(run.Inches, run.PerRev);
     const std::string unit = run.Inches ? " in" : " mm";
     if (run.Feed >= lim.Flag)
-        return TPlausibilityFinding{TPlausibilityKind::Flagged, run.Line,
-                                    FeedText(run, sep) + " moves the tool " + Plain(run.Feed, sep) + unit +
-                                        " on each turn of the spindle: is the feed mode right?"};
+        return Found(TSeverity::Unsafe, run.Line, run.Block,
+                     FeedText(run, sep) + " moves the tool " + Plain(run.Feed, sep) + unit +
+                         " on each turn of the spindle: is the feed mode right?");
     std::string bound;
     if (run.Feed > lim.High)
         bound = "more than " + Plain(lim.High, sep);
@@ -71,12 +82,12 @@ std::optional<TPlausibilityFinding> JudgeFeed(const TFeedRun& run, const std::op
     else
         return std::nullopt;
     const std::string per = run.PerRev ? " a turn" : " a minute";
-    // A Fanuc-style lathe spells the feed modes G98 and G99.
-    const std::string other = run.PerRev ? (lathe ? "per minute (G98)" : "per minute (G94)")
-                                         : (lathe ? "per revolution (G99)" : "per revolution (G95)");
-    return TPlausibilityFinding{TPlausibilityKind::Warning, run.Line,
-                                FeedText(run, sep) + " (" + bound + unit + per + ") gives " + Minutes(minutes, sep) +
-                                    ": is it meant " + other + "?"};
+    // In the controller's own feed-mode words.
+    const std::string other = run.PerRev ? "per minute (" + CodeFor(profile, TGMeaning::PerMinute) + ")"
+                                         : "per revolution (" + CodeFor(profile, TGMeaning::PerRevolution) + ")";
+    return Found(TSeverity::Warning, run.Line, run.Block,
+                 FeedText(run, sep) + " (" + bound + unit + per + ") gives " + Minutes(minutes, sep) +
+                     ": is it meant " + other + "?");
 }
 
 }  // namespace
@@ -86,10 +97,10 @@ const TFeedLimits& FeedLimits(bool inches, bool perRev)
     return Limits[inches ? 1 : 0][perRev ? 1 : 0];
 }
 
-std::vector<TPlausibilityFinding> CheckPlausibility(const TToolpath& path)
+std::vector<TFinding> CheckPlausibility(const TToolpath& path)
 {
     const DecimalSeparator sep = path.Separator;
-    std::vector<TPlausibilityFinding> findings;
+    std::vector<TFinding> findings;
 
     // Each feed once: the runs with the same F, mode and units are one feed, its time their sum.
     struct Feed {
@@ -108,39 +119,35 @@ std::vector<TPlausibilityFinding> CheckPlausibility(const TToolpath& path)
         else
             minutes.reset();
     }
-    const bool lathe = ProfileOf(path.ReadFor).Words == TWordMeanings::FanucLathe;
+    const TControllerProfile& profile = ProfileOf(path.ReadFor);
     for (const Feed& feed : feeds)
-        if (std::optional<TPlausibilityFinding> f = JudgeFeed(*feed.First, feed.Minutes, lathe, sep))
+        if (std::optional<TFinding> f = JudgeFeed(*feed.First, feed.Minutes, profile, sep))
             findings.push_back(std::move(*f));
 
     const TFigures& fig = path.Figures;
     if (fig.RoughingPasses > MaxPlausibleRoughingPasses) {
         std::int32_t line = 0;
+        std::int64_t block = NoBlockNumber;
         for (const TMove& m : path.Moves)
             if (m.Section == TMoveSection::Roughing && m.Kind == TMoveKind::Feed) {
                 line = m.Line;
+                block = m.Block;
                 break;
             }
         std::string time = fig.CuttingMinutes
                                ? FormatFloat(FloatPattern::Fixed2To4, Extended(*fig.CuttingMinutes), sep) + " min"
                                : std::string("not known");
-        findings.push_back({TPlausibilityKind::Warning, line,
-                            std::to_string(fig.RoughingPasses) + " roughing passes, cutting time " + time +
-                                ": is the roughing depth of cut right?"});
+        findings.push_back(Found(TSeverity::Warning, line, block,
+                                 std::to_string(fig.RoughingPasses) + " roughing passes, cutting time " + time +
+                                     ": is the roughing depth of cut right?"));
     }
 
     if (path.UnlimitedSurfaceSpeedLine >= 0)
-        findings.push_back({TPlausibilityKind::Warning, path.UnlimitedSurfaceSpeedLine,
-                            "constant surface speed (G96) without a spindle speed limit: on a small diameter the "
-                            "spindle runs up to its maximum; add the limit in revolutions a minute, e.g. "
-                            "G96 D2500 S180"});
+        findings.push_back(Found(TSeverity::Warning, path.UnlimitedSurfaceSpeedLine, path.UnlimitedSurfaceSpeedBlock,
+                                 "constant surface speed (G96) without a spindle speed limit: on a small diameter "
+                                 "the spindle runs up to its maximum; add the limit in revolutions a minute, e.g. "
+                                 "G96 D2500 S180"));
     return findings;
-}
-
-std::string DescribePlausibilityFinding(const TPlausibilityFinding& finding)
-{
-    return "line " + std::to_string(static_cast<std::int64_t>(finding.Line) + 1) + ": " +
-           (finding.Kind == TPlausibilityKind::Warning ? "warning: " : "") + finding.Text;
 }
 
 }  // namespace cylgen

@@ -13,24 +13,13 @@
 // Each feed is judged once, at the line of its F word where feed moves first run with it.
 #pragma once
 
-#include <cstdint>
-#include <string>
+#include "toolpath/Finding.h"
+
 #include <vector>
 
 namespace cylgen {
 
 struct TToolpath;
-
-enum class TPlausibilityKind : std::uint8_t {
-    Flagged,  // the program is unsafe to run as it stands
-    Warning,  // it runs, but a user should look
-};
-
-struct TPlausibilityFinding {
-    TPlausibilityKind Kind;
-    std::int32_t Line;  // index of the line, from 0
-    std::string Text;   // what is implausible and what to look at, without the line
-};
 
 // Feeds outside [Low, High] give a warning, feeds of Flag or more a flagged finding (in the units a minute or a
 // turn of the spindle).
@@ -44,11 +33,8 @@ const TFeedLimits& FeedLimits(bool inches, bool perRev);
 // More roughing passes than this give a warning.
 inline constexpr int MaxPlausibleRoughingPasses = 1000;
 
-// The findings in the order: feeds (in the order of the program), roughing passes, surface speed.
-std::vector<TPlausibilityFinding> CheckPlausibility(const TToolpath& path);
-
-// "line 12: F150 per revolution ..." for a flagged finding, "line 12: warning: ..." for a warning; lines count
-// from 1.
-std::string DescribePlausibilityFinding(const TPlausibilityFinding& finding);
+// The findings (source Plausibility; a flagged feed unsafe, the rest warnings) in the order: feeds (in the
+// order of the program), roughing passes, surface speed.
+std::vector<TFinding> CheckPlausibility(const TToolpath& path);
 
 }  // namespace cylgen

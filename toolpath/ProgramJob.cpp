@@ -2,34 +2,15 @@
 #include "toolpath/ProgramJob.h"
 
 #include "base/Chars.h"
-#include "base/LineBreaks.h"
 #include "generator/Errors.h"
+#include "generator/SectionComments.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace cylgen {
 
 namespace {
-
-constexpr std::string_view SetUpComment =
-    "(Set Absolute Units, Set Units, Set Diameter/Radius Mode, Set Feedrate Mode)";
-
-// The line without its block number ("N10 ", "N-1294967296 " where the numbers wrapped) and outer blanks.
-std::string_view WithoutBlockNumber(std::string_view line)
-{
-    line = TrimBlanks(line);
-    if (line.size() < 2 || (line[0] != 'N' && line[0] != 'n'))
-        return line;
-    std::size_t i = 1;
-    if (line[i] == '-')
-        ++i;
-    const std::size_t digits = i;
-    while (i < line.size() && IsDigit(line[i]))
-        ++i;
-    if (i == digits)
-        return line;
-    return TrimBlanks(line.substr(i));
-}
 
 // A number of the comments: written with "." by the generator, with "," by one that writes the window's
 // decimal comma.
@@ -48,13 +29,12 @@ std::optional<double> CommentNumber(std::string_view text)
     return std::nullopt;
 }
 
-// "(<title> X<number> Z<number>)": the two numbers.
-bool PointComment(std::string_view line, std::string_view title, double& x, double& z)
+// "<title> X<number> Z<number>": the two numbers.
+bool PointComment(std::string_view comment, std::string_view title, double& x, double& z)
 {
-    const std::string_view open = "(";
-    if (!line.starts_with(open) || !line.substr(1).starts_with(title) || !line.ends_with(')'))
+    if (!comment.starts_with(title))
         return false;
-    std::string_view rest = line.substr(1 + title.size(), line.size() - 2 - title.size());
+    std::string_view rest = comment.substr(title.size());
     if (!rest.starts_with(" X"))
         return false;
     rest.remove_prefix(2);
@@ -70,89 +50,134 @@ bool PointComment(std::string_view line, std::string_view title, double& x, doub
     return true;
 }
 
-bool IsClearancesComment(std::string_view line)
+bool IsClearancesComment(std::string_view comment)
 {
     double x = 0, z = 0;
-    return PointComment(line, "Clearances", x, z);
+    return PointComment(comment, ClearancesComment, x, z);
 }
 
-bool IsDepthComment(std::string_view line)
+bool IsDepthComment(std::string_view comment)
 {
-    return line.starts_with("(Depth of Cut ") && line.ends_with(')');
+    return comment.starts_with(DepthOfCutComment) && comment.substr(DepthOfCutComment.size()).starts_with(" ");
 }
 
-// The units and X mode words of the set-up line: "G90 G21 G7 G94 " as the generator writes it, read as
-// G words in either case, with or without blanks or leading zeros.
-void SetUpLineModes(std::string_view line, TProgramJob& job)
+// The set-up comment of any controller's programs.
+bool IsSetUpComment(std::string_view comment)
 {
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        if (line[i] != 'G' && line[i] != 'g')
+    for (const TControllerProfile& p : ControllerProfiles())
+        if (comment == p.Dialect.ModalComment)
+            return true;
+    return false;
+}
+
+// What a line holds for the job: nothing, a comment alone (its block number allowed), or anything else.
+enum class LineKind : std::uint8_t { Nothing, Comment, Other };
+
+LineKind KindOf(const TBlock& b, std::string_view& comment)
+{
+    const bool numberFault =
+        b.Fault == TReadFault::NegativeBlockNumber || b.Fault == TReadFault::BlockNumberWithoutDigits;
+    if (!b.Words.empty() || b.Delete || b.ProgramNumber || b.Unread != TUnread::None ||
+        (b.Fault != TReadFault::None && !numberFault))
+        return LineKind::Other;
+    // Only the block number and the comment's mark may stand outside the comment.
+    const std::size_t marks = static_cast<std::size_t>(std::count(b.Compact.begin(), b.Compact.end(), '('));
+    if (b.Comments.size() == 1 && marks == 1 && b.Compact.back() == '(' && b.Text.find(';') == std::string_view::npos) {
+        comment = TrimBlanks(b.Comments.front());
+        return LineKind::Comment;
+    }
+    return b.Comments.empty() && (b.Compact.empty() || b.N || numberFault) ? LineKind::Nothing : LineKind::Other;
+}
+
+// The units and X mode words of the set-up line.
+void SetUpLineModes(const TBlock& b, TProgramJob& job)
+{
+    for (const TWord& w : b.Words) {
+        if (w.Letter != 'G' || w.Form != TWordForm::Number)
             continue;
-        std::size_t k = i + 1;
-        while (k < line.size() && IsBlank(line[k]))
-            ++k;
-        const std::size_t from = k;
-        long code = 0;
-        while (k < line.size() && IsDigit(line[k]) && k - from < 6)
-            code = code * 10 + (line[k++] - '0');
-        if (k == from || (k < line.size() && (IsDigit(line[k]) || line[k] == '.')))
-            continue;
-        if (code == 20 || code == 21)
-            job.Inches = code == 20;
-        else if (code == 7 || code == 8)
-            job.Diameter = code == 7;
+        if (w.Value == 20 || w.Value == 21)
+            job.Inches = w.Value == 20;
+        else if (w.Value == 7 || w.Value == 8)
+            job.Diameter = w.Value == 7;
     }
 }
 
 }  // namespace
 
-std::optional<TProgramJob> ReadProgramJob(std::string_view program)
+void TProgramJobReader::Block(const TBlock& b)
 {
-    TProgramJob job;
-    enum class Step { Start, End, Rest } step = Step::Start;
-    bool stated = false;     // the lines after the end point are still the opening comments
-    bool setUpNext = false;  // the line that ended them opens the set-up line
-    std::string_view rest = program;
-    while (!rest.empty()) {
-        const std::string_view line = WithoutBlockNumber(TakeLine(rest).Content);
-        if (step == Step::Start) {
-            if (line.empty() || line == "%")
-                continue;
-            if (!PointComment(line, "Start Point", job.StartX, job.StartZ))
-                return std::nullopt;
-            step = Step::End;
-        } else if (step == Step::End) {
-            if (!PointComment(line, "End Point", job.EndX, job.EndZ))
-                return std::nullopt;
-            step = Step::Rest;
-            stated = true;
-        } else if (line == "(Boring)" && !job.BoringComment && !job.TowardsTailstockComment) {
-            job.BoringComment = true;
-        } else if (line == "(Cutting towards tailstock)" && !job.TowardsTailstockComment) {
-            job.TowardsTailstockComment = true;
-        } else if (!(IsClearancesComment(line) || IsDepthComment(line))) {
-            setUpNext = line == SetUpComment;
-            break;
-        }
+    if (step_ == Step::Done)
+        return;
+    if (b.Role == TLineRole::AfterEnd) {
+        step_ = Step::Done;
+        return;
     }
-    if (!stated)
+    std::string_view comment;
+    const LineKind kind = b.Runs() && !IsPercentLine(b.Text) ? KindOf(b, comment) : LineKind::Nothing;
+    switch (step_) {
+    case Step::Start:
+        if (kind == LineKind::Nothing || (b.ProgramNumber && b.Words.empty()))
+            return;
+        if (kind != LineKind::Comment || !PointComment(comment, StartPointComment, job_.StartX, job_.StartZ))
+            step_ = Step::Done;
+        else
+            step_ = Step::End;
+        return;
+    case Step::End:
+        if (kind != LineKind::Comment || !PointComment(comment, EndPointComment, job_.EndX, job_.EndZ)) {
+            step_ = Step::Done;
+            return;
+        }
+        step_ = Step::Rest;
+        stated_ = true;
+        return;
+    case Step::Rest:
+        if (kind == LineKind::Comment) {
+            if (comment == BoringComment && !job_.BoringComment && !job_.TowardsTailstockComment) {
+                job_.BoringComment = true;
+                return;
+            }
+            if (comment == TowardsTailstockComment && !job_.TowardsTailstockComment) {
+                job_.TowardsTailstockComment = true;
+                return;
+            }
+            if (IsClearancesComment(comment) || IsDepthComment(comment))
+                return;
+        }
+        [[fallthrough]];
+    case Step::SetUpComment:
+        // The set-up line follows the header lines.
+        step_ = kind == LineKind::Comment && IsSetUpComment(comment) ? Step::SetUpLine : Step::SetUpComment;
+        return;
+    case Step::SetUpLine:
+        if (b.Runs())
+            SetUpLineModes(b, job_);
+        step_ = Step::Done;
+        return;
+    case Step::Done: return;
+    }
+}
+
+std::optional<TProgramJob> TProgramJobReader::Job() const
+{
+    if (!stated_)
         return std::nullopt;
-    // The set-up line follows the header lines.
-    while (!rest.empty()) {
-        const std::string_view line = WithoutBlockNumber(TakeLine(rest).Content);
-        if (setUpNext) {
-            SetUpLineModes(line, job);
-            break;
-        }
-        setUpNext = line == SetUpComment;
-    }
     // The generator writes the two comments from the points as they are read: a boring cut starts below its
     // end X, a cut towards the tailstock below its end Z.
-    if (job.BoringComment ? job.StartX > job.EndX : job.StartX < job.EndX)
+    if (job_.BoringComment ? job_.StartX > job_.EndX : job_.StartX < job_.EndX)
         return std::nullopt;
-    if (job.TowardsTailstockComment ? job.StartZ > job.EndZ : job.StartZ < job.EndZ)
+    if (job_.TowardsTailstockComment ? job_.StartZ > job_.EndZ : job_.StartZ < job_.EndZ)
         return std::nullopt;
-    return job;
+    return job_;
+}
+
+std::optional<TProgramJob> ReadProgramJob(std::string_view program, TController controller)
+{
+    TProgramReader reader(program, ProfileOf(controller), U'.');
+    TProgramJobReader job;
+    while (reader.Next())
+        job.Block(reader.Block());
+    return job.Job();
 }
 
 TStock StockFromProgramJob(const TProgramJob& job, const TToolpath& path)
@@ -166,6 +191,7 @@ TStock StockFromProgramJob(const TProgramJob& job, const TToolpath& path)
     s.Boring = s.StartR < s.EndR || (job.StartX == job.EndX && job.BoringComment);
     s.TowardsTailstock = s.StartZ < s.EndZ || (job.StartZ == job.EndZ && job.TowardsTailstockComment);
     s.Inches = job.Inches.value_or(path.UnitsStated && path.Inches);
+    s.Side = job.EndX < 0 || (job.EndX == 0 && job.StartX < 0) ? -1 : 1;
     return s;
 }
 

@@ -6,10 +6,13 @@
 // move lowers the surface to its own path where it runs below it, inside the part zone only.
 #include "toolpath/Toolpath.h"
 
+#include "generator/NumberText.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace cylgen {
 
@@ -85,6 +88,26 @@ public:
         return false;
     }
 
+    // Whether material lies in the region of Z from z0 to z1 (z1 may be infinite) and s from sLow up, more
+    // than the tolerance inside it.
+    bool HoldsMaterial(double z0, double z1, double sLow)
+    {
+        auto it = std::lower_bound(pieces_.begin(), pieces_.end(), z0 - tol_,
+                                   [](const Piece& p, double z) { return p.Zb < z; });
+        for (; it != pieces_.end() && it->Za <= z1 + tol_; ++it) {
+            ++work_;
+            const Piece& p = *it;
+            const double a = std::max(p.Za + tol_, z0), b = std::min(p.Zb - tol_, z1);
+            if (a <= b && std::max(p.At(a), p.At(b)) > sLow + tol_)
+                return true;
+            const auto next = it + 1;
+            if (next != pieces_.end() && next->Za == p.Zb && p.Zb >= z0 - tol_ && p.Zb <= z1 + tol_ &&
+                std::min(p.At(p.Zb), next->At(p.Zb)) > sLow + tol_)
+                return true;
+        }
+        return false;
+    }
+
     // Lowers the surface of the part zone to the segment where it runs below it: the pieces the segment
     // spans are split where it enters and leaves them (Split), then put back in place of the old ones with
     // their neighbours joined (Merge).
@@ -123,11 +146,17 @@ private:
         for (std::size_t k = firstIndex; k != lastIndex; ++k) {
             ++work_;
             const Piece p = pieces_[k];
-            const double a = std::max(p.Za, g.Z0), b = std::min(p.Zb, g.Z1);
+            double a = std::max(p.Za, g.Z0), b = std::min(p.Zb, g.Z1);
             if (!p.Cuttable || !(a < b)) {
                 out.push_back(p);
                 continue;
             }
+            // What the cut leaves of the piece narrower than the tolerance goes with it: no move can be said to
+            // enter it, and it would stand as a wall beside the cut.
+            if (a - p.Za <= tol_)
+                a = p.Za;
+            if (p.Zb - b <= tol_)
+                b = p.Zb;
             const double pa = p.At(a), pb = p.At(b);
             const double ga = g.At(a), gb = g.At(b);
             const double da = ga - pa, db = gb - pb;
@@ -229,6 +258,21 @@ int ToSegs(const TMove& m, double sigma, Seg out[2])
     return 1;
 }
 
+std::string UncheckedText(std::size_t n)
+{
+    return std::to_string(n) + (n == 1 ? " move" : " moves") + " too large to check";
+}
+
+// The warning of a job towards the tailstock whose tool goes down before the start Z, at z.
+std::string ChuckSideText(const TToolpath& path, const TStock& st, double z)
+{
+    const std::string unit = path.Inches ? " in" : " mm";
+    const auto number = [&](double v) { return FormatFloat(FloatPattern::Fixed4, Extended(v), path.Separator); };
+    return "the tool goes down at Z" + number(z) + ", " + number(st.StartZ - z) + unit +
+           " before the start Z towards the chuck, where the check takes no material: a groove or the bar's end "
+           "must leave room there (is End Z meant to be negative?)";
+}
+
 bool Checkable(const TMove& m)
 {
     return std::fabs(m.From.X) < MaxCheckedCoordinate && std::fabs(m.From.Z) < MaxCheckedCoordinate &&
@@ -241,8 +285,11 @@ TStock StockFromInputs(const TGCodeInputs& in, DecimalSeparator sep)
 {
     TStock s;
     const double half = in.MeasurementMode == 0 ? 0.5 : 1.0;
-    s.StartR = std::fabs(ReadInputNumber(in, &TGCodeInputs::StartpointX, sep)) * half;
-    s.EndR = std::fabs(ReadInputNumber(in, &TGCodeInputs::EndpointX, sep)) * half;
+    const double startX = ReadInputNumber(in, &TGCodeInputs::StartpointX, sep);
+    const double endX = ReadInputNumber(in, &TGCodeInputs::EndpointX, sep);
+    s.StartR = std::fabs(startX) * half;
+    s.EndR = std::fabs(endX) * half;
+    s.Side = endX < 0 || (endX == 0 && startX < 0) ? -1 : 1;
     s.StartZ = ReadInputNumber(in, &TGCodeInputs::StartpointZ, sep);
     s.EndZ = ReadInputNumber(in, &TGCodeInputs::EndpointZ, sep);
     s.Boring = s.StartR < s.EndR;
@@ -251,9 +298,52 @@ TStock StockFromInputs(const TGCodeInputs& in, DecimalSeparator sep)
     return s;
 }
 
+namespace {
+
+// The region a move to or from the home position may sweep, from the point p outward in +X and +Z on the axes
+// that go home: its Z from z0 to z1 and its lowest s.
+struct HomeRegion {
+    double Z0, Z1, SLow;
+};
+
+HomeRegion RegionOf(double x0, double x1, double z0, double z1, double sigma)
+{
+    // The distances from the axis that X from x0 to x1 (x1 may be infinite) covers.
+    const double nearest = x0 <= 0 && x1 >= 0 ? 0 : std::min(std::fabs(x0), std::fabs(x1));
+    const double farthest = std::max(std::fabs(x0), std::fabs(x1));
+    return {z0, z1, sigma > 0 ? nearest : -farthest};
+}
+
+// Whether the segment comes into the region of Z below zs and s below ss (the stock's reach beyond its start Z
+// towards the chuck, for a job towards the tailstock).
+bool Enters(const Seg& g, double zs, double ss, double tol)
+{
+    // On the segment, z(t) and s(t) are linear in t from 0 to 1; both must stay below their bounds somewhere.
+    double lo = 0, hi = 1;
+    const auto below = [&](double v0, double v1, double bound) {
+        if (v0 < bound && v1 < bound)
+            return;
+        if (v0 >= bound && v1 >= bound) {
+            lo = 1;
+            hi = 0;
+            return;
+        }
+        const double t = (bound - v0) / (v1 - v0);
+        if (v0 < bound)
+            hi = std::min(hi, t);
+        else
+            lo = std::max(lo, t);
+    };
+    below(g.Z0, g.Z1, zs - tol);
+    below(g.S0, g.S1, ss - tol);
+    return lo < hi;
+}
+
+}  // namespace
+
 void CheckToolpath(TToolpath& path, const TStock& given, std::size_t workBudget)
 {
-    path.Findings.clear();
+    path.Findings.RemoveSource(TFindingSource::Safety);
     for (TMove& m : path.Moves)
         m.Findings = 0;
     path.CheckComplete = false;
@@ -271,14 +361,20 @@ void CheckToolpath(TToolpath& path, const TStock& given, std::size_t workBudget)
         st.Inches = path.Inches;
     }
     path.Stock = st;
+    const auto add = [&](TFinding f) { path.Findings.Add(std::move(f)); };
     const double scale = std::max({1.0, st.StartR, st.EndR, std::fabs(st.StartZ), std::fabs(st.EndZ)});
     if (!(scale < MaxCheckedCoordinate)) {
         // A stock of that size is nothing a move can be checked against.
         path.UncheckedMoves = path.Moves.size();
         path.CheckComplete = true;
+        if (path.UncheckedMoves > 0)
+            add(TFinding{TFindingSource::Safety, TSeverity::Unsafe, TFindingKind::Text, NoLine, NoBlockNumber, -1,
+                         UncheckedText(path.UncheckedMoves)});
         return;
     }
-    const double tol = 1e-4 + 8 * DBL_EPSILON * scale;
+    // Half a unit of the last digit the controller's programs are written with, and the rounding of the numbers.
+    const double tol =
+        HalfWrittenUnit(ProfileOf(path.ReadFor), path.Inches) * (1 + 1e-9) + 8 * DBL_EPSILON * scale;
 
     const double sigma = st.Boring ? -1.0 : 1.0;
     const double zlo = std::min(st.StartZ, st.EndZ), zhi = std::max(st.StartZ, st.EndZ);
@@ -300,9 +396,10 @@ void CheckToolpath(TToolpath& path, const TStock& given, std::size_t workBudget)
         if (m.Findings & static_cast<std::uint8_t>(kind))
             return;
         m.Findings |= static_cast<std::uint8_t>(kind);
-        path.Findings.push_back(
-            TFinding{kind, static_cast<std::int32_t>(std::min<std::size_t>(i, INT32_MAX)), m.Line, m.Block});
+        add(TFinding{TFindingSource::Safety, TSeverity::Unsafe, kind, m.Line, m.Block,
+                     static_cast<std::int32_t>(std::min<std::size_t>(i, INT32_MAX)), {}});
     };
+    bool chuckSideWarned = false;
 
     for (std::size_t i = 0; i < path.Moves.size(); ++i) {
         const TMove& m = path.Moves[i];
@@ -312,11 +409,25 @@ void CheckToolpath(TToolpath& path, const TStock& given, std::size_t workBudget)
         }
         Seg segs[2];
         const int n = ToSegs(m, sigma, segs);
-        if (m.Kind == TMoveKind::Rapid) {
+        if (m.ToHome != 0 || m.FromHome != 0) {
+            // The way to or from home: outward from the known point on the axes that are at home.
+            const TPoint& p = m.ToHome != 0 ? m.From : m.To;
+            const std::uint8_t home = m.ToHome | m.FromHome;
+            const double x1 = home & HomeX ? Inf : (m.ToHome != 0 ? p.X : std::max(m.From.X, m.To.X));
+            const double x0 = home & HomeX ? p.X : std::min(m.From.X, m.To.X);
+            const double z1 = home & HomeZ ? Inf : std::max(m.From.Z, m.To.Z);
+            const double z0 = home & HomeZ ? p.Z : std::min(m.From.Z, m.To.Z);
+            const HomeRegion r = RegionOf(x0, x1, z0, z1, sigma);
+            if (mat.HoldsMaterial(r.Z0, r.Z1, r.SLow))
+                flag(i, TFindingKind::HomeThroughMaterial);
+        }
+        // A move that goes nowhere goes through nothing; the program's first move is judged by where it ends.
+        const bool nowhere = m.ToHome != 0 || (m.StartKnown && m.From == m.To);
+        if (m.Kind == TMoveKind::Rapid && !nowhere) {
             for (int k = 0; k < n; ++k)
                 if (mat.Penetrates(segs[k]))
                     flag(i, TFindingKind::RapidThroughMaterial);
-        } else {
+        } else if (m.Kind == TMoveKind::Feed) {
             for (int k = 0; k < n; ++k) {
                 const Seg& g = segs[k];
                 const double a = std::max(g.Z0, zlo + tol), b = std::min(g.Z1, zhi - tol);
@@ -328,11 +439,26 @@ void CheckToolpath(TToolpath& path, const TStock& given, std::size_t workBudget)
             for (int k = 0; k < n; ++k)
                 mat.Cut(segs[k]);
         }
+        // A boring bar past the centre line meets the far side of the bore.
+        if (st.Boring && st.Side * m.To.X < -tol)
+            flag(i, TFindingKind::PastCentreLine);
+        if (st.TowardsTailstock && !chuckSideWarned)
+            for (int k = 0; k < n; ++k)
+                if (Enters(segs[k], st.StartZ, sStart, tol)) {
+                    chuckSideWarned = true;
+                    add(TFinding{TFindingSource::Safety, TSeverity::Warning, TFindingKind::Text, m.Line, m.Block,
+                                 static_cast<std::int32_t>(std::min<std::size_t>(i, INT32_MAX)),
+                                 ChuckSideText(path, st, std::max(segs[k].Z0, std::min(segs[k].Z1, st.StartZ)))});
+                    break;
+                }
         if (mat.Work() > workBudget) {
             flag(i, TFindingKind::CheckStopped);
             return;
         }
     }
+    if (path.UncheckedMoves > 0)
+        add(TFinding{TFindingSource::Safety, TSeverity::Unsafe, TFindingKind::Text, NoLine, NoBlockNumber, -1,
+                     UncheckedText(path.UncheckedMoves)});
     path.CheckComplete = true;
 }
 

@@ -306,13 +306,14 @@ void TPreviewWindow::Rebuild(const std::string& program, const TGCodeInputs& inp
                              const std::string& generationError)
 {
     const TController controller = owner_.Session->Controller();
-    path_ = BuildToolpath(program, inputs, separator, TLineEnds::CrLf, controller);
+    TCheckRequest request = RequestForInputs(inputs, separator, controller);
+    request.GenerationError = generationError;
+    request.InputNotes = InputReadingNotes(inputs, separator);
+    path_ = BuildToolpath(program, request);
     // The program is read and checked for the controller chosen; the preview names any but the default.
     setWindowTitle(controller == TController::LinuxCnc
                        ? Title()
                        : Title() + QStringLiteral(" \u2014 ") + QString::fromUtf8(ProfileOf(controller).DisplayName));
-    path_.GenerationError = generationError;
-    path_.InputNotes = InputReadingNotes(inputs, separator);
     Canvas->FitView();
     FillLists();
 }

@@ -1,6 +1,6 @@
-// What the preview does after every regeneration and every edit of the output box: read the box's text
-// into the toolpath model, run the safety check, paint the picture. For the worked example and for programs
-// of 10 000 and 100 000 roughing passes.
+// What the preview does after every regeneration and every edit of the output box: read the box's text once
+// into the toolpath model and judge it by every check (BuildToolpath), paint the picture. For the worked example
+// and for programs of 10 000 and 100 000 roughing passes.
 #include "toolpath/Toolpath.h"
 
 #include "generator/GCode.h"
@@ -61,32 +61,51 @@ void Counters(benchmark::State& state, const TToolpath& p, const Program& prog)
     state.counters["MB"] = static_cast<double>(prog.Text.size()) / 1e6;
 }
 
+TCheckRequest Request(const Program& prog)
+{
+    return RequestForInputs(prog.Inputs, U'.', TController::LinuxCnc);
+}
+
+// The text read and followed, the controller check and the plausibility check: everything but the stock.
 void BM_Read(benchmark::State& state)
 {
     const Program& prog = ProgramFor(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        TToolpath p = ReadToolpath(prog.Text, U'.');
+        TToolpath p = BuildToolpath(prog.Text, TCheckRequest{});
         benchmark::DoNotOptimize(p.Moves.data());
     }
-    Counters(state, ReadToolpath(prog.Text, U'.'), prog);
+    Counters(state, BuildToolpath(prog.Text, TCheckRequest{}), prog);
 }
 
+// The safety check of the moves against the stock alone.
 void BM_Check(benchmark::State& state)
 {
     const Program& prog = ProgramFor(static_cast<int>(state.range(0)));
-    TToolpath p = ReadToolpath(prog.Text, U'.');
+    TToolpath p = BuildToolpath(prog.Text, TCheckRequest{});
     const TStock stock = StockFromInputs(prog.Inputs, U'.');
     for (auto _ : state) {
         CheckToolpath(p, stock);
-        benchmark::DoNotOptimize(p.Findings.data());
+        benchmark::DoNotOptimize(p.Moves.data());
     }
-    if (!p.Findings.empty())
+    if (p.FlaggedMoves() != 0)
         state.SkipWithError("the generator's program has findings");
     Counters(state, p, prog);
 }
 
+// All of it: what BuildToolpath costs the preview on every change.
+void BM_Build(benchmark::State& state)
+{
+    const Program& prog = ProgramFor(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        TToolpath p = BuildToolpath(prog.Text, Request(prog));
+        benchmark::DoNotOptimize(p.Moves.data());
+    }
+    Counters(state, BuildToolpath(prog.Text, Request(prog)), prog);
+}
+
 BENCHMARK(BM_Read)->Arg(5)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Check)->Arg(5)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Build)->Arg(5)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 #ifdef CYLGEN_BENCH_PAINT
 // The preview window's size.
@@ -95,7 +114,7 @@ const QSize kView(1000, 700);
 void BM_Paint(benchmark::State& state)
 {
     const Program& prog = ProgramFor(static_cast<int>(state.range(0)));
-    const TToolpath p = BuildToolpath(prog.Text, prog.Inputs, U'.');
+    const TToolpath p = BuildToolpath(prog.Text, Request(prog));
     QImage image(kView, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         QPainter painter(&image);
@@ -112,19 +131,19 @@ void BM_ReadCheckPaint(benchmark::State& state)
     const Program& prog = ProgramFor(static_cast<int>(state.range(0)));
     QImage image(kView, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
-        const TToolpath p = BuildToolpath(prog.Text, prog.Inputs, U'.');
+        const TToolpath p = BuildToolpath(prog.Text, Request(prog));
         QPainter painter(&image);
         PaintToolpath(painter, QRectF(0, 0, kView.width(), kView.height()), p);
         painter.end();
         benchmark::DoNotOptimize(image.constBits());
     }
-    Counters(state, BuildToolpath(prog.Text, prog.Inputs, U'.'), prog);
+    Counters(state, BuildToolpath(prog.Text, Request(prog)), prog);
 }
 
 void BM_Svg(benchmark::State& state)
 {
     const Program& prog = ProgramFor(static_cast<int>(state.range(0)));
-    const TToolpath p = BuildToolpath(prog.Text, prog.Inputs, U'.');
+    const TToolpath p = BuildToolpath(prog.Text, Request(prog));
     std::size_t bytes = 0;
     for (auto _ : state) {
         const QByteArray svg = PictureSvg(p, DefaultPictureSize);

@@ -695,19 +695,19 @@ TEST(CliCheck, PrintsTheFindingsOfBothChecksAndExitsWithThree)
         {"the worked example has no program end",
          {"--check"},
          3,
-         "cylgen-cli: line 9: warning: F1 per minute (less than 5 mm a minute) gives 187.25 min of cutting: is it "
-         "meant per revolution (G95)?\n"
-         "cylgen-cli: line 12: warning: feed move with the spindle not started (no M3 or M4 before it); add e.g. "
-         "S800 M3 to the header\n"
+         "cylgen-cli: line 9 (N90): warning: F1 per minute (less than 5 mm a minute) gives 187.25 min of cutting: "
+         "is it meant per revolution (G95)?\n"
+         "cylgen-cli: line 12 (N120): warning: feed move with the spindle not started (no M3 or M4 before it); add "
+         "e.g. S800 M3 to the header\n"
          "cylgen-cli: line 39: the program has no end (M2 or M30), which a controller refuses; add M30 to the "
          "footer\n"},
         {"a warning alone leaves 0",
          {"--check", "--set", "NumberofFooterLines=1", "--set", "FooterLine0=m30"},
          0,
-         "cylgen-cli: line 9: warning: F1 per minute (less than 5 mm a minute) gives 187.25 min of cutting: is it "
-         "meant per revolution (G95)?\n"
-         "cylgen-cli: line 12: warning: feed move with the spindle not started (no M3 or M4 before it); add e.g. "
-         "S800 M3 to the header\n"},
+         "cylgen-cli: line 9 (N90): warning: F1 per minute (less than 5 mm a minute) gives 187.25 min of cutting: "
+         "is it meant per revolution (G95)?\n"
+         "cylgen-cli: line 12 (N120): warning: feed move with the spindle not started (no M3 or M4 before it); add "
+         "e.g. S800 M3 to the header\n"},
         {"a runnable program",
          {"--check", runnable, "--set", "HeaderLine0=s800 m3", "--set", "NumberofFooterLines=1", "--set",
           "FooterLine0=m30", "--set", "Feedrate=100"},
@@ -717,17 +717,18 @@ TEST(CliCheck, PrintsTheFindingsOfBothChecksAndExitsWithThree)
          {"--check", runnable, "--set", "HeaderLine0=g0 x0 z-10", "--set", "NumberofFooterLines=1", "--set",
           "FooterLine0=m30"},
          3,
-         "cylgen-cli: line 6: rapid move through material (N60)\n"
-         "cylgen-cli: line 10: rapid move through material (N100)\n"
-         "cylgen-cli: line 11: warning: F1 per minute (less than 5 mm a minute) gives 187.25 min of cutting: is it "
-         "meant per revolution (G95)?\n"
-         "cylgen-cli: line 14: warning: feed move with the spindle not started (no M3 or M4 before it); add e.g. "
-         "S800 M3 to the header\n"},
+         "cylgen-cli: line 6 (N60): rapid move through material\n"
+         "cylgen-cli: line 6 (N60): note: X before any G7/G8; read as a radius\n"
+         "cylgen-cli: line 10 (N100): rapid move through material\n"
+         "cylgen-cli: line 11 (N110): warning: F1 per minute (less than 5 mm a minute) gives 187.25 min of cutting: "
+         "is it meant per revolution (G95)?\n"
+         "cylgen-cli: line 14 (N140): warning: feed move with the spindle not started (no M3 or M4 before it); add "
+         "e.g. S800 M3 to the header\n"},
         {"feed per revolution without a spindle speed",
          {"--check", "--set", "FeedRateMode=1", "--set", "NumberofFooterLines=1", "--set", "FooterLine0=m30"},
          3,
-         "cylgen-cli: line 12: feed per revolution (G95) with no spindle speed, which a controller refuses; add "
-         "e.g. S800 M3 to the header\n"},
+         "cylgen-cli: line 12 (N120): feed per revolution (G95) with no spindle speed, which a controller refuses; "
+         "add e.g. S800 M3 to the header\n"},
         {"a failed generation is not checked",
          {"--check", "--set", "RoughingDOC=0"},
          1,
@@ -754,10 +755,10 @@ TEST(CliCheck, ChecksAProgramFileOrStandardInputWithoutGenerating)
     const std::string nc = dir / "edited.nc";
     WriteBytes(nc, program);
     const std::string expected =
-        "cylgen-cli: line 12: feed move with feed 0, which a controller refuses; enter a feed above 0\n"
-        "cylgen-cli: line 16: decimal comma in \"X49,5000\": a controller reads only \".\" as the decimal point; "
-        "write \"X49.5000\"\n"
-        "cylgen-cli: line 17: feed move with feed 0, which a controller refuses; enter a feed above 0\n";
+        "cylgen-cli: line 12 (N120): feed move with feed 0, which a controller refuses; enter a feed above 0\n"
+        "cylgen-cli: line 16 (N160): decimal comma in \"X49,5000\": a controller reads only \".\" as the decimal "
+        "point; write \"X49.5000\"\n"
+        "cylgen-cli: line 17 (N170): feed move with feed 0, which a controller refuses; enter a feed above 0\n";
 
     const Result file = Cli(With(WorkedExampleArgs, {"--check-file", nc}));
     EXPECT_EQ(file.exit, 3);
@@ -1031,6 +1032,9 @@ TGCodeInputs JobInputs(const JobKind& kind, DecimalSeparator sep = U'.')
     in.MeasurementMode = kind.Mode;
     in.NumberLines = kind.Numbered;
     in.RoughingDOC = kind.Units == 1 ? "0.05" : "0.5";
+    // Clearances in the job's units: an inch of X clearance would take a boring bar past the centre of a bore
+    // of 0.8 in.
+    in.ClearanceX = in.ClearanceZ = kind.Units == 1 ? "0.04" : "1";
     in.FinishDOC = kind.Units == 1 ? "0.005" : "0.05";
     // Runnable: feed per revolution with a spindle speed in the header, or feed per minute without one.
     in.FeedRateMode = kind.Header ? 1 : 0;
@@ -1038,8 +1042,8 @@ TGCodeInputs JobInputs(const JobKind& kind, DecimalSeparator sep = U'.')
     if (kind.Header)
         in.Header = {"T1 M6", "S800 M3"};
     in.Footer = {"M5", "M30"};
-    for (std::string* number :
-         {&in.RoughingDOC, &in.FinishDOC, &in.Feedrate, &in.StartpointX, &in.StartpointZ, &in.EndpointX, &in.EndpointZ})
+    for (std::string* number : {&in.RoughingDOC, &in.FinishDOC, &in.Feedrate, &in.StartpointX, &in.StartpointZ,
+                                &in.EndpointX, &in.EndpointZ, &in.ClearanceX, &in.ClearanceZ})
         std::replace(number->begin(), number->end(), '.', static_cast<char>(sep));
     return in;
 }

@@ -3,6 +3,7 @@
 #include "preview/ToolpathPicture.h"
 
 #include "generator/GCode.h"
+#include "tests/common/Checked.h"
 #include "tests/common/WorkedExample.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ using test::WorkedExample;
 
 TToolpath Generated(const TGCodeInputs& in)
 {
-    return BuildToolpath(test::ProgramText(in), in, U'.');
+    return test::Checked(test::ProgramText(in), in);
 }
 
 // Pixels in the rectangle that are not the white background.
@@ -174,8 +175,8 @@ TEST(ToolpathPicture, FollowsARegeneration)
 
 TEST(ToolpathPicture, FlaggedMovesAreRed)
 {
-    TToolpath p = BuildToolpath("G90 G21 G7 G94\nG0 X51 Z1\nG0 X40 Z-10\nG0 X51 Z1\n", WorkedExample(), U'.');
-    ASSERT_EQ(p.Findings.size(), 2u);
+    TToolpath p = test::Checked("G90 G21 G7 G94\nG0 X51 Z1\nG0 X40 Z-10\nG0 X51 Z1\nM30\n", WorkedExample());
+    ASSERT_EQ(p.FlaggedMoves(), 2u);
     const QImage img = RenderToolpath(p, kSize);
     EXPECT_GT(RedPixels(img, DrawingRect(p)), 100);
 }
@@ -234,15 +235,15 @@ TEST(ToolpathPicture, OddProgramsDrawWithoutTrouble)
 {
     const char* programs[] = {
         "",                                           // nothing at all
-        "G8 G0 X1E18 Z0\nG1 F1 Z-1E18\n",             // beyond the fit
+        "G8 G0 X1000000000000000000 Z0\nG1 F1 Z-1000000000000000000\n",  // beyond the fit
         "G8 G0 X5 Z5\n",                              // one point
         "G8 G0 X0 Z0\nG1 F1 X0 Z-1\nG1 X0.000001\n",  // a hair's breadth
     };
     for (const char* program : programs) {
-        const TToolpath p = BuildToolpath(program, WorkedExample(), U'.');
+        const TToolpath p = test::Checked(program, WorkedExample());
         const QImage img = RenderToolpath(p, QSize(320, 240));
         EXPECT_EQ(img.size(), QSize(320, 240)) << program;
-        const TToolpath noStock = ReadToolpath(program, U'.');
+        const TToolpath noStock = test::Followed(program);
         EXPECT_EQ(RenderToolpath(noStock, QSize(320, 240)).size(), QSize(320, 240)) << program;
     }
 }

@@ -6,9 +6,9 @@
 //
 // The programs are split into shards, one CTest test each, so that CTest runs them side by side.
 #include "generator/GCode.h"
+#include "tests/common/Checked.h"
 #include "tests/common/ListSink.h"
 #include "tests/common/Rs274Run.h"
-#include "toolpath/ControllerCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -364,7 +364,7 @@ TEST_P(ControllerAgreement, VerdictAndLineAreTheInterpretersOwn)
     for (std::size_t k = 0; k < programs.size(); ++k) {
         const Program& p = programs[k];
         const RunResult& run = runs[k];
-        const TControllerReport report = CheckForController(p.Text);
+        const ControllerVerdict report = ControllerCheck(p.Text);
         SCOPED_TRACE(p.Name + ":\n" + p.Text);
         ASSERT_TRUE(run.Status == 0 || run.Status == 1) << "rs274 ended with " << run.Status;
         const bool rsRefused = run.Status != 0;
@@ -398,7 +398,7 @@ TEST_P(ControllerAgreement, VerdictAndLineAreTheInterpretersOwn)
             }
         } else if (!report.Findings.empty()) {
             ++warned;
-            std::cout << "runs, with warnings: " << p.Name << ": " << DescribeControllerFinding(report.Findings.front())
+            std::cout << "runs, with warnings: " << p.Name << ": " << DescribeFinding(report.Findings.front())
                       << "\n";
         }
         ++agree;

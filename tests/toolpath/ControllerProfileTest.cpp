@@ -5,11 +5,11 @@
 
 #include "generator/Errors.h"
 #include "generator/GCode.h"
+#include "tests/common/Checked.h"
 #include "tests/common/ListSink.h"
 #include "tests/common/Printers.h"
 #include "tests/common/SeededJobs.h"
 #include "tests/common/WorkedExample.h"
-#include "toolpath/ControllerCheck.h"
 #include "toolpath/Toolpath.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@ namespace cylgen {
 namespace {
 
 using namespace test;
-using Kind = TControllerFindingKind;
+using Kind = TSeverity;
 
 std::vector<std::string> Lines(const TGCodeInputs& in, TController controller)
 {
@@ -130,13 +130,13 @@ TEST(ControllerProfiles, FanucProgramsOverASeededSpread)
         EXPECT_EQ(modalLines, 1);
 
         const std::string text = Text(lines);
-        const TControllerReport report = CheckForController(text, TLineEnds::CrLf, TController::Fanuc);
-        EXPECT_TRUE(report.Findings.empty()) << DescribeControllerFinding(report.Findings.front());
+        const ControllerVerdict report = ControllerCheck(text, TLineEnds::CrLf, TController::Fanuc);
+        EXPECT_TRUE(report.Findings.empty()) << DescribeFinding(report.Findings.front());
 
         TStringListSink plain;
         GenerateGCode(in, plain, U'.');
-        const TToolpath mine = ReadToolpath(text, U'.', TController::Fanuc);
-        const TToolpath theirs = ReadToolpath(plain.Lines, U'.');
+        const TToolpath mine = Followed(text, U'.', TController::Fanuc);
+        const TToolpath theirs = Followed(SavedText(plain.Lines));
         ASSERT_EQ(mine.Moves.size(), theirs.Moves.size());
         const double half = in.Units == 0 ? 0.0005 : 0.00005;  // X in radius: half of a diameter's half unit
         for (std::size_t k = 0; k < mine.Moves.size(); ++k) {
@@ -243,60 +243,60 @@ const std::string Plain = "G90 G21 G94\nS800 M3\n";
 
 const RuleCase kRuleCases[] = {
     // Fanuc-style lathe, G-code system A.
-    {"G90 is the turning cycle", TController::Fanuc, Lathe + "G90 X10. Z-5. F0.2\nM30\n", 3, Kind::Refused,
+    {"G90 is the turning cycle", TController::Fanuc, Lathe + "G90 X10. Z-5. F0.2\nM30\n", 3, Kind::Unsafe,
      "G90 is the outside/inside turning cycle"},
-    {"G94 is the facing cycle", TController::Fanuc, Lathe + "G94\nM30\n", 3, Kind::Refused, "write G98"},
-    {"G95 is no feed word", TController::Fanuc, Lathe + "G95\nM30\n", 3, Kind::Refused, "write G99"},
-    {"G91 is not in system A", TController::Fanuc, Lathe + "G91\nM30\n", 3, Kind::Refused, "U and W"},
-    {"G7 is no diameter word", TController::Fanuc, Lathe + "G7\nM30\n", 3, Kind::Refused, "X is a diameter"},
+    {"G94 is the facing cycle", TController::Fanuc, Lathe + "G94\nM30\n", 3, Kind::Unsafe, "write G98"},
+    {"G95 is no feed word", TController::Fanuc, Lathe + "G95\nM30\n", 3, Kind::Unsafe, "write G99"},
+    {"G91 is not in system A", TController::Fanuc, Lathe + "G91\nM30\n", 3, Kind::Unsafe, "U and W"},
+    {"G7 is no diameter word", TController::Fanuc, Lathe + "G7\nM30\n", 3, Kind::Unsafe, "X is a diameter"},
     {"G99 is feed per revolution: needs S", TController::Fanuc, "G18 G21 G99 F0.2\nG0 X10. Z1.\nG1 Z-5.\nM30\n", 3,
-     Kind::Refused, "no spindle speed"},
-    {"G98 keeps the feed", TController::Fanuc, Lathe + "F100.\nG98\nG0 X10. Z1.\nG1 Z-5.\nM30\n", -1, Kind::Refused,
+     Kind::Unsafe, "no spindle speed"},
+    {"G98 keeps the feed", TController::Fanuc, Lathe + "F100.\nG98\nG0 X10. Z1.\nG1 Z-5.\nM30\n", -1, Kind::Unsafe,
      ""},
     {"M6 is no tool change", TController::Fanuc, Lathe + "T0101 M6\nM30\n", 3, Kind::Warning, "e.g. T0101"},
     {"T word names tool and offset", TController::Fanuc, Lathe + "T1\nM30\n", 3, Kind::Warning, "T0101"},
-    {"T0101 is right", TController::Fanuc, Lathe + "T0101\nT101\nM30\n", -1, Kind::Refused, ""},
+    {"T0101 is right", TController::Fanuc, Lathe + "T0101\nT101\nM30\n", -1, Kind::Unsafe, ""},
     {"a length without a point", TController::Fanuc, Lathe + "G0 X10 Z1.\nM30\n", 3, Kind::Warning,
      "\"X10\" without a decimal point"},
     {"G96 wants a G50 S limit", TController::Fanuc, Lathe + "G96 S180\nM30\n", 3, Kind::Warning, "G50 S2500"},
-    {"G50 S limits G96", TController::Fanuc, Lathe + "G50 S2500\nG96 S180\nM30\n", -1, Kind::Refused, ""},
-    {"G50 sets the coordinates", TController::Fanuc, Lathe + "G50 X100. Z50.\nM30\n", -1, Kind::Refused, ""},
+    {"G50 S limits G96", TController::Fanuc, Lathe + "G50 S2500\nG96 S180\nM30\n", -1, Kind::Unsafe, ""},
+    {"G50 sets the coordinates", TController::Fanuc, Lathe + "G50 X100. Z50.\nM30\n", -1, Kind::Unsafe, ""},
     {"U and W are incremental axes", TController::Fanuc, Lathe + "F100.\nG0 X10. Z1.\nG1 W-5.\nU2.\nM30\n", -1,
-     Kind::Refused, ""},
-    {"block numbers 1 to 99999", TController::Fanuc, "N100000 G18\nM30\n", 1, Kind::Refused,
+     Kind::Unsafe, ""},
+    {"block numbers 1 to 99999", TController::Fanuc, "N100000 G18\nM30\n", 1, Kind::Unsafe,
      "takes block numbers 1 to 99999"},
-    {"no N0", TController::Fanuc, "N0 G18\nM30\n", 1, Kind::Refused, "takes block numbers 1 to 99999"},
-    {"% lines delimit", TController::Fanuc, "%\n" + Lathe + "M30\n%\n", -1, Kind::Refused, ""},
+    {"no N0", TController::Fanuc, "N0 G18\nM30\n", 1, Kind::Unsafe, "takes block numbers 1 to 99999"},
+    {"% lines delimit", TController::Fanuc, "%\n" + Lathe + "M30\n%\n", -1, Kind::Unsafe, ""},
     // Grbl 1.1: gcode.c refuses what it has no case for, protocol.c keeps at most 79 characters of a line
     // without blanks and comments, serial.c acts on "!", "~" and "?" wherever they stand.
-    {"gcode.c: no G7", TController::Grbl, Plain + "G7\nM30\n", 3, Kind::Refused, "Grbl 1.1 has no lathe mode"},
-    {"gcode.c: no G8", TController::Grbl, Plain + "G8\nM30\n", 3, Kind::Refused, "Grbl 1.1 has no lathe mode"},
-    {"gcode.c: no G95", TController::Grbl, Plain + "G95\nM30\n", 3, Kind::Refused, "use feed per minute (G94)"},
-    {"gcode.c: no M6", TController::Grbl, Plain + "T1 M6\nM30\n", 3, Kind::Refused, "at an M0 pause"},
-    {"gcode.c: no G96", TController::Grbl, Plain + "G96 S100\nM30\n", 3, Kind::Refused,
+    {"gcode.c: no G7", TController::Grbl, Plain + "G7\nM30\n", 3, Kind::Unsafe, "Grbl 1.1 has no lathe mode"},
+    {"gcode.c: no G8", TController::Grbl, Plain + "G8\nM30\n", 3, Kind::Unsafe, "Grbl 1.1 has no lathe mode"},
+    {"gcode.c: no G95", TController::Grbl, Plain + "G95\nM30\n", 3, Kind::Unsafe, "use feed per minute (G94)"},
+    {"gcode.c: no M6", TController::Grbl, Plain + "T1 M6\nM30\n", 3, Kind::Unsafe, "at an M0 pause"},
+    {"gcode.c: no G96", TController::Grbl, Plain + "G96 S100\nM30\n", 3, Kind::Unsafe,
      "\"G96\" is no G code Grbl 1.1 knows"},
-    {"gcode.c: no M19", TController::Grbl, Plain + "M19\nM30\n", 3, Kind::Refused, "\"M19\" is no M code Grbl 1.1"},
-    {"serial.c: ? in a comment", TController::Grbl, Plain + "(TOOL 1?)\nM30\n", 3, Kind::Refused,
+    {"gcode.c: no M19", TController::Grbl, Plain + "M19\nM30\n", 3, Kind::Unsafe, "\"M19\" is no M code Grbl 1.1"},
+    {"serial.c: ? in a comment", TController::Grbl, Plain + "(TOOL 1?)\nM30\n", 3, Kind::Unsafe,
      "\"?\" in the line: Grbl 1.1 acts on it wherever it stands, comments included (status report)"},
-    {"serial.c: ! is feed hold", TController::Grbl, Plain + "(STOP!)\nM30\n", 3, Kind::Refused, "(feed hold)"},
-    {"serial.c: ~ is cycle start", TController::Grbl, Plain + "(A~B)\nM30\n", 3, Kind::Refused, "(cycle start)"},
+    {"serial.c: ! is feed hold", TController::Grbl, Plain + "(STOP!)\nM30\n", 3, Kind::Unsafe, "(feed hold)"},
+    {"serial.c: ~ is cycle start", TController::Grbl, Plain + "(A~B)\nM30\n", 3, Kind::Unsafe, "(cycle start)"},
     {"protocol.c: 79 characters kept", TController::Grbl,
-     Plain + "G0X" + std::string(76, '1') + " (a long comment does not count)\nM30\n", -1, Kind::Refused, ""},
+     Plain + "G0X" + std::string(76, '1') + " (a long comment does not count)\nM30\n", -1, Kind::Unsafe, ""},
     {"protocol.c: the 80th overflows", TController::Grbl, Plain + "G0X" + std::string(77, '1') + "\nM30\n", 3,
-     Kind::Refused, "line of 80 characters without its blanks and comments"},
-    {"protocol.c: no % feature", TController::Grbl, "%\n" + Plain + "M30\n%\n", 1, Kind::Refused,
+     Kind::Unsafe, "line of 80 characters without its blanks and comments"},
+    {"protocol.c: no % feature", TController::Grbl, "%\n" + Plain + "M30\n%\n", 1, Kind::Unsafe,
      "\"%\" line, which Grbl 1.1 refuses"},
-    {"gcode.c: largest line number", TController::Grbl, "N10000001 G90\nM30\n", 1, Kind::Refused,
+    {"gcode.c: largest line number", TController::Grbl, "N10000001 G90\nM30\n", 1, Kind::Unsafe,
      "takes block numbers 0 to 10000000"},
-    {"the program as written", TController::Grbl, Plain + "F100\nG0 X10 Z1\nG1 Z-5\nM5\nM30\n", -1, Kind::Refused, ""},
+    {"the program as written", TController::Grbl, Plain + "F100\nG0 X10 Z1\nG1 Z-5\nM5\nM30\n", -1, Kind::Unsafe, ""},
     // grblHAL in lathe mode: G7/G8 are its words; G95 needs an encoder, M6 a tool changer.
     {"lathe mode takes G7", TController::GrblHal, "G90 G21 G7 G94\nS800 M3\nF100\nG0 X10 Z1\nG1 Z-5\nM30\n", -1,
-     Kind::Refused, ""},
+     Kind::Unsafe, ""},
     {"G95 needs a spindle encoder", TController::GrblHal, Plain + "G95\nM30\n", 3, Kind::Warning, "spindle encoder"},
     {"M6 without a tool changer", TController::GrblHal, Plain + "T1 M6\nM30\n", 3, Kind::Warning, "use M0"},
-    {"256 characters a line", TController::GrblHal, Plain + "(" + std::string(254, 'a') + ")\nM30\n", -1, Kind::Refused,
+    {"256 characters a line", TController::GrblHal, Plain + "(" + std::string(254, 'a') + ")\nM30\n", -1, Kind::Unsafe,
      ""},
-    {"not 257", TController::GrblHal, Plain + "(" + std::string(255, 'a') + ")\nM30\n", 3, Kind::Refused,
+    {"not 257", TController::GrblHal, Plain + "(" + std::string(255, 'a') + ")\nM30\n", 3, Kind::Unsafe,
      "line of 257 characters; grblHAL (lathe mode) reads at most 256"},
 };
 
@@ -310,15 +310,15 @@ class ControllerRules : public ::testing::TestWithParam<RuleCase> {};
 TEST_P(ControllerRules, FirstFinding)
 {
     const RuleCase& c = GetParam();
-    const TControllerReport r = CheckForController(c.Program, TLineEnds::AsGiven, c.Controller);
+    const ControllerVerdict r = ControllerCheck(c.Program, TLineEnds::AsGiven, c.Controller);
     if (c.Line < 0) {
-        EXPECT_TRUE(r.Findings.empty()) << DescribeControllerFinding(r.Findings.front());
+        EXPECT_TRUE(r.Findings.empty()) << DescribeFinding(r.Findings.front());
         return;
     }
     ASSERT_FALSE(r.Findings.empty());
-    const TControllerFinding& f = r.Findings.front();
+    const TFinding& f = r.Findings.front();
     EXPECT_EQ(f.Line + 1, c.Line) << f.Text;
-    EXPECT_EQ(f.Kind, c.FirstKind) << f.Text;
+    EXPECT_EQ(f.Severity, c.FirstKind) << f.Text;
     EXPECT_NE(f.Text.find(c.Message), std::string::npos) << f.Text;
 }
 
@@ -333,9 +333,9 @@ INSTANTIATE_TEST_SUITE_P(Profiles, ControllerRules, ::testing::ValuesIn(kRuleCas
 // The reader: G98/G99 and "%" lines of a Fanuc-style lathe; X a diameter without any word saying so.
 TEST(ControllerProfiles, ReaderReadsTheLatheDialect)
 {
-    const TToolpath p = ReadToolpath("%\nG18 G21 G99\nS800 M3\nF0.2\nG0 X20. Z1.\nG1 Z-5.\nU-2.\nG98 F100.\nG1 W-1.\n"
+    const TToolpath p = Followed("%\nG18 G21 G99\nS800 M3\nF0.2\nG0 X20. Z1.\nG1 Z-5.\nU-2.\nG98 F100.\nG1 W-1.\n"
                                      "G90 X10. Z-5.\nM30\n%\n",
-                                     U'.', TController::Fanuc);
+                                 U'.', TController::Fanuc);
     ASSERT_EQ(p.Moves.size(), 4u);
     EXPECT_TRUE(p.Diameter);
     EXPECT_DOUBLE_EQ(p.Moves[0].To.X, 10);
@@ -345,16 +345,21 @@ TEST(ControllerProfiles, ReaderReadsTheLatheDialect)
     EXPECT_DOUBLE_EQ(p.Moves[2].To.Z, -5);
     EXPECT_FALSE(p.Moves[3].FeedPerRev);
     EXPECT_DOUBLE_EQ(p.Moves[3].To.Z, -6);
-    for (const TNote& n : p.Notes)
-        EXPECT_NE(n.Kind, TNoteKind::RadiusModeAssumed);
+    // X is a diameter without any word saying so: no note that it is taken as a radius.
+    EXPECT_TRUE(FindingsOf(p, TFindingSource::Reader).empty());
+    // G90 is the turning cycle there: refused, and not followed.
+    const std::vector<TFinding> controller = FindingsOf(p, TFindingSource::Controller);
+    ASSERT_EQ(controller.size(), 1u);
+    EXPECT_EQ(controller[0].Line, 9);
+    EXPECT_TRUE(p.Unsafe());
 }
 
 // A feed that looks meant in the other mode is told in the controller's own words.
 TEST(ControllerProfiles, PlausibilityNamesTheLathesFeedWords)
 {
     const std::string program = "G18 G21 G98\nS800 M3\nF1.\nG0 X20. Z1.\nG1 Z-5.\nM30\n";
-    const TToolpath p = ReadToolpath(program, U'.', TController::Fanuc);
-    const std::vector<TPlausibilityFinding> findings = CheckPlausibility(p);
+    const TToolpath p = Followed(program, U'.', TController::Fanuc);
+    const std::vector<TFinding> findings = FindingsOf(p, TFindingSource::Plausibility);
     ASSERT_EQ(findings.size(), 1u);
     EXPECT_TRUE(findings[0].Text.ends_with("is it meant per revolution (G99)?")) << findings[0].Text;
 }

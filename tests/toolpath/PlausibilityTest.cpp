@@ -3,6 +3,7 @@
 #include "toolpath/Plausibility.h"
 #include "toolpath/Toolpath.h"
 
+#include "tests/common/Checked.h"
 #include "tests/common/ListSink.h"
 #include "tests/common/WorkedExample.h"
 
@@ -17,14 +18,19 @@
 namespace cylgen {
 namespace {
 
-using Found = std::tuple<TPlausibilityKind, std::int32_t, std::string>;
+using Found = std::tuple<TSeverity, std::int32_t, std::string>;
+
+std::vector<Found> Findings(const TToolpath& path)
+{
+    std::vector<Found> found;
+    for (const TFinding& f : test::FindingsOf(path, TFindingSource::Plausibility))
+        found.emplace_back(f.Severity, f.Line, f.Text);
+    return found;
+}
 
 std::vector<Found> Findings(std::string_view program, DecimalSeparator sep = U'.')
 {
-    std::vector<Found> found;
-    for (const TPlausibilityFinding& f : CheckPlausibility(ReadToolpath(program, sep)))
-        found.emplace_back(f.Kind, f.Line, f.Text);
-    return found;
+    return Findings(test::Followed(program, sep));
 }
 
 // The worked example's program for these inputs, as one text.
@@ -38,8 +44,8 @@ std::string Program(const TGCodeInputs& in)
     return text;
 }
 
-constexpr auto Flagged = TPlausibilityKind::Flagged;
-constexpr auto Warning = TPlausibilityKind::Warning;
+constexpr auto Flagged = TSeverity::Unsafe;
+constexpr auto Warning = TSeverity::Warning;
 
 // One feed move of 10 (mm or in) at the feed under test, the spindle at 1000 revolutions a minute: the cutting
 // time is 10 / F minutes per minute, 10 / (1000 F) per revolution.
@@ -186,12 +192,13 @@ TEST(Plausibility, MoreThanAThousandRoughingPassesAreWarnedAbout)
     // 0.0001 of it a pass, and the last pass onto the allowance.
     TGCodeInputs in = test::WorkedExample();
     in.RoughingDOC = "0.0001";
-    const TToolpath path = BuildToolpath(Program(in), in, U'.');
+    const TToolpath path = test::Checked(Program(in), in);
     EXPECT_EQ(path.Figures.RoughingPasses, 19501);
-    ASSERT_EQ(path.Plausibility.size(), 2u);  // the feed of 1 mm a minute, and the passes
-    EXPECT_EQ(path.Plausibility[1].Kind, Warning);
-    EXPECT_EQ(path.Plausibility[1].Text, "19501 roughing passes, cutting time 603588.45 min: is the roughing depth "
-                                         "of cut right?");
+    const std::vector<Found> found = Findings(path);
+    ASSERT_EQ(found.size(), 2u);  // the feed of 1 mm a minute, and the passes
+    EXPECT_EQ(std::get<0>(found[1]), Warning);
+    EXPECT_EQ(std::get<2>(found[1]), "19501 roughing passes, cutting time 603588.45 min: is the roughing depth "
+                                     "of cut right?");
 }
 
 TEST(Plausibility, ConstantSurfaceSpeedWithoutALimitIsWarnedAbout)
@@ -228,11 +235,11 @@ TEST(CuttingTime, FeedPerRevolutionRunsAtTheSpindleSpeedInForce)
     // G97 S1000: 1000 turns a minute at 0.2 mm a turn, 200 mm a minute over 5 x 30.95 + 31 + 1.5 = 187.25 mm:
     // 187.25 / 200 = 0.93625 min.
     in.Header = {"G97 S1000 M3"};
-    TToolpath path = BuildToolpath(Program(in), in, U'.');
+    TToolpath path = test::Checked(Program(in), in);
     ASSERT_TRUE(path.Figures.CuttingMinutes);
     EXPECT_NEAR(*path.Figures.CuttingMinutes, 0.93625, 1e-9);
     EXPECT_EQ(FigureLines(path)[3], "Cutting time: 0.9362 min");
-    EXPECT_TRUE(path.Plausibility.empty());
+    EXPECT_TRUE(Findings(path).empty());
 
     // G96 S150 (m/min) with D980: n = 150000 / (pi d) turns a minute, at most 980, which it reaches below
     // d = 150000 / (980 pi) = 48.7209 mm (radius rc = 24.3605).
@@ -244,7 +251,7 @@ TEST(CuttingTime, FeedPerRevolutionRunsAtTheSpindleSpeedInForce)
     //     ((rc - 24) / 980 + pi (25.5^2 - rc^2) / 150000) / 0.2 = 0.007789 min;
     //   together 0.963068 min.
     in.Header = {"G96 D980 S150 M3"};
-    path = BuildToolpath(Program(in), in, U'.');
+    path = test::Checked(Program(in), in);
     ASSERT_TRUE(path.Figures.CuttingMinutes);
     const double pi = std::numbers::pi;
     const double rc = 150000 / (2 * pi * 980);
@@ -253,7 +260,7 @@ TEST(CuttingTime, FeedPerRevolutionRunsAtTheSpindleSpeedInForce)
     EXPECT_NEAR(byHand, 0.963068, 1e-6);
     EXPECT_NEAR(*path.Figures.CuttingMinutes, byHand, 1e-9);
     EXPECT_EQ(FigureLines(path)[3], "Cutting time: 0.9631 min");
-    EXPECT_TRUE(path.Plausibility.empty());
+    EXPECT_TRUE(Findings(path).empty());
 }
 
 TEST(CuttingTime, UnknownOnlyWithoutASpindleSpeedOrAPositiveFeed)
@@ -271,11 +278,11 @@ TEST(CuttingTime, UnknownOnlyWithoutASpindleSpeedOrAPositiveFeed)
         {"G21 G8 G94\nG0 X10 Z0\nG1 F50 Z-10\n", "Cutting time: 0.20 min"},
     };
     for (const auto& [program, expected] : cases)
-        EXPECT_EQ(FigureLines(ReadToolpath(program, U'.'))[3], expected) << program;
+        EXPECT_EQ(FigureLines(test::Followed(program))[3], expected) << program;
 }
 
-// The findings list beside the drawing: a flagged feed is unsafe (red), the rest are warnings, after the
-// controller check's findings.
+// The findings list beside the drawing: a flagged feed is unsafe (red), the rest are warnings, each in the order
+// of the lines.
 TEST(Plausibility, FindingRowsHoldThem)
 {
     TGCodeInputs in = test::WorkedExample();
@@ -283,16 +290,17 @@ TEST(Plausibility, FindingRowsHoldThem)
     in.Feedrate = "150";
     in.Header = {"G96 S180 M3"};
     in.Footer = {"M30"};
-    const TToolpath path = BuildToolpath(Program(in), in, U'.');
+    const TToolpath path = test::Checked(Program(in), in);
     std::vector<std::tuple<TListRowKind, std::int32_t, std::string>> rows;
     for (const TListRow& row : FindingRows(path, 10))
         rows.emplace_back(row.Kind, row.Line, row.Text);
     const decltype(rows) expected = {
-        {TListRowKind::Unsafe, 10,
-         "line 11: F150 per revolution moves the tool 150 mm on each turn of the spindle: is the feed mode right?"},
         {TListRowKind::Warning, 5,
-         "line 6: warning: constant surface speed (G96) without a spindle speed limit: on a small diameter the "
+         "line 6 (N60): warning: constant surface speed (G96) without a spindle speed limit: on a small diameter the "
          "spindle runs up to its maximum; add the limit in revolutions a minute, e.g. G96 D2500 S180"},
+        {TListRowKind::Unsafe, 10,
+         "line 11 (N110): F150 per revolution moves the tool 150 mm on each turn of the spindle: is the feed mode "
+         "right?"},
     };
     EXPECT_EQ(rows, expected);
 }

@@ -2,6 +2,7 @@
 // stock the inputs give, and a program that states no job, or a contradictory one, gives none.
 #include "toolpath/ProgramJob.h"
 
+#include "tests/common/Checked.h"
 #include "tests/common/WorkedExample.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +57,7 @@ TEST(ProgramJob, TheGeneratorsProgramsStateTheStockOfTheirInputs)
                                      in.EndpointZ + (sep == U',' ? " with \",\"" : "");
             const std::optional<TProgramJob> job = ReadProgramJob(program);
             ASSERT_TRUE(job) << name;
-            const TStock got = StockFromProgramJob(*job, ReadToolpath(program, sep));
+            const TStock got = StockFromProgramJob(*job, test::Followed(program, sep));
             const TStock want = StockFromInputs(in, sep);
             EXPECT_EQ(got.Boring, want.Boring) << name;
             EXPECT_EQ(got.TowardsTailstock, want.TowardsTailstock) << name;
@@ -91,6 +92,9 @@ TEST(ProgramJob, ReadsTheOpeningCommentsAsWrittenByHandOrWithADecimalComma)
          "(Start Point X10.0000 Z0.0000)\n(End Point X10.0000 Z0.0000)\n(Clearances X1.00 Z1.00)\n"
          "(Depth of Cut    Roughing:0.50    Finish:0.05)\n(Boring)\n(Cutting towards tailstock)\n",
          {10, 0, 10, 0, true, true, {}, {}}},
+        {"a program number and a \"%\" line before them",
+         "%\nO1001\n(Start Point X50.0000 Z0.0000)\nN20 ( End Point X48.0000 Z-30.0000 )\n",
+         {50, 0, 48, -30, false, false, {}, {}}},
         {"exponent form",
          "(Start Point X1E18 Z0.0000)\n(End Point X2E18 Z-3.0000)\n(Boring)\n",
          {1e18, 0, 2e18, -3, true, false, {}, {}}},
@@ -116,7 +120,7 @@ TEST(ProgramJob, AProgramThatStatesNoJobOrAContradictoryOneGivesNone)
         "",
         "\n\n\n",
         "G7 G0 X60 Z1\nG0 X40 Z-10\nM30\n",
-        "O1000\n(Start Point X50.0000 Z0.0000)\n(End Point X48.0000 Z-30.0000)\n",
+        "G0 X1\n(Start Point X50.0000 Z0.0000)\n(End Point X48.0000 Z-30.0000)\n",
         "(Start Point X50.0000 Z0.0000)\nG0 X1\n(End Point X48.0000 Z-30.0000)\n",
         "(Start Point X50.0000 Z0.0000)\n",
         "(End Point X48.0000 Z-30.0000)\n(Start Point X50.0000 Z0.0000)\n",
@@ -153,10 +157,15 @@ TEST(ProgramJob, TheNumbersAreInTheProgramsOwnUnitsAndXMode)
         {"(Header)\nG7\n" + setUp + "g90g20g08g94", 50, true},
         {"(Header)\nG20 G7\n" + setUp + "G90 G94", 25, true},  // a set-up line without them: the first stated
         {setUp + "G90 G20 G7.1 G94", 50, true},
+        // A code in a comment is no word.
+        {setUp + "G90 G21 G8 G94 (G7)", 50, false},
+        {setUp + "(G20 G7) G90 G21 G8 G94", 50, false},
+        // The set-up comment of another controller's programs.
+        {"(Set Absolute Units, Set Units, Set Feedrate Mode)\nG90 G20 G94", 50, true},
     };
     for (const Case& c : cases) {
         const std::string program = comments + c.SetUp + "\nG0 X60 Z1\n";
-        const TStock s = StockFromProgramJob(*ReadProgramJob(program), ReadToolpath(program, U'.'));
+        const TStock s = StockFromProgramJob(*ReadProgramJob(program), test::Followed(program));
         EXPECT_EQ(s.StartR, c.StartR) << c.SetUp;
         EXPECT_EQ(s.EndR, c.StartR * 48 / 50) << c.SetUp;
         EXPECT_EQ(s.Inches, c.Inches) << c.SetUp;

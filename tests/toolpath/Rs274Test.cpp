@@ -5,11 +5,11 @@
 #include "toolpath/Toolpath.h"
 
 #include "generator/GCode.h"
+#include "tests/common/Checked.h"
 #include "tests/common/ListSink.h"
 #include "tests/common/Printers.h"
 #include "tests/common/Rs274Run.h"
 #include "tests/common/WorkedExample.h"
-#include "toolpath/ControllerCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -132,7 +132,7 @@ TEST_P(Rs274Matrix, InterpreterMovesAreTheModelsMoves)
     const MatrixCase& c = GetParam();
     TStringListSink sink;
     GenerateGCode(InputsFor(c), sink, U'.');
-    const TToolpath model = ReadToolpath(sink.Lines, U'.');
+    const TToolpath model = Followed(SavedText(sink.Lines));
     ASSERT_GT(model.Moves.size(), 10u);
 
     const RunResult r = RunRs274(sink.Lines);
@@ -211,7 +211,7 @@ TEST_P(Rs274Refused, InterpreterStopsWhereExpected)
     ASSERT_EQ(r.Errors.size(), 2u);
     EXPECT_EQ(r.Errors[0], c.Message);
     EXPECT_EQ(r.Errors[1], sink.Lines[stop]);
-    ExpectSameMoves(r, ReadToolpath(sink.Lines, c.Sep), stop);
+    ExpectSameMoves(r, Followed(SavedText(sink.Lines), c.Sep), stop);
 }
 
 INSTANTIATE_TEST_SUITE_P(Generated, Rs274Refused, ::testing::ValuesIn(kRefusedCases),
@@ -237,7 +237,7 @@ TEST(Rs274, ProgramReadWithADecimalCommaRuns)
     const RunResult r = RunRs274(sink.Lines);
     EXPECT_EQ(r.Status, 0);
     EXPECT_EQ(r.Errors, std::vector<std::string>{});
-    ExpectSameMoves(r, ReadToolpath(sink.Lines, U','), sink.Lines.size());
+    ExpectSameMoves(r, Followed(SavedText(sink.Lines), U','), sink.Lines.size());
 }
 
 TEST(Rs274, TheReadmeListingRunsWithoutFindings)
@@ -247,12 +247,12 @@ TEST(Rs274, TheReadmeListingRunsWithoutFindings)
     std::string text;
     for (const auto& line : lines)
         text += line + "\r\n";
-    const TControllerReport report = CheckForController(text);
-    EXPECT_TRUE(report.Findings.empty()) << DescribeControllerFinding(report.Findings.front());
+    const ControllerVerdict report = ControllerCheck(text);
+    EXPECT_TRUE(report.Findings.empty()) << DescribeFinding(report.Findings.front());
     const RunResult r = RunRs274(lines);
     EXPECT_EQ(r.Status, 0);
     EXPECT_EQ(r.Errors, std::vector<std::string>{});
-    ExpectSameMoves(r, ReadToolpath(lines, U'.'), lines.size());
+    ExpectSameMoves(r, Followed(SavedText(lines)), lines.size());
 }
 
 TEST(Rs274, LargeProgramMatches)
@@ -268,7 +268,7 @@ TEST(Rs274, LargeProgramMatches)
     in.Footer = {"m30"};
     TStringListSink sink;
     GenerateGCode(in, sink, U'.');
-    const TToolpath model = ReadToolpath(sink.Lines, U'.');
+    const TToolpath model = Followed(SavedText(sink.Lines));
     ASSERT_GT(model.Moves.size(), 39000u);
     const RunResult r = RunRs274(sink.Lines);
     EXPECT_EQ(r.Status, 0);

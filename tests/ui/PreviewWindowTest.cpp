@@ -66,7 +66,30 @@ protected:
     }
 
     // What the preview must show for the box's text as it is now.
-    TToolpath Expected() const { return BuildToolpath(MemoText(), form->Snapshot(), form->Separator()); }
+    TToolpath Expected() const
+    {
+        TCheckRequest request = RequestForInputs(form->Snapshot(), form->Separator(), TController::LinuxCnc);
+        request.InputNotes = InputReadingNotes(form->Snapshot(), form->Separator());
+        return BuildToolpath(MemoText(), request);
+    }
+
+    // The row of the list that holds the text.
+    static int RowWith(const TPreviewWindow& preview, const QString& text)
+    {
+        for (int i = 0; i < preview.Findings->count(); ++i)
+            if (preview.Findings->item(i)->text().contains(text))
+                return i;
+        return -1;
+    }
+
+    // The line of the first move the safety check flags.
+    static int FlaggedLine(const TToolpath& path)
+    {
+        for (const TMove& m : path.Moves)
+            if (m.Flagged())
+                return m.Line;
+        return -1;
+    }
 
     static std::vector<QString> ListRows(const TPreviewWindow& preview)
     {
@@ -94,7 +117,7 @@ void ExpectSamePath(const TToolpath& shown, const TToolpath& expected)
         EXPECT_EQ(shown.Moves[i].To, expected.Moves[i].To) << "move " << i;
     }
     EXPECT_EQ(shown.Figures.RoughingPasses, expected.Figures.RoughingPasses);
-    EXPECT_EQ(shown.Findings.size(), expected.Findings.size());
+    EXPECT_EQ(shown.Findings.Items().size(), expected.Findings.Items().size());
 }
 
 // Pixels of the orange of the stock to be removed.
@@ -159,17 +182,17 @@ TEST_F(PreviewTest, DrawsTheProgramAndFollowsEveryRegeneration)
     ExpectSamePath(preview.Toolpath(), Expected());
     EXPECT_GT(preview.Toolpath().Figures.RoughingPasses, 0);
     // Safe to cut, but a controller refuses it: the worked example's footer has no program end.
-    EXPECT_TRUE(preview.Toolpath().Findings.empty());
+    EXPECT_EQ(preview.Toolpath().FlaggedMoves(), 0u);
     EXPECT_EQ(ListRows(preview),
-              (std::vector<QString>{QStringLiteral("line 12: warning: feed move with the spindle not started (no M3 "
-                                                   "or M4 before it); add e.g. S800 M3 to the header"),
+              (std::vector<QString>{QStringLiteral("line 9 (N90): warning: F1 per minute (less than 5 mm a minute) "
+                                                   "gives 187.25 min of cutting: is it meant per revolution (G95)?"),
+                                    QStringLiteral("line 12 (N120): warning: feed move with the spindle not started "
+                                                   "(no M3 or M4 before it); add e.g. S800 M3 to the header"),
                                     QStringLiteral("line 39: the program has no end (M2 or M30), which a controller "
-                                                   "refuses; add M30 to the footer"),
-                                    QStringLiteral("line 9: warning: F1 per minute (less than 5 mm a minute) gives "
-                                                   "187.25 min of cutting: is it meant per revolution (G95)?")}));
-    EXPECT_NE(preview.Findings->item(0)->foreground().color(), preview.Findings->item(1)->foreground().color())
+                                                   "refuses; add M30 to the footer")}));
+    EXPECT_NE(preview.Findings->item(1)->foreground().color(), preview.Findings->item(2)->foreground().color())
         << "a warning and a refusal are told apart";
-    EXPECT_EQ(preview.Findings->item(1)->foreground().color(), QColor(220, 0, 0));
+    EXPECT_EQ(preview.Findings->item(2)->foreground().color(), QColor(220, 0, 0));
     EXPECT_TRUE(preview.Figures->text().contains(QStringLiteral("Roughing passes")));
 
     preview.resize(720, 480);
@@ -196,16 +219,16 @@ TEST_F(PreviewTest, FollowsAnEditOfTheOutputBoxAndListsTheFindingInRed)
     AppendToProgram(QStringLiteral("G0 X40 Z-15\n"));
 
     ExpectSamePath(preview.Toolpath(), Expected());
-    ASSERT_FALSE(preview.Toolpath().Findings.empty());
-    const std::vector<QString> rows = ListRows(preview);
-    ASSERT_FALSE(rows.empty());
-    EXPECT_TRUE(rows.front().contains(QStringLiteral("rapid move through material"))) << rows.front().toStdString();
-    EXPECT_EQ(preview.Findings->item(0)->foreground().color(), QColor(220, 0, 0));
+    ASSERT_GT(preview.Toolpath().FlaggedMoves(), 0u);
+    const int rapid = RowWith(preview, QStringLiteral("line 40: rapid move through material"));
+    ASSERT_GE(rapid, 0);
+    EXPECT_EQ(preview.Findings->item(rapid)->foreground().color(), QColor(220, 0, 0));
 
     // The next regeneration replaces the edit, and the finding goes with it.
     ui.Feedrate->setText(QStringLiteral("2"));
     ExpectSamePath(preview.Toolpath(), Expected());
-    EXPECT_TRUE(preview.Toolpath().Findings.empty());
+    EXPECT_EQ(preview.Toolpath().FlaggedMoves(), 0u);
+    EXPECT_EQ(RowWith(preview, QStringLiteral("rapid move")), -1);
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -358,14 +381,14 @@ TEST_F(PreviewTest, ClickingAFindingSelectsItsLineInTheProgram)
     TFormControls& ui = Controls(f);
     TPreviewWindow& preview = OpenPreview();
     AppendToProgram(QStringLiteral("G0 X40 Z-15\n"));
-    ASSERT_FALSE(preview.Toolpath().Findings.empty());
-    const int line = preview.Toolpath().Findings.front().Line;
+    const int line = FlaggedLine(preview.Toolpath());
+    ASSERT_GE(line, 0);
 
     // The caret is at the top first; the program is longer than the box shows.
     QTextCursor top(ui.Memo1->document());
     ui.Memo1->setTextCursor(top);
     ui.Memo1->verticalScrollBar()->setValue(0);
-    QListWidgetItem* row = preview.Findings->item(0);
+    QListWidgetItem* row = preview.Findings->item(RowWith(preview, QStringLiteral("rapid move through material")));
     ASSERT_NE(row, nullptr);
     QTest::mouseClick(preview.Findings->viewport(), Qt::LeftButton, Qt::NoModifier,
                       preview.Findings->visualItemRect(row).center());
@@ -404,10 +427,12 @@ TEST_F(PreviewTest, NeedsOnlyWhatItsOwnerGivesIt)
     session.Generated(program, WorkedExample());
     preview->Open();
     EXPECT_EQ(inputsAsked, 1) << "placed clear of the owner's inputs";
-    ASSERT_FALSE(preview->Toolpath().Findings.empty());
-    const int line = preview->Toolpath().Findings.front().Line;
+    const int line = FlaggedLine(preview->Toolpath());
+    ASSERT_GE(line, 0);
+    const int rapid = RowWith(*preview, QStringLiteral("rapid move through material"));
+    ASSERT_GE(rapid, 0);
     QTest::mouseClick(preview->Findings->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      preview->Findings->visualItemRect(preview->Findings->item(0)).center());
+                      preview->Findings->visualItemRect(preview->Findings->item(rapid)).center());
     EXPECT_EQ(selected, std::vector<int>{line});
 
     // A generation that failed is announced with its error, and shown so.
@@ -425,31 +450,34 @@ TEST_F(PreviewTest, FindingsAreRedOnlyWhereUnsafeAndTheReadersNotesStandApart)
     TCylinderForm& f = OpenWithMenu();
     TFormControls& ui = Controls(f);
     TPreviewWindow& preview = OpenPreview();
+    // A header move before the set-up line's G7: its X is read as a radius, which the reader notes.
+    ui.Header->setPlainText(QStringLiteral("G0 X60 Z60"));
     AppendToProgram(QStringLiteral("G0 X40 Z-15\nPADDED\n"));
     const std::vector<QString> rows = ListRows(preview);
     ASSERT_EQ(rows.size(), 7u);
     const QColor red(220, 0, 0);
-    // The safety check's flagged move, then the controller check's warning and refusals, then the plausibility
-    // check's warning about the feed of 1 mm a minute, then the notes.
-    EXPECT_TRUE(rows[0].contains(QStringLiteral("rapid move through material")));
-    EXPECT_EQ(preview.Findings->item(0)->foreground().color(), red);
-    EXPECT_TRUE(rows[1].startsWith(QStringLiteral("line 12: warning: ")));
+    // In the order of the lines: the plausibility check's warning about the feed of 1 mm a minute, the
+    // controller check's warning, the flagged move, the controller's refusals; then the notes.
+    EXPECT_TRUE(rows[0].startsWith(QStringLiteral("line 11 (N110): warning: F1 per minute")));
+    EXPECT_TRUE(rows[1].startsWith(QStringLiteral("line 14 (N140): warning: ")));
+    EXPECT_EQ(preview.Findings->item(0)->foreground().color(), preview.Findings->item(1)->foreground().color());
     EXPECT_NE(preview.Findings->item(1)->foreground().color(), red);
     EXPECT_NE(preview.Findings->item(1)->foreground().color(), preview.Findings->item(6)->foreground().color())
         << "a controller's warning is told apart from the reader's notes";
-    EXPECT_TRUE(rows[2].contains(QStringLiteral("which a controller refuses")));
+    EXPECT_TRUE(rows[2].contains(QStringLiteral("rapid move through material")));
     EXPECT_EQ(preview.Findings->item(2)->foreground().color(), red);
-    EXPECT_TRUE(rows[3].contains(QStringLiteral("the program has no end")));
+    EXPECT_TRUE(rows[3].contains(QStringLiteral("which a controller refuses")));
     EXPECT_EQ(preview.Findings->item(3)->foreground().color(), red);
-    EXPECT_TRUE(rows[4].startsWith(QStringLiteral("line 9: warning: F1 per minute")));
-    EXPECT_EQ(preview.Findings->item(4)->foreground().color(), preview.Findings->item(1)->foreground().color());
+    EXPECT_TRUE(rows[4].contains(QStringLiteral("the program has no end")));
+    EXPECT_EQ(preview.Findings->item(4)->foreground().color(), red);
     EXPECT_EQ(rows[5], QStringLiteral("Notes on text not read or not drawn:"));
     EXPECT_TRUE(preview.Findings->item(5)->font().italic());
+    EXPECT_EQ(rows[6], QStringLiteral("line 6 (N60): note: X before any G7/G8; read as a radius"));
     EXPECT_NE(preview.Findings->item(6)->foreground().color(), red);
 
     // A controller's finding selects its line too.
     QTest::mouseClick(preview.Findings->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      preview.Findings->visualItemRect(preview.Findings->item(2)).center());
+                      preview.Findings->visualItemRect(preview.Findings->item(3)).center());
     EXPECT_EQ(ui.Memo1->textCursor().selectedText(), QStringLiteral("PADDED"));
     EXPECT_TRUE(boxes.empty());
 }
@@ -483,7 +511,7 @@ TEST_F(PreviewTest, ListsTheInputsNotReadAsWritten)
     TCylinderForm& f = OpenWithMenu();
     TFormControls& ui = Controls(f);
     TPreviewWindow& preview = OpenPreview();
-    const QString note = QStringLiteral("Feedrate \"abc\" is not a number; 1 is used");
+    const QString note = QStringLiteral("warning: Feedrate \"abc\" is not a number; 1 is used");
     ui.Feedrate->setText(QStringLiteral("abc"));
     std::vector<QString> rows = ListRows(preview);
     EXPECT_NE(std::find(rows.begin(), rows.end(), note), rows.end());
@@ -626,11 +654,11 @@ TEST_F(PreviewTest, AMinusSignOutsideAsciiIsAMinusOtherDroppedCharactersAndWrapp
     ui.EndpointZ->setText(QString::fromUtf8("\xE2\x80\x93"
                                             "30"));
     EXPECT_NE(MemoText().find("(Cutting towards tailstock)"), std::string::npos);
-    EXPECT_TRUE(listed(QString::fromUtf8("EndpointZ \"\xE2\x80\x93"
+    EXPECT_TRUE(listed(QString::fromUtf8("warning: EndpointZ \"\xE2\x80\x93"
                                          "30\" is read as 30")));
     ui.LineNumberIncrement->setText(QStringLiteral("1000000000"));
-    EXPECT_TRUE(listed(QStringLiteral("LineNumberIncrement \"1000000000\" takes the block numbers past 2147483647; "
-                                      "they wrap around from line 3 on (N-1294967296)")));
+    EXPECT_TRUE(listed(QStringLiteral("warning: LineNumberIncrement \"1000000000\" takes the block numbers past "
+                                      "2147483647; they wrap around from line 3 on (N-1294967296)")));
 }
 
 }  // namespace
@@ -659,8 +687,8 @@ TEST_F(PreviewTest, ListsImplausibleFeedsAndGivesTheCuttingTimePerRevolution)
     ui.FeedRateMode->Button(1)->click();
     ui.Feedrate->setText(QStringLiteral("150"));
     // A per-minute feed typed in feed per revolution: flagged, in red, and a click selects its line.
-    QListWidgetItem* flagged = row(QStringLiteral("line 11: F150 per revolution moves the tool 150 mm on each turn "
-                                                  "of the spindle: is the feed mode right?"));
+    QListWidgetItem* flagged = row(QStringLiteral("line 11 (N110): F150 per revolution moves the tool 150 mm on each "
+                                                  "turn of the spindle: is the feed mode right?"));
     ASSERT_NE(flagged, nullptr);
     EXPECT_EQ(flagged->foreground().color(), red);
     QTest::mouseClick(preview.Findings->viewport(), Qt::LeftButton, Qt::NoModifier,
@@ -723,9 +751,10 @@ TEST_F(PreviewTest, LongFindingsWrapAndShowWholeAtTheDefaultAndTheSmallestWidth)
     preview.resize(720, std::max(480, f.height()));
     QApplication::processEvents();
     const QFontMetrics metrics(preview.Findings->font());
-    for (int i = 1; i < 4; ++i)
-        ASSERT_GE(metrics.horizontalAdvance(preview.Findings->item(i)->text()), preview.Findings->width())
-            << "longer than the list is wide: " << preview.Findings->item(i)->text().toStdString();
+    for (int i = 0; i < 4; ++i)
+        if (!preview.Findings->item(i)->text().contains(QStringLiteral("rapid move")))
+            ASSERT_GE(metrics.horizontalAdvance(preview.Findings->item(i)->text()), preview.Findings->width())
+                << "longer than the list is wide: " << preview.Findings->item(i)->text().toStdString();
     ExpectEveryRowWhole(preview, "default size");
     // Everything at once, without scrolling: the drawing, every finding, the figures beside the list.
     EXPECT_EQ(preview.Findings->verticalScrollBar()->maximum(), 0) << "all the findings in sight";
@@ -759,12 +788,13 @@ TEST_F(PreviewTest, ActivatingAFindingSelectsItsLine)
     TFormControls& ui = Controls(f);
     TPreviewWindow& preview = OpenPreview();
     AppendToProgram(QStringLiteral("G0 X40 Z-15\n"));
-    ASSERT_FALSE(preview.Toolpath().Findings.empty());
+    const int rapid = RowWith(preview, QStringLiteral("rapid move through material"));
+    ASSERT_GE(rapid, 0);
     ui.Memo1->setTextCursor(QTextCursor(ui.Memo1->document()));
     ui.Memo1->verticalScrollBar()->setValue(0);
 
     // The row made current without a click (as the arrow keys do), then activated with Enter.
-    preview.Findings->setCurrentRow(0);
+    preview.Findings->setCurrentRow(rapid);
     EXPECT_FALSE(ui.Memo1->textCursor().hasSelection()) << "making a row current alone selects nothing";
     QTest::keyClick(preview.Findings, Qt::Key_Return);
     EXPECT_EQ(ui.Memo1->textCursor().selectedText(), QStringLiteral("G0 X40 Z-15"));

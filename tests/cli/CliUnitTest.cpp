@@ -1,11 +1,18 @@
 // The CLI's pieces in-process: the locale's decimal separator and the reading of the command line.
 #include "cli/Cli.h"
 #include "cli/Locale.h"
+#include "settings/Settings.h"
+#include "tests/common/SeededJobs.h"
 #include "tests/common/TempDir.h"
+#include "toolpath/ControllerProfile.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -424,5 +431,87 @@ TEST(ControllerOption, WritesChecksAndRefusesForTheController)
         EXPECT_TRUE(run.Out.starts_with(c.ProgramStart)) << run.Out.substr(0, 80);
         ASSERT_EQ(run.Pictures.size(), 1u);
         EXPECT_EQ(run.Pictures[0].Controller, ParseCommandLine(c.Args).Controller);
+    }
+}
+
+namespace {
+
+// What a finding line says without its figures: "line 17 (N170): warning", "line 20: rapid move ...".
+std::vector<std::string> FindingHeads(const std::string& err)
+{
+    std::vector<std::string> heads;
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("cylgen-cli: stock from "))
+            continue;
+        const std::size_t colon = line.find(": ", line.find(": ") + 2);
+        const std::size_t word = colon == std::string::npos ? std::string::npos : line.find(' ', colon + 2);
+        heads.push_back(line.substr(0, word));
+    }
+    return heads;
+}
+
+}  // namespace
+
+// The programs cylgen writes from sound inputs, for every controller: --check (the stock of the inputs) and
+// --check-file (the stock of the program's opening comments, no settings file) give the same verdict and the
+// same findings, and neither finds anything unsafe. The warnings that remain are counted by kind.
+TEST(CheckAgreement, CheckAndCheckFileAgreeAndFindNothingUnsafeInSeededJobs)
+{
+    for (const TControllerProfile& profile : ControllerProfiles()) {
+        SCOPED_TRACE(std::string(profile.Name));
+        test::SeededJobs jobs(2612 + static_cast<std::uint64_t>(profile.Id));
+        TempDir dir;
+        const std::string ini = (dir.path() / "job.ini").string(), nc = (dir.path() / "part.nc").string();
+        std::map<std::string, int> warnings;
+        int written = 0, retractsIntoTheFace = 0;
+        while (written < 300) {
+            TGCodeInputs in = jobs.Next();
+            // The jobs the controller takes: X a diameter on a Fanuc-style lathe, a radius and feed per minute
+            // on Grbl 1.1.
+            if ((profile.Id == TController::Fanuc && in.MeasurementMode != 0) ||
+                (profile.Id == TController::Grbl && (in.MeasurementMode == 0 || in.FeedRateMode != 0)))
+                continue;
+            // Sound inputs: a way point outside the stock. The numbers are typed with up to five decimals, so a
+            // turning job's start X rounded down can fall below its end X and make it a boring job, whose way
+            // point above the bore then lies in the wall.
+            const auto value = [](const std::string& text) { return std::fabs(std::strtod(text.c_str(), nullptr)); };
+            const bool boring = value(in.StartpointX) < value(in.EndpointX);
+            if (in.Waypoint && boring != (value(in.WaypointX) < value(in.StartpointX)))
+                continue;
+            ++written;
+            SaveSettings(ini, in);
+            const CliRun check = RunWithPictures({"--settings", ini, "--controller", std::string(profile.Name), "--check"});
+            std::ofstream(nc, std::ios::binary) << check.Out;
+            const CliRun file = RunWithPictures({"--controller", std::string(profile.Name), "--check-file", nc});
+            // Where exactly one direction rule applies (turning towards the tailstock, boring towards the chuck),
+            // each pass's retract ends the Z clearance less the radial allowance away from the end, while the
+            // cut ended the axial allowance away: with a Z clearance under twice the allowance the retract
+            // rapids forward into the allowance left on the end face. Both checks find it.
+            const bool tailstock = std::strtod(in.StartpointZ.c_str(), nullptr) < std::strtod(in.EndpointZ.c_str(), nullptr);
+            if (boring != tailstock && value(in.ClearanceZ) < 2 * value(in.FinishDOC)) {
+                ++retractsIntoTheFace;
+                EXPECT_EQ(check.Exit, 3) << check.Err << check.Out;
+                EXPECT_NE(check.Err.find(": rapid move through material"), std::string::npos) << check.Err;
+                EXPECT_EQ(file.Exit, 3) << file.Err << check.Out;
+                continue;
+            }
+            ASSERT_EQ(check.Exit, 0) << check.Err << check.Out;
+            EXPECT_EQ(file.Exit, 0) << file.Err << check.Out;
+            EXPECT_EQ(FindingHeads(file.Err), FindingHeads(check.Err)) << file.Err << check.Err << check.Out;
+            for (const std::string& head : FindingHeads(check.Err)) {
+                const std::size_t what = check.Err.find(head);
+                const std::string line = check.Err.substr(what, check.Err.find('\n', what) - what);
+                // The kind of warning: its words up to the first figure.
+                const std::size_t at = line.find("warning: ");
+                const std::string kind = at == std::string::npos ? line : line.substr(at);
+                warnings[kind.substr(0, std::min<std::size_t>(60, kind.find_first_of("0123456789")))] += 1;
+            }
+        }
+        std::cout << profile.Name << ": " << written << " programs, " << retractsIntoTheFace
+                  << " of them with retracts into the face allowance, the rest none unsafe; warnings:";
+        for (const auto& [text, count] : warnings)
+            std::cout << "\n  " << count << " x " << text;
+        std::cout << "\n";
     }
 }

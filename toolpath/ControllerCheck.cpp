@@ -100,36 +100,43 @@ std::string CharacterAt(std::string_view s, std::size_t at)
     return std::string(s.substr(from, to - from));
 }
 
-// A byte the controller's input stream acts on, or takes away, before its reader sees the line.
+// A byte the controller's input stream acts on, or takes away, before its reader sees the line: the first that
+// acts, else the first taken away.
 std::optional<Verdict> RealtimeByte(std::string_view s, const TControllerProfile& profile)
 {
-    const std::string name(profile.DisplayName);
-    for (std::size_t at = 0; at < s.size(); ++at) {
-        const auto byte = static_cast<unsigned char>(s[at]);
-        std::string_view what;
+    const auto what = [&](unsigned char byte) {
         for (const TRealtimeByte& r : profile.Realtime)
             if (r.Byte == byte)
-                what = r.What;
-        const bool intercepted =
-            profile.InterceptedFrom != 0 && byte >= profile.InterceptedFrom && byte <= profile.InterceptedTo;
-        if (what.empty() && !intercepted)
-            continue;
-        if (byte >= 0x21 && byte < 0x7F)
-            return Refuse(Quoted(std::string(1, static_cast<char>(byte))) + " in the line: " + name +
-                          " acts on it wherever it stands, comments included (" + std::string(what) +
-                          "); remove it or write it otherwise");
-        if (byte < 0x80)
-            return Refuse("control character (code " + std::to_string(byte) + ") in the line: " + name +
-                          " acts on it wherever it stands, comments included (" + std::string(what) +
-                          "); remove it");
-        const std::string where = "byte " + Hex(byte) + " of " + Quoted(CharacterAt(s, at)) + " in the line: ";
-        if (what.empty())
-            return Refuse(where + name + " takes it out of the line before reading it, comments included; write "
-                                         "the text in ASCII");
-        return Refuse(where + name + " acts on it wherever it stands, comments included (" + std::string(what) +
-                      "); write the text in ASCII");
+                return r.What;
+        return std::string_view();
+    };
+    std::size_t at = s.size();
+    for (std::size_t k = 0; k < s.size() && at == s.size(); ++k)
+        if (!what(static_cast<unsigned char>(s[k])).empty())
+            at = k;
+    for (std::size_t k = 0; k < s.size() && at == s.size(); ++k) {
+        const auto byte = static_cast<unsigned char>(s[k]);
+        if (profile.InterceptedFrom != 0 && byte >= profile.InterceptedFrom && byte <= profile.InterceptedTo)
+            at = k;
     }
-    return std::nullopt;
+    if (at == s.size())
+        return std::nullopt;
+    const std::string name(profile.DisplayName);
+    const auto byte = static_cast<unsigned char>(s[at]);
+    const std::string acts = std::string(what(byte));
+    if (byte >= 0x21 && byte < 0x7F)
+        return Refuse(Quoted(std::string(1, static_cast<char>(byte))) + " in the line: " + name +
+                      " acts on it wherever it stands, comments included (" + acts + "); remove it or write it "
+                                                                                    "otherwise");
+    if (byte < 0x80)
+        return Refuse("control character (code " + std::to_string(byte) + ") in the line: " + name +
+                      " acts on it wherever it stands, comments included (" + acts + "); remove it");
+    const std::string where = "byte " + Hex(byte) + " of " + Quoted(CharacterAt(s, at)) + " in the line: ";
+    if (acts.empty())
+        return Refuse(where + name + " takes it out of the line before reading it, comments included; write the text "
+                                     "in ASCII");
+    return Refuse(where + name + " acts on it wherever it stands, comments included (" + acts +
+                  "); write the text in ASCII");
 }
 
 // The rules of the controller's own line reader: the bytes it acts on wherever they stand, a "%" line where it

@@ -417,6 +417,14 @@ TEST(ControllerOption, WritesChecksAndRefusesForTheController)
          "(Start Point X50.0000 Z0.0000)\r\n",
          "cylgen-cli: line 6: \"?\" in the line: Grbl 1.1 acts on it wherever it stands, comments included "
          "(status report); remove it or write it otherwise\n"},
+        // A header line is written in capitals: the second byte of the capital A with umlaut is the safety door.
+        {"grbl umlaut",
+         {"--controller", "grbl", "--set", "MeasurementMode=1", "--set", "FeedRateMode=0", "--set",
+          "NumberofHeaderLines=1", "--set", "HeaderLine0=(\xC3\xA4ussen)", "--check"},
+         3,
+         "(Start Point X50.0000 Z0.0000)\r\n",
+         "cylgen-cli: line 6: byte 0x84 of \"\xC3\x84\" in the line: Grbl 1.1 acts on it wherever it stands, comments "
+         "included (safety door); write the text in ASCII\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -289,6 +289,20 @@ const RuleCase kRuleCases[] = {
     {"gcode.c: largest line number", TController::Grbl, "N10000001 G90\nM30\n", 1, Kind::Unsafe,
      "takes block numbers 0 to 10000000"},
     {"the program as written", TController::Grbl, Plain + "F100\nG0 X10 Z1\nG1 Z-5\nM5\nM30\n", -1, Kind::Unsafe, ""},
+    // serial.c hands no byte from 0x80 up to the parser and acts on 0x84 (safety door) and the overrides: a
+    // header "(aussen)" with an umlaut is written upper-cased, and the second byte of its capital is 0x84.
+    {"serial.c: the safety door in a capital", TController::Grbl,
+     Plain + "(\xC3\x84USSEN)\nM30\n", 3, Kind::Unsafe,
+     "byte 0x84 of \"\xC3\x84\" in the line: Grbl 1.1 acts on it wherever it stands, comments included (safety "
+     "door)"},
+    {"serial.c: a feed override", TController::Grbl, Plain + "(\xC3\x93)\nM30\n", 3, Kind::Unsafe,
+     "byte 0x93 of \"\xC3\x93\" in the line: Grbl 1.1 acts on it wherever it stands, comments included (feed "
+     "override +1%)"},
+    {"serial.c: soft reset", TController::Grbl, Plain + "(A\x18)\nM30\n", 3, Kind::Unsafe,
+     "control character (code 24) in the line: Grbl 1.1 acts on it wherever it stands, comments included (soft "
+     "reset)"},
+    {"serial.c: any other top byte is taken out", TController::Grbl, Plain + "(\xC3\x9F)\nM30\n", 3, Kind::Unsafe,
+     "byte 0xC3 of \"\xC3\x9F\" in the line: Grbl 1.1 takes it out of the line before reading it"},
     // grblHAL in lathe mode: G7/G8 are its words; G95 needs an encoder, M6 a tool changer.
     {"lathe mode takes G7", TController::GrblHal, "G90 G21 G7 G94\nS800 M3\nF100\nG0 X10 Z1\nG1 Z-5\nM30\n", -1,
      Kind::Unsafe, ""},
@@ -298,6 +312,22 @@ const RuleCase kRuleCases[] = {
      ""},
     {"not 257", TController::GrblHal, Plain + "(" + std::string(255, 'a') + ")\nM30\n", 3, Kind::Unsafe,
      "line of 257 characters; grblHAL (lathe mode) reads at most 256"},
+    // protocol.c (protocol_enqueue_realtime_command): bytes 0x80 to 0xBF act or are dropped wherever they
+    // stand; with the default settings "?", "!" and "~" act in comments too; 0x18 and 0x19 always.
+    {"protocol.c: the safety door in a capital", TController::GrblHal, Plain + "(\xC3\x84USSEN)\nM30\n", 3,
+     Kind::Unsafe, "(safety door)"},
+    {"protocol.c: a macro", TController::GrblHal, Plain + "(\xC2\xB0)\nM30\n", 3, Kind::Unsafe, "(macro 0)"},
+    {"protocol.c: status report in a comment", TController::GrblHal, Plain + "(TOOL 1?)\nM30\n", 3, Kind::Unsafe,
+     "(status report)"},
+    {"protocol.c: stop", TController::GrblHal, Plain + "(\x19)\nM30\n", 3, Kind::Unsafe, "(stop)"},
+    {"protocol.c: every character outside ASCII has a byte from 0x80 to 0xBF", TController::GrblHal,
+     Plain + "(\xE2\x80\x94)\nM30\n", 3, Kind::Unsafe, "byte 0x80 of \"\xE2\x80\x94\" in the line: grblHAL (lathe mode) "
+                                                     "acts on it wherever it stands, comments included (status report)"},
+    {"protocol.c: a top byte above 0xBF stays in a comment", TController::GrblHal, Plain + "(\xE9)\nM30\n", -1,
+     Kind::Unsafe, ""},
+    // A comment may hold any character on LinuxCNC.
+    {"rs274ngc: a capital in a comment", TController::LinuxCnc, Plain + "(\xC3\x84USSEN ?!~)\nM30\n", -1,
+     Kind::Unsafe, ""},
 };
 
 void PrintTo(const RuleCase& c, std::ostream* os)

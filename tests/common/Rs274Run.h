@@ -85,6 +85,7 @@ struct RunResult {
     int Status = -1;
     std::vector<CanonMove> Moves;
     std::vector<std::string> Errors;  // standard error without the "executing" banner
+    std::string Canon;                // every canonical call, as printed
 };
 
 // The numbers between the parentheses of "NAME(a, b, c, ...)".
@@ -183,7 +184,8 @@ public:
             if (!line.empty())
                 r.Errors.push_back(line);
         }
-        std::istringstream out(ReadFile(Dir("canon.txt")));
+        r.Canon = ReadFile(Dir("canon.txt"));
+        std::istringstream out(r.Canon);
         double feedRate = 0;
         for (std::string line; std::getline(out, line);) {
             std::size_t at;

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -275,6 +277,132 @@ TEST(Rs274, LargeProgramMatches)
     EXPECT_EQ(r.Errors, std::vector<std::string>{});
     ExpectSameMoves(r, model, sink.Lines.size());
 }
+
+}  // namespace
+}  // namespace cylgen
+
+namespace cylgen {
+namespace {
+
+using namespace test;
+
+// The interpreter's moves with the coordinate system offsets it reports applied: where the tool really goes,
+// in the coordinates the program starts in (its offsets are all 0 at the start).
+std::vector<CanonMove> MachineMoves(const RunResult& r)
+{
+    std::vector<CanonMove> moves;
+    double g5x[2] = {0, 0}, g92[2] = {0, 0}, feedRate = 0;
+    std::istringstream canon(r.Canon);
+    for (std::string line; std::getline(canon, line);) {
+        std::size_t at;
+        if ((at = line.find("SET_G5X_OFFSET(")) != std::string::npos) {
+            const auto a = Args(line, line.find('(', at));
+            if (a.size() >= 4) {
+                g5x[0] = a[1];
+                g5x[1] = a[3];
+            }
+        } else if ((at = line.find("SET_G92_OFFSET(")) != std::string::npos) {
+            const auto a = Args(line, line.find('(', at));
+            if (a.size() >= 3) {
+                g92[0] = a[0];
+                g92[1] = a[2];
+            }
+        } else if ((at = line.find("SET_FEED_RATE(")) != std::string::npos) {
+            const auto a = Args(line, line.find('(', at));
+            if (!a.empty())
+                feedRate = a[0];
+        } else {
+            const bool traverse = (at = line.find("STRAIGHT_TRAVERSE(")) != std::string::npos;
+            if (!traverse && (at = line.find("STRAIGHT_FEED(")) == std::string::npos)
+                continue;
+            const auto a = Args(line, line.find('(', at));
+            if (a.size() >= 3)
+                moves.push_back(CanonMove{!traverse, a[0] + g5x[0] + g92[0], a[2] + g5x[1] + g92[1], feedRate});
+        }
+    }
+    return moves;
+}
+
+// The forms of the issue's cases, each as the interpreter reads it: the moves the model follows are the
+// interpreter's, offsets applied; what the model does not follow, the interpreter runs.
+struct FormFixture {
+    const char* Name;
+    std::string Lines;  // after the set-up in G54, the spindle, a feed and a rapid to X51 Z1
+    bool Followed;
+    std::size_t HomeAfter = 0;  // the interpreter's moves after the last one the model follows (to its home)
+    std::string Before = {};    // before that rapid, the program's first move
+};
+
+void PrintTo(const FormFixture& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+const FormFixture kFormFixtures[] = {
+    {"blank in a number", "G01 X48 Z- 45\n", true},
+    {"blank in a number of a rapid", "G00 X49 Z-3 5\n", true},
+    {"blank in the feed", "F1 0\nG01 X50 Z-1\n", true},
+    {"G28 through a point", "G28 X40 Z-20\n", true, 1},
+    {"G30 through a point", "G30 X40 Z-20\n", true, 1},
+    {"G52", "G52 Z-30\nG00 X50 Z1\nG01 Z-10\n", true},
+    {"G92 mid-program", "G92 X61 Z1\nG00 X50 Z1\nG01 Z-10\n", true},
+    {"G92 cleared and restored", "G92 X61 Z1\nG92.2\nG00 X50 Z1\nG92.3\nG00 X50 Z2\n", true},
+    {"G10 L20 and a switch", "G10 L20 P2 X61 Z1\nG55\nG00 X50 Z1\nG54\nG00 X50 Z2\n", true},
+    {"G10 L2 of both systems and a switch", "G00 X50 Z1\nG55 G00 X50 Z1\nG54 G00 X52\n", true, 0,
+     "G10 L2 P1 X0 Z0\nG10 L2 P2 X4 Z-30\n"},
+    // Once the job's system has its place, an offset of it the machine keeps is not known to the program.
+    {"G10 L2 of the job's system after the first move", "G10 L2 P1 X0 Z0\nG00 X50 Z1\n", false},
+    {"G91 stretch", "G91 G01 Z-40\nX-2\nG90 G00 X60\n", true},
+    {"a code in a comment", "G8 (G7) G00 X30 Z5\n", true},
+    {"lower case, leading zeros and signs", "g0 x+040. z-010\n", true},
+    {"modal move without G", "X40 Z-10\n", true},
+    {"block delete", "/G00 X40 Z-10\n", true},
+    {"G53", "G53 G00 X40 Z-20\n", false},
+    {"G55 of the machine", "G55\nG00 X50 Z1\n", false},
+    {"expression", "G00 X[40] Z1\n", false},
+    {"parameter", "#100=40\nG00 X#100 Z1\n", false},
+    {"arc", "G02 X50 Z-5 R20\n", false},
+};
+
+class Rs274Forms : public ::testing::TestWithParam<FormFixture> {};
+
+TEST_P(Rs274Forms, TheInterpreterReadsTheFormAsTheModelDoes)
+{
+    REQUIRE_RS274();
+    const FormFixture& c = GetParam();
+    const std::string program = "G7 G21 G90 G94 G54\nS800 M3\nF100\n" + c.Before + "G00 X51 Z1\n" + c.Lines + "M30\n";
+    const RunResult r = RunRs274Text(program);
+    ASSERT_EQ(r.Status, 0) << (r.Errors.empty() ? "" : r.Errors[0]) << "\n" << program;
+    const TToolpath model = Followed(program);
+    std::vector<const TMove*> moves;
+    for (const TMove& m : model.Moves)
+        if (m.ToHome == 0)
+            moves.push_back(&m);
+    bool notChecked = false;
+    for (const TFinding& f : model.Findings.Items())
+        notChecked = notChecked || (f.Source == TFindingSource::Reader && f.Severity == TSeverity::Unsafe);
+    EXPECT_EQ(notChecked, !c.Followed) << program;
+    if (!c.Followed)
+        return;
+    const std::vector<CanonMove> theirs = MachineMoves(r);
+    ASSERT_EQ(theirs.size(), moves.size() + c.HomeAfter) << program << r.Canon;
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        SCOPED_TRACE("move " + std::to_string(i) + ", program line " + std::to_string(moves[i]->Line + 1));
+        EXPECT_EQ(theirs[i].Feed, moves[i]->Kind == TMoveKind::Feed);
+        EXPECT_NEAR(theirs[i].X, moves[i]->To.X, kTolerance);
+        EXPECT_NEAR(theirs[i].Z, moves[i]->To.Z, kTolerance);
+        if (theirs[i].Feed)
+            EXPECT_NEAR(theirs[i].FeedRate, moves[i]->Feed, kTolerance);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Issue, Rs274Forms, ::testing::ValuesIn(kFormFixtures), [](const auto& test) {
+    std::string name;
+    for (const char* p = test.param.Name; *p; ++p)
+        if (std::isalnum(static_cast<unsigned char>(*p)))
+            name += *p;
+    return name;
+});
 
 }  // namespace
 }  // namespace cylgen

@@ -198,16 +198,17 @@ it, every line followed by CR LF.
                              the figures, as the window's toolpath preview shows them; not written when
                              the program cannot be generated
       --check                also check the program: the safety check's findings (moves through the
-                             stock of the inputs) and what a controller will refuse or run in a way to
-                             look at, one per line on standard error, "cylgen-cli: line 12: ..."
-                             (warnings with "warning:")
+                             stock of the inputs), what could not be followed ("not checked"), what a
+                             controller will refuse or run in a way to look at, and implausible feeds,
+                             one per line on standard error in line order, "cylgen-cli: line 12 (N120):
+                             ..." (warnings with "warning:", the reader's remarks with "note:")
       --check-file PROGRAM   check an existing program (e.g. one edited by hand; "-": standard input)
                              as --check does, and generate nothing; of at most 256 MiB. Its moves are
                              checked against the stock of the inputs when --settings or --set gives
                              them, else against the job the program states in its opening comments
                              as cylgen writes them ((Start Point ...), (End Point ...), ...), else
-                             against no stock, with a warning; a flagged move's findings are preceded
-                             by the stock's source
+                             against no stock, with a warning; the safety check's findings are
+                             preceded by the stock's source
       --controller NAME      write and check the program for this controller (default: linuxcnc):
                                linuxcnc  LinuxCNC, the program as the window shows it
                                fanuc     a Fanuc-style lathe in G-code system A: "%" lines, G18
@@ -233,9 +234,11 @@ it is.
            R"(
 Exit status: 0 done; 1 the program could not be generated or a file or standard output could not be
 written (a pipe closed by its reader, "| head", too: the other files are still written); 2 the
-command line could not be used; 3 (--check, --check-file) the safety check flags a move, a
-controller would refuse the program, or a feed per revolution is flagged as implausible (2 mm, 0.08
-in or more; warnings alone leave 0).
+command line could not be used; 3 (--check, --check-file) a finding is unsafe: the safety check
+flags a move, a motion is not checked (expressions, parameters, subroutines, arcs, cycles, G53, an
+offset only the machine knows, ...), a controller would refuse the program, or a feed per revolution
+is flagged as implausible (2 mm, 0.08 in or more). A program is clean, 0, only when every motion was
+followed as the controller runs it and nothing unsafe was found; warnings alone leave 0.
 
 Settings file: )" +
            settingsFile + R"(

@@ -144,9 +144,25 @@ TRunNumbers ReadNumbers(const TGCodeInputs& in, DecimalSeparator sep)
 void WriteInputComments(LineWriter& w, const TCutPlan& p, const TNumberPatterns& f)
 {
     const FloatPattern P4 = f.Coordinate, P24 = f.Short;
-    w.Begin().Text("(").Text(StartPointComment).Text(" X").Num(P4, p.StartX).Text(" Z").Num(P4, p.StartZ).Text(")").End();
+    w.Begin()
+        .Text("(")
+        .Text(StartPointComment)
+        .Text(" X")
+        .Num(P4, p.StartX)
+        .Text(" Z")
+        .Num(P4, p.StartZ)
+        .Text(")")
+        .End();
     w.Begin().Text("(").Text(EndPointComment).Text(" X").Num(P4, p.EndX).Text(" Z").Num(P4, p.EndZ).Text(")").End();
-    w.Begin().Text("(").Text(ClearancesComment).Text(" X").Num(P24, p.ClearX).Text(" Z").Num(P24, p.ClearZ).Text(")").End();
+    w.Begin()
+        .Text("(")
+        .Text(ClearancesComment)
+        .Text(" X")
+        .Num(P24, p.ClearX)
+        .Text(" Z")
+        .Num(P24, p.ClearZ)
+        .Text(")")
+        .End();
     w.Begin()
         .Text("(")
         .Text(DepthOfCutComment)

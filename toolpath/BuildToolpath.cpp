@@ -41,8 +41,7 @@ TFinding ProgramFinding(TFindingSource source, TSeverity severity, std::string t
 
 }  // namespace
 
-TCheckRequest RequestForInputs(const TGCodeInputs& inputs, DecimalSeparator sep, TController controller,
-                               TLineEnds ends)
+TCheckRequest RequestForInputs(const TGCodeInputs& inputs, DecimalSeparator sep, TController controller, TLineEnds ends)
 {
     TCheckRequest r;
     r.Controller = controller;

@@ -126,15 +126,17 @@ std::optional<Verdict> RealtimeByte(std::string_view s, const TControllerProfile
     const std::string acts = std::string(what(byte));
     if (byte >= 0x21 && byte < 0x7F)
         return Refuse(Quoted(std::string(1, static_cast<char>(byte))) + " in the line: " + name +
-                      " acts on it wherever it stands, comments included (" + acts + "); remove it or write it "
-                                                                                    "otherwise");
+                      " acts on it wherever it stands, comments included (" + acts +
+                      "); remove it or write it "
+                      "otherwise");
     if (byte < 0x80)
         return Refuse("control character (code " + std::to_string(byte) + ") in the line: " + name +
                       " acts on it wherever it stands, comments included (" + acts + "); remove it");
     const std::string where = "byte " + Hex(byte) + " of " + Quoted(CharacterAt(s, at)) + " in the line: ";
     if (acts.empty())
-        return Refuse(where + name + " takes it out of the line before reading it, comments included; write the text "
-                                     "in ASCII");
+        return Refuse(where + name +
+                      " takes it out of the line before reading it, comments included; write the text "
+                      "in ASCII");
     return Refuse(where + name + " acts on it wherever it stands, comments included (" + acts +
                   "); write the text in ASCII");
 }
@@ -232,8 +234,9 @@ Verdict ReadFaultVerdict(const TBlock& b)
                       ", which a controller refuses: the block numbers ran past 2147483647 and wrapped; choose a "
                       "smaller increment or turn the numbering off");
     case TReadFault::BlockNumberWithoutDigits:
-        return Refuse("block number " + Quoted(what) + " without digits, which a controller refuses; write N and "
-                                                       "digits only");
+        return Refuse("block number " + Quoted(what) +
+                      " without digits, which a controller refuses; write N and "
+                      "digits only");
     case TReadFault::WordWithoutNumber:
         return Refuse("word " + Quoted(what) + " without a number, which a controller refuses; write a number after " +
                       std::string(1, what.empty() ? '?' : what.front()));
@@ -265,8 +268,7 @@ Verdict CodeFaultVerdict(const TBlock& b, const TBlockCodes& codes, const TContr
     switch (codes.Fault) {
     case TCodeFault::None: break;
     case TCodeFault::NegativeG: return Refuse("negative G code " + Quoted(text) + ", which a controller refuses");
-    case TCodeFault::GOutOfRange:
-        return Refuse(Quoted(text) + " is no G code a controller knows (they end at G99.9)");
+    case TCodeFault::GOutOfRange: return Refuse(Quoted(text) + " is no G code a controller knows (they end at G99.9)");
     case TCodeFault::GNotOfController:
         return Refuse(Quoted(text) + " is no G code " + name + " knows; it refuses the block: remove it");
     case TCodeFault::UnknownG: return Refuse(Quoted(text) + " is no G code a controller knows; correct or remove it");
@@ -279,8 +281,7 @@ Verdict CodeFaultVerdict(const TBlock& b, const TBlockCodes& codes, const TContr
     case TCodeFault::NegativeM: return Refuse("negative M code " + Quoted(text) + ", which a controller refuses");
     case TCodeFault::MNotOfController:
         return Refuse(Quoted(text) + " is no M code " + name + " knows; it refuses the block: remove it");
-    case TCodeFault::UnknownM:
-        return Refuse(Quoted(text) + " is no M code the controller knows; correct or remove it");
+    case TCodeFault::UnknownM: return Refuse(Quoted(text) + " is no M code the controller knows; correct or remove it");
     case TCodeFault::SameGroupM:
         return Refuse(MCodeName(codes.FaultOther) + " and " + MCodeName(m) +
                       " in one block, which a controller refuses: they exclude each other; keep one");
@@ -307,8 +308,7 @@ std::optional<Verdict> BlockNumberRule(const TBlock& b, const TControllerProfile
     const std::size_t start = b.Delete ? 1 : 0;
     return Refuse("block number " + Quoted(b.CompactText(start, b.NEnd)) + ": " + std::string(profile.DisplayName) +
                   " takes block numbers " + (profile.BlockNumbersFromOne ? "1" : "0") + " to " +
-                  std::to_string(profile.MaxBlockNumber) +
-                  "; choose a smaller increment or turn the numbering off");
+                  std::to_string(profile.MaxBlockNumber) + "; choose a smaller increment or turn the numbering off");
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -548,8 +548,8 @@ bool TControllerCheck::Line(const TBlock& b, const TBlockCodes& codes, const TMo
     if (b.Role == TLineRole::AfterEnd) {
         if (!afterEndWarned_ && !IsBlankLine(b.Text) && !IsPercentLine(b.Text)) {
             afterEndWarned_ = true;
-            const std::string end = reader.EndCode() == 0 ? std::string("its closing \"%\" line")
-                                                          : "M" + std::to_string(reader.EndCode());
+            const std::string end =
+                reader.EndCode() == 0 ? std::string("its closing \"%\" line") : "M" + std::to_string(reader.EndCode());
             Add(TSeverity::Warning, nullptr, b.Line,
                 "the program ends with " + end + " on line " + std::to_string(reader.EndLine() + 1) +
                     "; this line and the ones after it never run");
@@ -574,9 +574,9 @@ bool TControllerCheck::Line(const TBlock& b, const TBlockCodes& codes, const TMo
     if (!v && b.Fault != TReadFault::None)
         v = ReadFaultVerdict(b);
     // A line whose words are not all read is the move follower's to judge.
-    const bool unread = b.Unread != TUnread::None || b.ProgramNumber || codes.CodeExpression ||
-                        std::any_of(b.Words.begin(), b.Words.end(),
-                                    [](const TWord& w) { return w.Form != TWordForm::Number; });
+    const bool unread =
+        b.Unread != TUnread::None || b.ProgramNumber || codes.CodeExpression ||
+        std::any_of(b.Words.begin(), b.Words.end(), [](const TWord& w) { return w.Form != TWordForm::Number; });
     if (!v && !unread)
         v = Execute(b, codes, before, after, profile_, spindleWarned_);
     if (!v)

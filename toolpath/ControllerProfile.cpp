@@ -95,24 +95,38 @@ const TProgramDialect GrblDialect{
 // threading and facing cycles, G98 and G99 its feed modes, G50 its speed limit or coordinate setting; G7, G8,
 // G91, G93 and G95 are no codes there (its rules refuse them).
 constexpr TCodeMeaning FanucMeanings[] = {
-    {G90, TGMeaning::OtherMotion},   {G92, TGMeaning::OtherMotion}, {G94, TGMeaning::OtherMotion},
-    {G98, TGMeaning::PerMinute},     {G99, TGMeaning::PerRevolution},
-    {G50, TGMeaning::SpeedLimitOrCoordinates},
-    {G7, TGMeaning::NoCode},         {G8, TGMeaning::NoCode},      {G91, TGMeaning::NoCode},
-    {G93, TGMeaning::NoCode},        {G95, TGMeaning::NoCode},
+    {G90, TGMeaning::OtherMotion}, {G92, TGMeaning::OtherMotion},   {G94, TGMeaning::OtherMotion},
+    {G98, TGMeaning::PerMinute},   {G99, TGMeaning::PerRevolution}, {G50, TGMeaning::SpeedLimitOrCoordinates},
+    {G7, TGMeaning::NoCode},       {G8, TGMeaning::NoCode},         {G91, TGMeaning::NoCode},
+    {G93, TGMeaning::NoCode},      {G95, TGMeaning::NoCode},
 };
 
 // Grbl 1.1's serial reader acts on these wherever they stand and hands no byte from 0x80 up to its parser
 // (serial.c, config.h).
 constexpr TRealtimeByte GrblRealtime[] = {
-    {0x18, "soft reset"},           {'?', "status report"},         {'~', "cycle start"},
-    {'!', "feed hold"},             {0x84, "safety door"},          {0x85, "jog cancel"},
-    {0x86, "debug report"},         {0x90, "feed override reset"},  {0x91, "feed override +10%"},
-    {0x92, "feed override -10%"},   {0x93, "feed override +1%"},    {0x94, "feed override -1%"},
-    {0x95, "rapid override reset"}, {0x96, "rapid override 50%"},   {0x97, "rapid override 25%"},
-    {0x99, "spindle override reset"}, {0x9A, "spindle override +10%"}, {0x9B, "spindle override -10%"},
-    {0x9C, "spindle override +1%"}, {0x9D, "spindle override -1%"}, {0x9E, "spindle stop override"},
-    {0xA0, "flood coolant toggle"}, {0xA1, "mist coolant toggle"},
+    {0x18, "soft reset"},
+    {'?', "status report"},
+    {'~', "cycle start"},
+    {'!', "feed hold"},
+    {0x84, "safety door"},
+    {0x85, "jog cancel"},
+    {0x86, "debug report"},
+    {0x90, "feed override reset"},
+    {0x91, "feed override +10%"},
+    {0x92, "feed override -10%"},
+    {0x93, "feed override +1%"},
+    {0x94, "feed override -1%"},
+    {0x95, "rapid override reset"},
+    {0x96, "rapid override 50%"},
+    {0x97, "rapid override 25%"},
+    {0x99, "spindle override reset"},
+    {0x9A, "spindle override +10%"},
+    {0x9B, "spindle override -10%"},
+    {0x9C, "spindle override +1%"},
+    {0x9D, "spindle override -1%"},
+    {0x9E, "spindle stop override"},
+    {0xA0, "flood coolant toggle"},
+    {0xA1, "mist coolant toggle"},
 };
 
 // grblHAL's input stream (protocol.c, protocol_enqueue_realtime_command) acts on these wherever they stand and

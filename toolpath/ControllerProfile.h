@@ -62,28 +62,28 @@ struct TControllerProfile {
     TProgramDialect Dialect;       // how cylgen writes a program for it
 
     // How its reader reads a program.
-    bool SemicolonComments;                // ";" starts a comment that runs to the line's end
-    bool IncrementalAxes;                  // U and W: incremental X (a diameter) and Z
-    TXMode X;                              // how it takes X
-    bool FeedModeKeepsFeed;                // a feed-mode word leaves the feed in force (else it sets it to 0)
-    bool ProgramNumbers;                   // a line of "O" and digits alone is the program's number
+    bool SemicolonComments;                  // ";" starts a comment that runs to the line's end
+    bool IncrementalAxes;                    // U and W: incremental X (a diameter) and Z
+    TXMode X;                                // how it takes X
+    bool FeedModeKeepsFeed;                  // a feed-mode word leaves the feed in force (else it sets it to 0)
+    bool ProgramNumbers;                     // a line of "O" and digits alone is the program's number
     std::span<const TCodeMeaning> Meanings;  // the codes it reads otherwise than the common meaning
 
     // The controller check's rules beyond the common ones.
     TLineLimit LineLimit;
     std::size_t MaxLine;
-    bool PercentLines;                          // "%" lines open and close a program; else a "%" line is refused
-    std::span<const TRealtimeByte> Realtime;    // bytes acted on wherever they stand
-    unsigned char InterceptedFrom;              // bytes from here to InterceptedTo never reach the reader (0: none)
+    bool PercentLines;                        // "%" lines open and close a program; else a "%" line is refused
+    std::span<const TRealtimeByte> Realtime;  // bytes acted on wherever they stand
+    unsigned char InterceptedFrom;            // bytes from here to InterceptedTo never reach the reader (0: none)
     unsigned char InterceptedTo;
-    std::int64_t MaxBlockNumber;                // 0: any; else N above it refused
-    bool BlockNumbersFromOne;                   // N0 refused
-    std::span<const std::int32_t> OnlyGCodes;   // empty: the common list; else only these G codes (times ten)
+    std::int64_t MaxBlockNumber;               // 0: any; else N above it refused
+    bool BlockNumbersFromOne;                  // N0 refused
+    std::span<const std::int32_t> OnlyGCodes;  // empty: the common list; else only these G codes (times ten)
     std::span<const std::int32_t> OnlyMCodes;
     std::span<const TCodeRule> Rules;
-    bool LeastIncrementInput;                   // a length without a decimal point counts the least increment
-    bool TurretToolWords;                       // the tool word names tool and offset: T0101
-    bool SpeedLimitBeforeSurfaceSpeed;          // G96 wants a G50 S limit before it (else its own D)
+    bool LeastIncrementInput;           // a length without a decimal point counts the least increment
+    bool TurretToolWords;               // the tool word names tool and offset: T0101
+    bool SpeedLimitBeforeSurfaceSpeed;  // G96 wants a G50 S limit before it (else its own D)
 };
 
 // Every profile, LinuxCNC (the default) first.

@@ -35,8 +35,8 @@ void TFindings::Sort()
 void TFindings::RemoveSource(TFindingSource source)
 {
     std::erase_if(items_, [&](const TFinding& f) { return f.Source == source; });
-    unsafe_ = droppedUnsafe_ ||
-              std::any_of(items_.begin(), items_.end(), [](const TFinding& f) { return f.Severity == TSeverity::Unsafe; });
+    unsafe_ = droppedUnsafe_ || std::any_of(items_.begin(), items_.end(),
+                                            [](const TFinding& f) { return f.Severity == TSeverity::Unsafe; });
 }
 
 std::string FindingWhat(const TFinding& f)

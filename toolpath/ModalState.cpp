@@ -30,15 +30,13 @@ const TCodeRule* RuleFor(const TControllerProfile& profile, char letter, std::in
 // The codes that take the block's axis words for themselves.
 bool TakesAxisWords(TGMeaning m)
 {
-    return m == TGMeaning::Data || m == TGMeaning::Home || m == TGMeaning::SecondHome ||
-           m == TGMeaning::LocalOffset || m == TGMeaning::SetCoordinates ||
-           m == TGMeaning::SpeedLimitOrCoordinates;
+    return m == TGMeaning::Data || m == TGMeaning::Home || m == TGMeaning::SecondHome || m == TGMeaning::LocalOffset ||
+           m == TGMeaning::SetCoordinates || m == TGMeaning::SpeedLimitOrCoordinates;
 }
 
 bool IsMotionMeaning(TGMeaning m)
 {
-    return m == TGMeaning::Rapid || m == TGMeaning::Feed || m == TGMeaning::OtherMotion ||
-           m == TGMeaning::CancelMotion;
+    return m == TGMeaning::Rapid || m == TGMeaning::Feed || m == TGMeaning::OtherMotion || m == TGMeaning::CancelMotion;
 }
 
 TMotion MotionOf(TGMeaning m)
@@ -65,8 +63,7 @@ bool TBlockCodes::HasM(TMCode m) const
 
 bool HasMeaning(const TBlockCodes& codes, const TControllerProfile& profile, TGMeaning meaning)
 {
-    return std::any_of(codes.G.begin(), codes.G.end(),
-                       [&](TGCode g) { return MeaningOf(profile, g) == meaning; });
+    return std::any_of(codes.G.begin(), codes.G.end(), [&](TGCode g) { return MeaningOf(profile, g) == meaning; });
 }
 
 TModalState InitialState(const TControllerProfile& profile)

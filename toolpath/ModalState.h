@@ -27,7 +27,7 @@ enum class TCodeFault : std::uint8_t {
     GOutOfRange,       // G100 and beyond
     GNotOfController,  // a code the controller's own list lacks
     UnknownG,
-    SameGroupG,        // two codes of one modal group; Other is the first
+    SameGroupG,  // two codes of one modal group; Other is the first
     RepeatedG50,
     MNotWhole,
     NegativeM,
@@ -44,16 +44,16 @@ enum class TCodeFault : std::uint8_t {
 struct TBlockCodes {
     std::vector<TGCode> G;  // the G codes the controller reads in the block, in the order written
     std::vector<TMCode> M;
-    bool Axis = false;              // an axis word: X, Y, Z, A, B, C, and U and W where they are axes
-    bool CodeExpression = false;    // a G or M code given by an expression or a parameter
-    std::optional<TGCode> Motion;   // the block's own motion code
+    bool Axis = false;               // an axis word: X, Y, Z, A, B, C, and U and W where they are axes
+    bool CodeExpression = false;     // a G or M code given by an expression or a parameter
+    std::optional<TGCode> Motion;    // the block's own motion code
     std::optional<TGCode> AxisCode;  // a code that takes the axis words for itself (G10, G28, G30, G52, G92, ...)
     TGCode MotionInForce = codes::G80;
 
     TCodeFault Fault = TCodeFault::None;
-    std::size_t FaultWord = 0;         // the word at fault, in TBlock::Words
-    TGCode FaultOther = 0;             // SameGroupG/M: the code of the group the block had already
-    const TCodeRule* Rule = nullptr;   // RefusedByRule
+    std::size_t FaultWord = 0;           // the word at fault, in TBlock::Words
+    TGCode FaultOther = 0;               // SameGroupG/M: the code of the group the block had already
+    const TCodeRule* Rule = nullptr;     // RefusedByRule
     const TCodeRule* Warning = nullptr;  // the controller's first warning rule for a code of the block
 
     bool HasG(TGCode g) const;
@@ -66,14 +66,14 @@ struct TModalState {
     TGMeaning FeedMode = TGMeaning::PerMinute;  // PerMinute, PerRevolution or InverseTime
     double Feed = 0;
     bool FeedGiven = false;
-    std::int32_t FeedLine = 0;  // the line of the F word in force
+    std::int32_t FeedLine = 0;               // the line of the F word in force
     std::int64_t FeedBlock = NoBlockNumber;  // its block number
-    double Speed = 0;           // S: revolutions a minute, or the surface speed under G96
-    bool SpindleOn = false;     // M3 or M4 in force
-    bool SurfaceSpeed = false;  // G96 in force
-    double SurfaceSpeedLimit = 0;  // the spindle speed limit of the G96 in force; 0: none
-    double LatheSpeedLimit = 0;    // the S of the last G50 of a Fanuc-style lathe
-    bool SpeedLimited = false;     // a G50 S limit above 0 given
+    double Speed = 0;                        // S: revolutions a minute, or the surface speed under G96
+    bool SpindleOn = false;                  // M3 or M4 in force
+    bool SurfaceSpeed = false;               // G96 in force
+    double SurfaceSpeedLimit = 0;            // the spindle speed limit of the G96 in force; 0: none
+    double LatheSpeedLimit = 0;              // the S of the last G50 of a Fanuc-style lathe
+    bool SpeedLimited = false;               // a G50 S limit above 0 given
     bool Inches = false;
     bool UnitsStated = false;
     bool Diameter = false;

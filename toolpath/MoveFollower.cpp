@@ -244,8 +244,9 @@ bool TMoveFollower::FollowCodes(const TBlock& b, const TBlockCodes& codes, const
         return false;
     }
     if (codes.HasM(M98) || codes.HasM(M72)) {
-        NotChecked(b, codes.HasM(M98) ? "M98 subprogram call, whose moves are not followed; check them on the controller"
-                                      : "M72, which restores modes saved elsewhere; write the modes out");
+        NotChecked(b, codes.HasM(M98)
+                          ? "M98 subprogram call, whose moves are not followed; check them on the controller"
+                          : "M72, which restores modes saved elsewhere; write the modes out");
         if (!moved_)
             Establish();
         Lose(HomeX | HomeZ);
@@ -303,9 +304,8 @@ void TMoveFollower::Establish()
     jobSystemSet_ = systemSet_[static_cast<std::size_t>(current_)];
     for (std::size_t s = 0; s < systemRelative_.size(); ++s)
         for (int a : {X, Z})
-            systemRelative_[s][a] = static_cast<int>(s) == current_
-                                        ? std::optional<double>(0.0)
-                                        : Difference(systemSet_[s][a], jobSystemSet_[a]);
+            systemRelative_[s][a] = static_cast<int>(s) == current_ ? std::optional<double>(0.0)
+                                                                    : Difference(systemSet_[s][a], jobSystemSet_[a]);
     g92Job_ = g92_;
     g92Relative_ = {0.0, 0.0};
 }
@@ -368,8 +368,8 @@ void TMoveFollower::Frames(const TBlock& b, const TBlockCodes& codes, const TMod
                 for (int a : {X, Z})
                     if (!systemRelative_[static_cast<std::size_t>(system)][a])
                         Unknown(a, GCodeName(g) + " coordinate system, whose offset from the job's the program "
-                                                       "does not set: where the moves lie against the stock only the "
-                                                       "machine knows; set it with G10 L2 or stay in the job's system");
+                                                  "does not set: where the moves lie against the stock only the "
+                                                  "machine knows; set it with G10 L2 or stay in the job's system");
         }
     for (TGCode g : codes.G) {
         const TGMeaning m = MeaningOf(profile_, g);
@@ -416,8 +416,9 @@ void TMoveFollower::SetOffsets(const TBlock& b, TGMeaning meaning, const TModalS
             continue;
         const std::string name = meaning == TGMeaning::LocalOffset ? "G52" : "the coordinate setting";
         if (w->Form != TWordForm::Number) {
-            NotChecked(b, std::string(1, w->Letter) + " of " + name + " given by an expression or parameter; write "
-                                                                      "the number");
+            NotChecked(b, std::string(1, w->Letter) + " of " + name +
+                              " given by an expression or parameter; write "
+                              "the number");
             set(a, std::nullopt, name + " from an expression");
             continue;
         }
@@ -434,15 +435,14 @@ void TMoveFollower::SetOffsets(const TBlock& b, TGMeaning meaning, const TModalS
             continue;
         }
         std::optional<double> relative =
-            known_[a] ? Difference(pos_[a] - v, systemRelative_[static_cast<std::size_t>(current_)][a])
-                      : std::nullopt;
+            known_[a] ? Difference(pos_[a] - v, systemRelative_[static_cast<std::size_t>(current_)][a]) : std::nullopt;
         g92Relative_[a] = relative;
         g92_[a] = Sum(g92Job_[a], relative);
         g92Stored_[a] = g92_[a];
         if (!relative)
             Unknown(a, "coordinate setting where the tool's place is not known (" +
-                            std::string(home_[a] ? "the home position" : "not followed before") +
-                            "); set the coordinates where the program has put the tool");
+                           std::string(home_[a] ? "the home position" : "not followed before") +
+                           "); set the coordinates where the program has put the tool");
     }
 }
 
@@ -506,8 +506,7 @@ void TMoveFollower::Home(const TBlock& b, TGCode code, const TModalState& after)
 {
     if (!moved_)
         Establish();
-    const std::uint8_t named =
-        (b.Find('X') || b.Find('U') ? HomeX : 0) | (b.Find('Z') || b.Find('W') ? HomeZ : 0);
+    const std::uint8_t named = (b.Find('X') || b.Find('U') ? HomeX : 0) | (b.Find('Z') || b.Find('W') ? HomeZ : 0);
     const std::uint8_t axes = named != 0 ? named : HomeX | HomeZ;
     if (homeStored_) {
         NotChecked(b, GCodeName(code) + " to the position G28.1 or G30.1 stored, which the check does not know");

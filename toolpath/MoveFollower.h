@@ -31,9 +31,9 @@ public:
 private:
     using Length = std::optional<double>;
     struct Target {
-        Length Value;        // where the axis goes in the job's coordinates; none when that is not known
-        std::string Why;     // why not
-        bool Told = false;   // the reason was told already: the moves since are of the same stretch
+        Length Value;       // where the axis goes in the job's coordinates; none when that is not known
+        std::string Why;    // why not
+        bool Told = false;  // the reason was told already: the moves since are of the same stretch
     };
     static constexpr int X = 0, Z = 1;
     static constexpr int StartSystem = 9;  // the coordinate system in force at the start, whichever it is

@@ -66,15 +66,15 @@ struct TWord {
 // The faults that make a controller refuse a line before any of its codes count.
 enum class TReadFault : std::uint8_t {
     None,
-    NestedComment,           // "(" inside a comment
-    UnclosedComment,         // a comment without ")"
-    BadCharacter,            // a character that belongs to no word (at FaultAt)
+    NestedComment,    // "(" inside a comment
+    UnclosedComment,  // a comment without ")"
+    BadCharacter,     // a character that belongs to no word (at FaultAt)
     BlockNumberWithoutDigits,
-    NegativeBlockNumber,     // "N-2", as a block number that wrapped around gives
-    WordWithoutNumber,       // at FaultAt, the letter
-    TwoPoints,               // at FaultAt, the word
-    RepeatedWord,            // a letter other than G and M twice; FaultAt: the second
-    ExponentForm,            // "1E18": FaultAt the E word
+    NegativeBlockNumber,  // "N-2", as a block number that wrapped around gives
+    WordWithoutNumber,    // at FaultAt, the letter
+    TwoPoints,            // at FaultAt, the word
+    RepeatedWord,         // a letter other than G and M twice; FaultAt: the second
+    ExponentForm,         // "1E18": FaultAt the E word
 };
 
 // Where a line stands in the program.
@@ -94,24 +94,24 @@ enum class TUnread : std::uint8_t {
 };
 
 struct TBlock {
-    std::int32_t Line = 0;   // from 0
-    std::string_view Text;   // the line up to its LF, cut at a NUL; a CR in it kept
-    std::size_t Bytes = 0;   // the line's bytes with its line end, as the controller will have it (TLineEnds)
+    std::int32_t Line = 0;  // from 0
+    std::string_view Text;  // the line up to its LF, cut at a NUL; a CR in it kept
+    std::size_t Bytes = 0;  // the line's bytes with its line end, as the controller will have it (TLineEnds)
     TLineRole Role = TLineRole::Block;
 
-    bool Delete = false;                // "/" at the start
-    std::optional<std::int64_t> N;      // the block number (saturated), when it has digits
-    std::uint32_t NEnd = 0;             // where the block number ends in Compact
-    bool ProgramNumber = false;         // "O1001" alone, where the profile has program numbers
-    TUnread Unread = TUnread::None;     // the rest of the line from UnreadAt on is not read
+    bool Delete = false;             // "/" at the start
+    std::optional<std::int64_t> N;   // the block number (saturated), when it has digits
+    std::uint32_t NEnd = 0;          // where the block number ends in Compact
+    bool ProgramNumber = false;      // "O1001" alone, where the profile has program numbers
+    TUnread Unread = TUnread::None;  // the rest of the line from UnreadAt on is not read
     std::uint32_t UnreadAt = 0;
-    std::string Compact;                // the line outside comments: blanks dropped, lower case, "(" per comment
-    std::vector<TWord> Words;           // in the order written
+    std::string Compact;                     // the line outside comments: blanks dropped, lower case, "(" per comment
+    std::vector<TWord> Words;                // in the order written
     std::vector<std::string_view> Comments;  // the texts of the comments, without "(" and ")" or ";"
 
-    TReadFault Fault = TReadFault::None;  // the first fault of the line
+    TReadFault Fault = TReadFault::None;      // the first fault of the line
     std::uint32_t FaultAt = 0, FaultEnd = 0;  // what is at fault, in Compact
-    std::size_t FaultBefore = 0;          // the number of words read before it
+    std::size_t FaultBefore = 0;              // the number of words read before it
 
     bool Runs() const { return Role == TLineRole::Block; }
     // The first word of the letter (upper case), or nullptr.
@@ -138,7 +138,7 @@ public:
     bool Closed() const { return closed_; }    // its closing "%" line read
     bool Ended() const { return ended_; }      // an M2, M30 or M99 read
     std::int32_t EndLine() const { return endLine_; }
-    std::int32_t EndCode() const { return endCode_; }  // the M code that ended it; 0 for a "%" line
+    std::int32_t EndCode() const { return endCode_; }    // the M code that ended it; 0 for a "%" line
     std::int32_t LastLine() const { return lastLine_; }  // the index of the program's last line
     std::size_t LineCount() const { return lineCount_; }
 

@@ -373,8 +373,7 @@ void CheckToolpath(TToolpath& path, const TStock& given, std::size_t workBudget)
         return;
     }
     // Half a unit of the last digit the controller's programs are written with, and the rounding of the numbers.
-    const double tol =
-        HalfWrittenUnit(ProfileOf(path.ReadFor), path.Inches) * (1 + 1e-9) + 8 * DBL_EPSILON * scale;
+    const double tol = HalfWrittenUnit(ProfileOf(path.ReadFor), path.Inches) * (1 + 1e-9) + 8 * DBL_EPSILON * scale;
 
     const double sigma = st.Boring ? -1.0 : 1.0;
     const double zlo = std::min(st.StartZ, st.EndZ), zhi = std::max(st.StartZ, st.EndZ);
@@ -396,8 +395,13 @@ void CheckToolpath(TToolpath& path, const TStock& given, std::size_t workBudget)
         if (m.Findings & static_cast<std::uint8_t>(kind))
             return;
         m.Findings |= static_cast<std::uint8_t>(kind);
-        add(TFinding{TFindingSource::Safety, TSeverity::Unsafe, kind, m.Line, m.Block,
-                     static_cast<std::int32_t>(std::min<std::size_t>(i, INT32_MAX)), {}});
+        add(TFinding{TFindingSource::Safety,
+                     TSeverity::Unsafe,
+                     kind,
+                     m.Line,
+                     m.Block,
+                     static_cast<std::int32_t>(std::min<std::size_t>(i, INT32_MAX)),
+                     {}});
     };
     bool chuckSideWarned = false;
 

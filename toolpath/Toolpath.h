@@ -157,12 +157,12 @@ struct TFigures {
 
 // Feed moves in a row that run with the same F word, feed mode and units: what the plausibility check judges.
 struct TFeedRun {
-    std::int32_t Line = 0;          // the line of the F word the first of the moves runs with, from 0
+    std::int32_t Line = 0;               // the line of the F word the first of the moves runs with, from 0
     std::int64_t Block = NoBlockNumber;  // that line's block number
-    double Feed = 0;                // F as written, in the units then in force
-    bool PerRev = false;            // feed per revolution
-    bool Inches = false;            // G20 in force
-    std::optional<double> Minutes;  // the moves' cutting time; absent when not known
+    double Feed = 0;                     // F as written, in the units then in force
+    bool PerRev = false;                 // feed per revolution
+    bool Inches = false;                 // G20 in force
+    std::optional<double> Minutes;       // the moves' cutting time; absent when not known
 };
 
 struct TToolpath {
@@ -206,8 +206,8 @@ enum class TStockFrom : std::uint8_t {
 // What BuildToolpath is asked to judge a program by.
 struct TCheckRequest {
     TController Controller = TController::LinuxCnc;
-    DecimalSeparator Separator = U'.';    // the one the program and the inputs were written with
-    TLineEnds Ends = TLineEnds::CrLf;     // as the window saves the program; a file is checked as it is
+    DecimalSeparator Separator = U'.';  // the one the program and the inputs were written with
+    TLineEnds Ends = TLineEnds::CrLf;   // as the window saves the program; a file is checked as it is
     TStockFrom StockFrom = TStockFrom::Nowhere;
     TGCodeInputs Inputs;                  // the stock, for TStockFrom::Inputs
     std::string StockOrigin;              // where that stock came from, for people ("the settings file ...")

@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data + 2), size - 2);
     // Every controller, and the stock of the inputs or of the program's own opening comments.
     const TController controller = ControllerProfiles()[(data[0] >> 4) & 3].Id;
-    TCheckRequest request = RequestForInputs(in, sep, controller, (data[0] & 0x40) ? TLineEnds::CrLf : TLineEnds::AsGiven);
+    TCheckRequest request =
+        RequestForInputs(in, sep, controller, (data[0] & 0x40) ? TLineEnds::CrLf : TLineEnds::AsGiven);
     if (data[0] & 0x80)
         request.StockFrom = TStockFrom::ProgramComments;
     const TToolpath path = BuildToolpath(text, request);
@@ -49,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!(path.Moves[static_cast<std::size_t>(f.Move)].Findings & static_cast<std::uint8_t>(f.Kind)))
                 std::abort();
         }
-        if (f.Line != NoLine && (f.Line < 0 || static_cast<std::size_t>(f.Line) >= std::max<std::size_t>(path.LineCount, 1)))
+        if (f.Line != NoLine &&
+            (f.Line < 0 || static_cast<std::size_t>(f.Line) >= std::max<std::size_t>(path.LineCount, 1)))
             std::abort();
         (void)DescribeFinding(f);
     }

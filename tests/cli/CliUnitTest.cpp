@@ -489,14 +489,16 @@ TEST(CheckAgreement, CheckAndCheckFileAgreeAndFindNothingUnsafeInSeededJobs)
                 continue;
             ++written;
             SaveSettings(ini, in);
-            const CliRun check = RunWithPictures({"--settings", ini, "--controller", std::string(profile.Name), "--check"});
+            const CliRun check =
+                RunWithPictures({"--settings", ini, "--controller", std::string(profile.Name), "--check"});
             std::ofstream(nc, std::ios::binary) << check.Out;
             const CliRun file = RunWithPictures({"--controller", std::string(profile.Name), "--check-file", nc});
             // Where exactly one direction rule applies (turning towards the tailstock, boring towards the chuck),
             // each pass's retract ends the Z clearance less the radial allowance away from the end, while the
             // cut ended the axial allowance away: with a Z clearance under twice the allowance the retract
             // rapids forward into the allowance left on the end face. Both checks find it.
-            const bool tailstock = std::strtod(in.StartpointZ.c_str(), nullptr) < std::strtod(in.EndpointZ.c_str(), nullptr);
+            const bool tailstock =
+                std::strtod(in.StartpointZ.c_str(), nullptr) < std::strtod(in.EndpointZ.c_str(), nullptr);
             if (boring != tailstock && value(in.ClearanceZ) < 2 * value(in.FinishDOC)) {
                 ++retractsIntoTheFace;
                 EXPECT_EQ(check.Exit, 3) << check.Err << check.Out;

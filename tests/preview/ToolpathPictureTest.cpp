@@ -234,10 +234,10 @@ TEST(ToolpathPicture, FailedGenerationSaysSoAndDrawsNoPicture)
 TEST(ToolpathPicture, OddProgramsDrawWithoutTrouble)
 {
     const char* programs[] = {
-        "",                                           // nothing at all
+        "",                                                              // nothing at all
         "G8 G0 X1000000000000000000 Z0\nG1 F1 Z-1000000000000000000\n",  // beyond the fit
-        "G8 G0 X5 Z5\n",                              // one point
-        "G8 G0 X0 Z0\nG1 F1 X0 Z-1\nG1 X0.000001\n",  // a hair's breadth
+        "G8 G0 X5 Z5\n",                                                 // one point
+        "G8 G0 X0 Z0\nG1 F1 X0 Z-1\nG1 X0.000001\n",                     // a hair's breadth
     };
     for (const char* program : programs) {
         const TToolpath p = test::Checked(program, WorkedExample());

@@ -398,8 +398,7 @@ TEST_P(ControllerAgreement, VerdictAndLineAreTheInterpretersOwn)
             }
         } else if (!report.Findings.empty()) {
             ++warned;
-            std::cout << "runs, with warnings: " << p.Name << ": " << DescribeFinding(report.Findings.front())
-                      << "\n";
+            std::cout << "runs, with warnings: " << p.Name << ": " << DescribeFinding(report.Findings.front()) << "\n";
         }
         ++agree;
     }

@@ -112,9 +112,10 @@ TEST(ControllerCheck, TheWorkedExampleNeedsOnlyAnEnd)
         text += line + "\r\n";
     const test::ControllerVerdict bare = ControllerCheck(text);
     ASSERT_EQ(bare.Findings.size(), 2u);
-    EXPECT_EQ(DescribeFinding(bare.Findings[0]),
-              "line 12 (N120): warning: feed move with the spindle not started (no M3 or M4 before it); add e.g. S800 M3 "
-              "to the header");
+    EXPECT_EQ(
+        DescribeFinding(bare.Findings[0]),
+        "line 12 (N120): warning: feed move with the spindle not started (no M3 or M4 before it); add e.g. S800 M3 "
+        "to the header");
     EXPECT_EQ(DescribeFinding(bare.Findings[1]),
               "line 39: the program has no end (M2 or M30), which a controller refuses; add M30 to the footer");
 

@@ -251,8 +251,7 @@ const RuleCase kRuleCases[] = {
     {"G7 is no diameter word", TController::Fanuc, Lathe + "G7\nM30\n", 3, Kind::Unsafe, "X is a diameter"},
     {"G99 is feed per revolution: needs S", TController::Fanuc, "G18 G21 G99 F0.2\nG0 X10. Z1.\nG1 Z-5.\nM30\n", 3,
      Kind::Unsafe, "no spindle speed"},
-    {"G98 keeps the feed", TController::Fanuc, Lathe + "F100.\nG98\nG0 X10. Z1.\nG1 Z-5.\nM30\n", -1, Kind::Unsafe,
-     ""},
+    {"G98 keeps the feed", TController::Fanuc, Lathe + "F100.\nG98\nG0 X10. Z1.\nG1 Z-5.\nM30\n", -1, Kind::Unsafe, ""},
     {"M6 is no tool change", TController::Fanuc, Lathe + "T0101 M6\nM30\n", 3, Kind::Warning, "e.g. T0101"},
     {"T word names tool and offset", TController::Fanuc, Lathe + "T1\nM30\n", 3, Kind::Warning, "T0101"},
     {"T0101 is right", TController::Fanuc, Lathe + "T0101\nT101\nM30\n", -1, Kind::Unsafe, ""},
@@ -291,8 +290,7 @@ const RuleCase kRuleCases[] = {
     {"the program as written", TController::Grbl, Plain + "F100\nG0 X10 Z1\nG1 Z-5\nM5\nM30\n", -1, Kind::Unsafe, ""},
     // serial.c hands no byte from 0x80 up to the parser and acts on 0x84 (safety door) and the overrides: a
     // header "(aussen)" with an umlaut is written upper-cased, and the second byte of its capital is 0x84.
-    {"serial.c: the safety door in a capital", TController::Grbl,
-     Plain + "(\xC3\x84USSEN)\nM30\n", 3, Kind::Unsafe,
+    {"serial.c: the safety door in a capital", TController::Grbl, Plain + "(\xC3\x84USSEN)\nM30\n", 3, Kind::Unsafe,
      "byte 0x84 of \"\xC3\x84\" in the line: Grbl 1.1 acts on it wherever it stands, comments included (safety "
      "door)"},
     {"serial.c: a feed override", TController::Grbl, Plain + "(\xC3\x93)\nM30\n", 3, Kind::Unsafe,
@@ -321,13 +319,14 @@ const RuleCase kRuleCases[] = {
      "(status report)"},
     {"protocol.c: stop", TController::GrblHal, Plain + "(\x19)\nM30\n", 3, Kind::Unsafe, "(stop)"},
     {"protocol.c: every character outside ASCII has a byte from 0x80 to 0xBF", TController::GrblHal,
-     Plain + "(\xE2\x80\x94)\nM30\n", 3, Kind::Unsafe, "byte 0x80 of \"\xE2\x80\x94\" in the line: grblHAL (lathe mode) "
-                                                     "acts on it wherever it stands, comments included (status report)"},
+     Plain + "(\xE2\x80\x94)\nM30\n", 3, Kind::Unsafe,
+     "byte 0x80 of \"\xE2\x80\x94\" in the line: grblHAL (lathe mode) "
+     "acts on it wherever it stands, comments included (status report)"},
     {"protocol.c: a top byte above 0xBF stays in a comment", TController::GrblHal, Plain + "(\xE9)\nM30\n", -1,
      Kind::Unsafe, ""},
     // A comment may hold any character on LinuxCNC.
-    {"rs274ngc: a capital in a comment", TController::LinuxCnc, Plain + "(\xC3\x84USSEN ?!~)\nM30\n", -1,
-     Kind::Unsafe, ""},
+    {"rs274ngc: a capital in a comment", TController::LinuxCnc, Plain + "(\xC3\x84USSEN ?!~)\nM30\n", -1, Kind::Unsafe,
+     ""},
 };
 
 void PrintTo(const RuleCase& c, std::ostream* os)
@@ -364,7 +363,7 @@ INSTANTIATE_TEST_SUITE_P(Profiles, ControllerRules, ::testing::ValuesIn(kRuleCas
 TEST(ControllerProfiles, ReaderReadsTheLatheDialect)
 {
     const TToolpath p = Followed("%\nG18 G21 G99\nS800 M3\nF0.2\nG0 X20. Z1.\nG1 Z-5.\nU-2.\nG98 F100.\nG1 W-1.\n"
-                                     "G90 X10. Z-5.\nM30\n%\n",
+                                 "G90 X10. Z-5.\nM30\n%\n",
                                  U'.', TController::Fanuc);
     ASSERT_EQ(p.Moves.size(), 4u);
     EXPECT_TRUE(p.Diameter);

@@ -303,14 +303,13 @@ const GeneratedCase kGeneratedCases[] = {
     {"BoringTailstockStartZBetweenTheWrittenDigitsWithoutZClearance",
      With(Inputs("20", "-30.00004", "22", "0"), [](TGCodeInputs& in) { in.ClearanceZ = "0"; })},
     // Three decimals: the numbers are rounded by up to half a unit of the third.
-    {"FanucEndPointBetweenTheWrittenDigits", Inputs("50", "0.0004", "48.0006", "-30.0004"), U'.',
-     TController::Fanuc},
+    {"FanucEndPointBetweenTheWrittenDigits", Inputs("50", "0.0004", "48.0006", "-30.0004"), U'.', TController::Fanuc},
     {"FanucStartZBetweenTheWrittenDigitsWithoutZClearance",
      With(Inputs("50", "0.0004", "48", "-30"), [](TGCodeInputs& in) { in.ClearanceZ = "0"; }), U'.',
      TController::Fanuc},
-    {"GrblRadiusPerMinute", With(Inputs("25.00004", "0", "24.00006", "-30.00004"),
-                                 [](TGCodeInputs& in) { in.MeasurementMode = 1; }),
-     U'.', TController::Grbl},
+    {"GrblRadiusPerMinute",
+     With(Inputs("25.00004", "0", "24.00006", "-30.00004"), [](TGCodeInputs& in) { in.MeasurementMode = 1; }), U'.',
+     TController::Grbl},
 };
 
 class GeneratedTable : public ::testing::TestWithParam<GeneratedCase> {};
@@ -325,7 +324,8 @@ TEST_P(GeneratedTable, TripsNothing)
     // Nothing of the safety check and the reader but the warning every job towards the tailstock gets.
     for (const auto& f : p.Findings.Items())
         if ((f.Source == TFindingSource::Safety || f.Source == TFindingSource::Reader) &&
-            !(f.Severity == TSeverity::Warning && f.Text.find("before the start Z towards the chuck") != std::string::npos))
+            !(f.Severity == TSeverity::Warning &&
+              f.Text.find("before the start Z towards the chuck") != std::string::npos))
             ADD_FAILURE() << DescribeFinding(f) << ": " << (f.Line >= 0 ? lines[static_cast<std::size_t>(f.Line)] : "");
     EXPECT_TRUE(p.CheckComplete);
 
@@ -386,8 +386,7 @@ TEST(SafetyCheck, TheWayToAndFromHomeIsJudgedOutwardOfItsPoint)
         {"only X home from there", &groove, "G0 X51 Z-10\nG1 F1 X40\nG91 G28 X0\n", {{Home, 4}}},
         {"only Z home from there", &groove, "G0 X51 Z-10\nG1 F1 X40\nG91 G28 Z0\n", {{Home, 4}}},
         {"X home, then Z from clear", &kTurnChuck, "G0 X51 Z-10\nG91 G28 X0\nG28 Z0\n", {}},
-        {"the intermediate point through the stock", &kTurnChuck, "G0 X51 Z1\nG28 X40 Z-20\n",
-         {{Rapid, 3}, {Home, 3}}},
+        {"the intermediate point through the stock", &kTurnChuck, "G0 X51 Z1\nG28 X40 Z-20\n", {{Rapid, 3}, {Home, 3}}},
         {"from home down into the stock", &kTurnChuck, "G0 X51 Z1\nG28\nG0 X40 Z-10\n", {{Home, 4}, {Rapid, 4}}},
         {"from home to the approach point", &kTurnChuck, "G0 X51 Z1\nG28\nG0 X51 Z1\n", {}},
         {"from home, X alone, beyond the face", &kTurnChuck, "G0 X51 Z1\nG28\nG0 Z2\nG0 X30\n", {}},
@@ -450,10 +449,10 @@ TEST(SafetyCheck, AJobTowardsTheTailstockWarnsWhereItsToolGoesDown)
 struct FormCase {
     const char* Name;
     TController Controller;
-    const char* Line;         // the line of the worked example's program replaced ...
-    const char* By;           // ... by this text (several lines with "\n"); empty: added after the set-up line
-    bool Unsafe;              // what the verdict must be
-    const char* Expected;     // a part of the first unsafe finding's text (for a clean one: of none)
+    const char* Line;      // the line of the worked example's program replaced ...
+    const char* By;        // ... by this text (several lines with "\n"); empty: added after the set-up line
+    bool Unsafe;           // what the verdict must be
+    const char* Expected;  // a part of the first unsafe finding's text (for a clean one: of none)
 };
 
 void PrintTo(const FormCase& c, std::ostream* os)
@@ -499,8 +498,8 @@ const FormCase kFormCases[] = {
      "rapid move through material"},
     // Forms that change nothing: clean.
     {"tool offsets", TController::LinuxCnc, "(Roughing Loop 2 )", "T1 M6 G43 H1", false, "not checked"},
-    {"blanks and case that change nothing", TController::LinuxCnc, "G00 X49.5000 Z1.0000", "g 0 0 x 4 9 . 5 z 1",
-     false, "rapid"},
+    {"blanks and case that change nothing", TController::LinuxCnc, "G00 X49.5000 Z1.0000", "g 0 0 x 4 9 . 5 z 1", false,
+     "rapid"},
     {"G28 U0 and W0 from clear of the stock", TController::Fanuc, "(Footer)", "G28 U0.\nG28 W0.\n(Footer)", false,
      "home"},
     {"G28 U0 W0 without a point", TController::Fanuc, "(Footer)", "G28 U0 W0\n(Footer)", false, "decimal point"},
@@ -544,7 +543,8 @@ TEST_P(FormTable, DangerousFormsAreNotClean)
     if (c.Unsafe) {
         bool named = false;
         for (const TFinding& f : p.Findings.Items())
-            named = named || (f.Severity == TSeverity::Unsafe && DescribeFinding(f).find(c.Expected) != std::string::npos);
+            named =
+                named || (f.Severity == TSeverity::Unsafe && DescribeFinding(f).find(c.Expected) != std::string::npos);
         EXPECT_TRUE(named) << "no unsafe finding says \"" << c.Expected << "\"; the first: " << first << "\n" << text;
     } else {
         for (const TFinding& f : p.Findings.Items())

@@ -86,10 +86,14 @@ const ReadCase kReadCases[] = {
      {"R? 5,10>5,10", "F 5,10>0,10", "F 0,10>0,8", "F 0,8>-3,8", "R -3,8>-3,12"}},
     {"LowerCaseBlanksAndTabs", "g7\ng0 x 20 z\t5\ng01 f 1 z 0\n", U'.', {"R? 5,10>5,10", "F 5,10>0,10"}},
     // Blanks inside a number are dropped, as the controller drops them: Z- 45 is Z-45, F1 0 is F10.
-    {"BlanksInsideNumbers", "G8 G0 X10 Z1\nG1 F1 0 X 4 8 Z- 45\nG0 X49 Z-3 5\n", U'.',
+    {"BlanksInsideNumbers",
+     "G8 G0 X10 Z1\nG1 F1 0 X 4 8 Z- 45\nG0 X49 Z-3 5\n",
+     U'.',
      {"R? 1,10>1,10", "F 1,10>-45,48", "R -45,48>-35,49"}},
     // Signs, leading zeros, a point at either end.
-    {"NumberForms", "G8 G00 X+005. Z.5\nG0 X0005.50 Z-.25\nG0 X--1 Z+-1\n", U'.',
+    {"NumberForms",
+     "G8 G00 X+005. Z.5\nG0 X0005.50 Z-.25\nG0 X--1 Z+-1\n",
+     U'.',
      {"R? 0.5,5>0.5,5", "R 0.5,5>-0.25,5.5", "R -0.25,5.5>-1,1"}},
     {"CommentsHideWords",
      "G8 G0 X10 Z5 (X99 Z99)\nG1 F1 Z0 ; X77\nG1 X9 (unclosed Z88\n(G0 X1 Z1)\n",
@@ -102,10 +106,7 @@ const ReadCase kReadCases[] = {
      U',',
      {"R? 1,12.5>1,12.5", "F 1,12.5>1,12.25"}},
     {"PointSeparatorLeavesCommaText", "G8\nG0 X12,5 Z1\n", U'.', {"R? 1,12>1,12"}},
-    {"DiameterRadiusSwitch",
-     "G7 G0 X20 Z0\nG8 X20\nG7 X20\n",
-     U'.',
-     {"R? 0,10>0,10", "R 0,10>0,20", "R 0,20>0,10"}},
+    {"DiameterRadiusSwitch", "G7 G0 X20 Z0\nG8 X20\nG7 X20\n", U'.', {"R? 0,10>0,10", "R 0,10>0,20", "R 0,20>0,10"}},
     {"IncrementalMoves",
      "G8 G0 X10 Z5\nG91 G1 F1 Z-5\nX-1 Z-1\nG7 X-2\nG90 X4\n",
      U'.',
@@ -113,10 +114,7 @@ const ReadCase kReadCases[] = {
     // An incremental move from where the program has not put the tool goes where no one can tell; an increment
     // of 0 stays there.
     {"IncrementalFromAnUnknownPosition", "G8 G91 G0 X0 Z0\nG0 X-5\nG90 G0 X10 Z1\n", U'.', {"R? 1,10>1,10"}, {2}},
-    {"UnitsChangeIsConvertedIntoTheFirstUnits",
-     "G20 G8 G0 X1 Z0\nG21 G0 X50.8\n",
-     U'.',
-     {"R? 0,1>0,1", "R 0,1>0,2"}},
+    {"UnitsChangeIsConvertedIntoTheFirstUnits", "G20 G8 G0 X1 Z0\nG21 G0 X50.8\n", U'.', {"R? 0,1>0,1", "R 0,1>0,2"}},
     {"MovesWaitUntilBothAxesAreKnown", "G8 G0 Z5\nG0 X3\nG1 F1 Z0\n", U'.', {"R? 5,3>5,3", "F 5,3>0,3"}},
     {"RadiusAssumedWithoutG7G8", "G0 X10 Z1\nG0 X8\n", U'.', {"R? 1,10>1,10", "R 1,10>1,8"}, {}, {1}},
     // The controller refuses these lines; the first word read counts for the picture.
@@ -133,41 +131,45 @@ const ReadCase kReadCases[] = {
      {2}},
     {"AxisWordsWithoutMotionModeAreRefused", "G8 X10 Z0\nG0 X11\n", U'.', {}},
     // G28 without axis words: both axes home; from there a move is judged from its end.
-    {"HomeAndBack",
-     "G8 G0 X10 Z0\nG28\nG0 X5\nZ2\n",
+    {"HomeAndBack", "G8 G0 X10 Z0\nG28\nG0 X5\nZ2\n", U'.', {"R? 0,10>0,10", "RH> 0,10>0,10", "R?<H 2,5>2,5"}},
+    {"HomeThroughAPoint",
+     "G8 G0 X10 Z0\nG28 X12 Z3\nG0 X1 Z1\n",
      U'.',
-     {"R? 0,10>0,10", "RH> 0,10>0,10", "R?<H 2,5>2,5"}},
-    {"HomeThroughAPoint", "G8 G0 X10 Z0\nG28 X12 Z3\nG0 X1 Z1\n", U'.',
      {"R? 0,10>0,10", "R 0,10>3,12", "RH> 3,12>3,12", "R?<H 1,1>1,1"}},
     {"OtherCoordinateSystemIsNotFollowed", "G8 G0 X10 Z0\nG55 G0 X5 Z1\n", U'.', {"R? 0,10>0,10"}, {2}},
     // A coordinate system chosen before the first move is the job's.
-    {"CoordinateSystemBeforeTheFirstMoveIsTheJobs", "G55\nG8 G0 X10 Z0\nG0 X5\n", U'.',
-     {"R? 0,10>0,10", "R 0,10>0,5"}},
+    {"CoordinateSystemBeforeTheFirstMoveIsTheJobs", "G55\nG8 G0 X10 Z0\nG0 X5\n", U'.', {"R? 0,10>0,10", "R 0,10>0,5"}},
     // G92 gives the present position the coordinates of its words: later moves shift, and are followed where
     // they go.
     {"G92ShiftsTheLaterMoves", "G8 G0 X10 Z0\nG92 X0 Z0\nG0 X1 Z1\n", U'.', {"R? 0,10>0,10", "R 0,10>1,11"}},
     {"G92BeforeTheFirstMoveSetsTheJob", "G8 G92 X0 Z0\nG0 X1 Z1\nG0 X2\n", U'.', {"R? 1,1>1,1", "R 1,1>1,2"}},
     {"G92Cleared", "G8 G0 X10 Z0\nG92 X0 Z0\nG92.1\nG0 X1 Z1\n", U'.', {"R? 0,10>0,10", "R 0,10>1,1"}},
-    {"G92SuspendedAndRestored", "G8 G0 X10 Z0\nG92 X0 Z0\nG92.2\nG0 X1 Z1\nG92.3\nG0 X1 Z1\n", U'.',
+    {"G92SuspendedAndRestored",
+     "G8 G0 X10 Z0\nG92 X0 Z0\nG92.2\nG0 X1 Z1\nG92.3\nG0 X1 Z1\n",
+     U'.',
      {"R? 0,10>0,10", "R 0,10>1,1", "R 1,1>1,11"}},
     // G92.3 of offsets the program never stored takes what the machine keeps: not followed.
     {"G92RestoredFromTheMachine", "G8 G0 X10 Z0\nG92.3\nG0 X1 Z1\n", U'.', {"R? 0,10>0,10"}, {3}},
-    {"G52Shifts", "G8 G0 X10 Z0\nG52 Z-30\nG0 X1 Z1\nG52 Z0\nG0 Z2\n", U'.',
+    {"G52Shifts",
+     "G8 G0 X10 Z0\nG52 Z-30\nG0 X1 Z1\nG52 Z0\nG0 Z2\n",
+     U'.',
      {"R? 0,10>0,10", "R 0,10>-29,1", "R -29,1>2,1"}},
     // G10 L2 of two systems the program set itself: a switch between them is followed.
-    {"G10OfBothSystemsAndASwitch", "G10 L2 P1 X0 Z0\nG10 L2 P2 X4 Z-30\nG54\nG8 G0 X10 Z0\nG55 G0 X1 Z1\n", U'.',
-     {"R? 0,10>0,10", "R 0,10>-29,5"}, {}, {1}},
-    {"G10L20ThenASwitch", "G8 G0 X10 Z0\nG10 L20 P2 X0 Z0\nG55 G0 X1 Z1\n", U'.',
-     {"R? 0,10>0,10", "R 0,10>1,11"}},
+    {"G10OfBothSystemsAndASwitch",
+     "G10 L2 P1 X0 Z0\nG10 L2 P2 X4 Z-30\nG54\nG8 G0 X10 Z0\nG55 G0 X1 Z1\n",
+     U'.',
+     {"R? 0,10>0,10", "R 0,10>-29,5"},
+     {},
+     {1}},
+    {"G10L20ThenASwitch", "G8 G0 X10 Z0\nG10 L20 P2 X0 Z0\nG55 G0 X1 Z1\n", U'.', {"R? 0,10>0,10", "R 0,10>1,11"}},
     {"G53IsNotFollowed", "G8 G0 X10 Z0\nG53 G0 X1 Z1\nG0 X2 Z2\n", U'.', {"R? 0,10>0,10", "R? 2,2>2,2"}, {2}},
     {"ExpressionsAndParametersAreNotFollowed",
-     "G8 G0 X10 Z0\nG0 X[4] Z1\n#1=3\nG0 X#1\nG0 Z2\nG0 X2\n", U'.',
-     {"R? 0,10>0,10", "R? 2,2>2,2"}, {2, 3, 4}},
-    {"OWordsAreNotFollowed", "G8 G0 X10 Z0\nO100 CALL\nG0 X2 Z2\n", U'.', {"R? 0,10>0,10", "R? 2,2>2,2"}, {2}},
-    {"FeedWithoutFeedRate",
-     "G8 G0 X1 Z1\nG1 Z0\nF0 Z-1\n",
+     "G8 G0 X10 Z0\nG0 X[4] Z1\n#1=3\nG0 X#1\nG0 Z2\nG0 X2\n",
      U'.',
-     {"R? 1,1>1,1", "F 1,1>0,1", "F 0,1>-1,1"}},
+     {"R? 0,10>0,10", "R? 2,2>2,2"},
+     {2, 3, 4}},
+    {"OWordsAreNotFollowed", "G8 G0 X10 Z0\nO100 CALL\nG0 X2 Z2\n", U'.', {"R? 0,10>0,10", "R? 2,2>2,2"}, {2}},
+    {"FeedWithoutFeedRate", "G8 G0 X1 Z1\nG1 Z0\nF0 Z-1\n", U'.', {"R? 1,1>1,1", "F 1,1>0,1", "F 0,1>-1,1"}},
     {"UnknownWordsAndDelimitersIgnored",
      "%\n/G8 G0 X1 Z1 M03 S800 T0101 G54\nG40 G18 Q5 X2\n%\n",
      U'.',
@@ -186,9 +188,9 @@ TEST(ToolpathReader, LinesBlocksAndSectionsOfMoves)
 {
     const TToolpath p =
         Followed("G90 G21 G7 G94 \n(Rapid Move to waypoint to avoid work/tooling)\nG00 X60.0000 Z20.0000\n"
-                     "(Rapid Move to start point + X Clearance + Z Clearance)\nG00 X51.0000 Z1.0000\nF1\n"
-                     "N100 (Roughing Loop 1 )\nN110 G00 X50.0000 Z1.0000\nN120 G01 X50.0000 Z-29.9500\n"
-                     "(Roughing Loop 2 )\nG01 X49.0000 Z-29.9500\n(Finishing Cut)\nG01 X48 Z-30\n(Footer)\nG0 X70\n");
+                 "(Rapid Move to start point + X Clearance + Z Clearance)\nG00 X51.0000 Z1.0000\nF1\n"
+                 "N100 (Roughing Loop 1 )\nN110 G00 X50.0000 Z1.0000\nN120 G01 X50.0000 Z-29.9500\n"
+                 "(Roughing Loop 2 )\nG01 X49.0000 Z-29.9500\n(Finishing Cut)\nG01 X48 Z-30\n(Footer)\nG0 X70\n");
     ASSERT_EQ(p.Moves.size(), 7u);
     const TMoveSection expected[] = {TMoveSection::Waypoint, TMoveSection::Approach, TMoveSection::Roughing,
                                      TMoveSection::Roughing, TMoveSection::Roughing, TMoveSection::Finishing,
@@ -344,8 +346,8 @@ TEST(ToolpathReader, FindingRowsCountWhatDoesNotFit)
             p.Findings.Add({TFindingSource::Safety, TSeverity::Warning, TFindingKind::Text, NoLine, NoBlockNumber, -1,
                             "no stock given: moves not checked against the stock"});
         for (int i = 0; i < c.findings; ++i)
-            p.Findings.Add({TFindingSource::Safety, TSeverity::Unsafe, TFindingKind::FeedPastEndZ, i, NoBlockNumber, i,
-                            {}});
+            p.Findings.Add(
+                {TFindingSource::Safety, TSeverity::Unsafe, TFindingKind::FeedPastEndZ, i, NoBlockNumber, i, {}});
         for (int i = 0; i < c.notes; ++i)
             p.Findings.Add({TFindingSource::Reader, TSeverity::Note, TFindingKind::Text, i, NoBlockNumber, -1, "n"});
         for (std::size_t i = 0; i < c.dropped; ++i)
@@ -367,8 +369,8 @@ TEST(ToolpathReader, FindingRowsCountWhatDoesNotFit)
 // One list in the order of the lines: a refusal as unsafe as a flagged move, each on its line.
 TEST(ToolpathReader, FindingRowsHoldEveryCheck)
 {
-    TToolpath p = Checked("G7 G0 X60 Z1\nG0 X40 Z-10 (through the stock)\nS12,5 F0\nM8 (\n", test::WorkedExample(),
-                          U',');
+    TToolpath p =
+        Checked("G7 G0 X60 Z1\nG0 X40 Z-10 (through the stock)\nS12,5 F0\nM8 (\n", test::WorkedExample(), U',');
     std::vector<std::tuple<TListRowKind, std::int32_t, std::string>> rows;
     for (const TListRow& row : FindingRows(p, 10))
         rows.emplace_back(row.Kind, row.Line, row.Text);
@@ -417,8 +419,7 @@ TEST(ToolpathReader, RowsAndSummarySayWhatWasNotCheckedOrNotGenerated)
     p.CheckComplete = false;
     p.Findings.Add({TFindingSource::Safety, TSeverity::Unsafe, TFindingKind::Text, NoLine, NoBlockNumber, -1,
                     "3 moves too large to check"});
-    p.Findings.Add(
-        {TFindingSource::Safety, TSeverity::Unsafe, TFindingKind::RapidThroughMaterial, 4, 50, 0, {}});
+    p.Findings.Add({TFindingSource::Safety, TSeverity::Unsafe, TFindingKind::RapidThroughMaterial, 4, 50, 0, {}});
     p.Findings.Add({TFindingSource::Safety, TSeverity::Unsafe, TFindingKind::CheckStopped, 9, NoBlockNumber, 1, {}});
     p.Findings.Add({TFindingSource::Reader, TSeverity::Note, TFindingKind::Text, 2, NoBlockNumber, -1, "read so"});
     p.Findings.Sort();

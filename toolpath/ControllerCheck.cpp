@@ -104,6 +104,14 @@ std::string CharacterAt(std::string_view s, std::size_t at)
 // acts, else the first taken away.
 std::optional<Verdict> RealtimeByte(std::string_view s, const TControllerProfile& profile)
 {
+    if (profile.Realtime.empty() && profile.InterceptedFrom == 0)
+        return std::nullopt;
+    // Only control characters, "?", "!", "~" and bytes from 0x80 up act anywhere.
+    if (std::none_of(s.begin(), s.end(), [](char c) {
+            const auto u = static_cast<unsigned char>(c);
+            return u < 0x20 || u >= 0x7F || c == '?' || c == '!' || c == '~';
+        }))
+        return std::nullopt;
     const auto what = [&](unsigned char byte) {
         for (const TRealtimeByte& r : profile.Realtime)
             if (r.Byte == byte)
@@ -145,25 +153,25 @@ std::optional<Verdict> RealtimeByte(std::string_view s, const TControllerProfile
 // takes none, its line length where that is not counted in bytes.
 std::optional<Verdict> ControllerLineRule(std::string_view s, const TControllerProfile& profile)
 {
-    const std::string name(profile.DisplayName);
+    const std::string_view name = profile.DisplayName;
     if (auto v = RealtimeByte(s, profile))
         return v;
     if (!profile.PercentLines && IsPercentLine(s))
-        return Refuse("\"%\" line, which " + name + " refuses; remove it");
+        return Refuse("\"%\" line, which " + std::string(name) + " refuses; remove it");
     std::size_t count = 0;
     switch (profile.LineLimit) {
     case TLineLimit::BytesWithLineEnd: return std::nullopt;  // counted with the line's end
     case TLineLimit::Characters:
         count = CountCharacters(s);
         if (count >= profile.MaxLine)
-            return Refuse("line of " + std::to_string(count) + " characters; " + name + " reads at most " +
+            return Refuse("line of " + std::to_string(count) + " characters; " + std::string(name) + " reads at most " +
                           std::to_string(profile.MaxLine - 1) + "; shorten it");
         return std::nullopt;
     case TLineLimit::WordCharacters:
         count = WordCharacters(s);
         if (count >= profile.MaxLine)
-            return Refuse("line of " + std::to_string(count) + " characters without its blanks and comments; " + name +
-                          " keeps at most " + std::to_string(profile.MaxLine - 1) +
+            return Refuse("line of " + std::to_string(count) + " characters without its blanks and comments; " +
+                          std::string(name) + " keeps at most " + std::to_string(profile.MaxLine - 1) +
                           " and refuses the line; shorten it or split it in two");
         return std::nullopt;
     }
@@ -328,6 +336,11 @@ double Val(const TBlock& b, char letter)
 // The words that only some codes use, with a code of the block (or the motion in force) that uses them.
 std::optional<Verdict> CheckWordsUsed(const TBlock& b, const TBlockCodes& codes)
 {
+    // Most blocks hold none of them.
+    if (std::none_of(b.Words.begin(), b.Words.end(), [](const TWord& w) {
+            return std::string_view("DEHIJKLPQR").find(w.Letter) != std::string_view::npos;
+        }))
+        return std::nullopt;
     const auto usedBy = [&](std::initializer_list<TGCode> gs, std::initializer_list<TMCode> ms) {
         for (TGCode g : gs)
             if (codes.HasG(g) || codes.MotionInForce == g)
@@ -375,6 +388,9 @@ bool IsOtherMotion(const TControllerProfile& profile, TGCode g)
 // The words a code of the block requires.
 std::optional<Verdict> CheckWordsRequired(const TBlock& b, const TBlockCodes& codes, const TControllerProfile& profile)
 {
+    // A block of straight moves, feeds and speeds requires nothing.
+    if (codes.M.empty() && std::all_of(codes.G.begin(), codes.G.end(), [](TGCode g) { return g == G0 || g == G1; }))
+        return std::nullopt;
     if (codes.HasG(G4) && !(Has(b, 'P') && Val(b, 'P') >= 0))
         return Refuse("G4 dwell without its time, which a controller refuses; add P and the seconds, e.g. G4 P1");
     if (codes.HasG(G10) && !Has(b, 'L'))
@@ -459,7 +475,7 @@ std::optional<Verdict> WordWarning(const TBlock& b, const TBlockCodes& codes, co
             codes.Warning->Letter == w.Letter &&
             codes.Warning->Code == (w.Letter == 'G' ? std::llround(w.Value * 10) : std::llround(w.Value)))
             return Warn(std::string(codes.Warning->Text));
-        if (w.Form != TWordForm::Number)
+        if (w.Form != TWordForm::Number || !(profile.TurretToolWords || profile.LeastIncrementInput))
             continue;
         const std::string text = b.WordText(w);
         if (profile.TurretToolWords && w.Letter == 'T') {

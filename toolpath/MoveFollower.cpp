@@ -243,6 +243,13 @@ bool TMoveFollower::FollowCodes(const TBlock& b, const TBlockCodes& codes, const
         Lose(axes);
         return false;
     }
+    // A feed, a speed or any other word whose value is not read (the axis words are judged with their move).
+    for (const TWord& w : b.Words)
+        if (w.Form != TWordForm::Number && std::string_view("XZUW").find(w.Letter) == std::string_view::npos) {
+            NotChecked(b, std::string(1, w.Letter) + " given by an expression or parameter, whose value the check "
+                                                     "does not work out; write the number");
+            break;
+        }
     if (codes.HasM(M98) || codes.HasM(M72)) {
         NotChecked(b, codes.HasM(M98)
                           ? "M98 subprogram call, whose moves are not followed; check them on the controller"

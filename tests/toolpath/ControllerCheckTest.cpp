@@ -54,6 +54,11 @@ const Case kCases[] = {
     {"LongestLine", Start + "(" + std::string(250, 'x') + ")\nM30\n", -1, Kind::Unsafe, ""},
     {"BlockNumberAfterAWord", Start + "N10 N5 G54\nM30\n", 3, Kind::Unsafe, "takes N only at the start of a line"},
     {"UnknownGCode", Start + "G12\nM30\n", 3, Kind::Unsafe, "\"G12\" is no G code"},
+    // The number forms the controller refuses: a point alone, two points.
+    {"PointAlone", Start + "G0 X. Z1\nM30\n", 3, Kind::Unsafe, "word \"X.\" without a number"},
+    {"TwoPoints", Start + "G0 X1.2.3 Z1\nM30\n", 3, Kind::Unsafe, "number \"X1.2.3\" with two decimal points"},
+    // And those it takes: signs, a point at either end, leading zeros, blanks inside.
+    {"NumberForms", Start + "G0 X+.5 Z-0005.\nG0 X--1 Z1 0\nM30\n", -1, Kind::Unsafe, ""},
     {"TwoCodesOfOneGroup", Start + "G0 G1 X1\nM30\n", 3, Kind::Unsafe, "G0 and G1 in one block"},
     {"AxisWithoutMotion", Start + "X10 Z5\nM30\n", 3, Kind::Unsafe, "put G0 or G1 before them"},
     {"UnclosedComment", Start + "(tool 1\nM30\n", 3, Kind::Unsafe, "add \")\""},

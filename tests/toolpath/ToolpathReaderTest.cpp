@@ -168,6 +168,7 @@ const ReadCase kReadCases[] = {
      U'.',
      {"R? 0,10>0,10", "R? 2,2>2,2"},
      {2, 3, 4}},
+    {"AFeedOfAnExpressionIsNotChecked", "G8 G0 X10 Z0\nG1 F[2*3] Z-1\n", U'.', {"R? 0,10>0,10", "F 0,10>-1,10"}, {2}},
     {"OWordsAreNotFollowed", "G8 G0 X10 Z0\nO100 CALL\nG0 X2 Z2\n", U'.', {"R? 0,10>0,10", "R? 2,2>2,2"}, {2}},
     {"FeedWithoutFeedRate", "G8 G0 X1 Z1\nG1 Z0\nF0 Z-1\n", U'.', {"R? 1,1>1,1", "F 1,1>0,1", "F 0,1>-1,1"}},
     {"UnknownWordsAndDelimitersIgnored",

@@ -323,8 +323,8 @@ std::vector<CanonMove> MachineMoves(const RunResult& r)
     return moves;
 }
 
-// The forms of the issue's cases, each as the interpreter reads it: the moves the model follows are the
-// interpreter's, offsets applied; what the model does not follow, the interpreter runs.
+// The forms a hand-edited program writes its moves in, each as the interpreter reads it: the moves the model follows
+// are the interpreter's, offsets applied; what the model does not follow, the interpreter runs.
 struct FormFixture {
     const char* Name;
     std::string Lines;  // after the set-up in G54, the spindle, a feed and a rapid to X51 Z1
@@ -396,7 +396,7 @@ TEST_P(Rs274Forms, TheInterpreterReadsTheFormAsTheModelDoes)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Issue, Rs274Forms, ::testing::ValuesIn(kFormFixtures), [](const auto& test) {
+INSTANTIATE_TEST_SUITE_P(HandEdited, Rs274Forms, ::testing::ValuesIn(kFormFixtures), [](const auto& test) {
     std::string name;
     for (const char* p = test.param.Name; *p; ++p)
         if (std::isalnum(static_cast<unsigned char>(*p)))

@@ -7,7 +7,8 @@
 // program written by cylgen-cli itself, one dangerous change or none (DifferentialForms.h), and one form or
 // several; then
 //   - rs274 runs it (a Fanuc program through the back-translation of tests/common/FanucToLinuxCnc.h) with a
-//     parameter file that puts the G28/G30 home beyond the stock at +X +Z and gives G55 an offset of its own;
+//     parameter file that puts the G28/G30 home beyond the stock at +X +Z and gives G55..G59.3 offsets of
+//     their own;
 //     its moves are judged by the test's own material model (Rs274Verdict.h);
 //   - cylgen-cli --controller NAME --check-file PROGRAM judges the same text as a new user's road runs it: a
 //     copy of the executable in a fresh folder, an empty HOME, no settings file, so that the job comes from the
@@ -53,9 +54,15 @@ extern char** environ;
 namespace cylgen::test::differential {
 
 // The machine's parameters, in the standalone interpreter's inches: G28's home (5161, 5163) and G30's (5181,
-// 5183) at X 12 (a radius) and Z 12, beyond every stock at +X +Z as a lathe's home is; G55 (5241, 5243) 0.05 in
-// (1.27 mm) towards the chuck and the axis, an offset only the machine knows. Every other offset is 0.
-inline const std::string kLatheParameters = "5161 12.0\n5163 12.0\n5181 11.0\n5183 12.0\n5241 -0.05\n5243 -0.05\n";
+// 5183) at X 12 (a radius) and Z 12, beyond every stock at +X +Z as a lathe's home is; G55 to G59.3 (5241 ...
+// 5381, X and two further Z) 0.05 in (1.27 mm) towards the chuck and the axis, offsets only the machine knows.
+// G54 and the G92 offset are 0.
+inline const std::string kLatheParameters = [] {
+    std::string text = "5161 12.0\n5163 12.0\n5181 11.0\n5183 12.0\n";
+    for (int p = 2; p <= 9; ++p)
+        text += std::to_string(5201 + 20 * p) + " -0.05\n" + std::to_string(5203 + 20 * p) + " -0.05\n";
+    return text;
+}();
 
 // ---------------------------------------------------------------------------------------------------------------
 // Jobs.
@@ -133,6 +140,7 @@ struct Job {
 struct JobNeeds {
     bool PerRev = false;     // a feed-per-revolution job (the feed change needs one)
     bool Chuckward = false;  // a cut towards the chuck (a return home is clear of the stock on both legs)
+    bool Inches = false;     // an inch job
 };
 
 // A number as a user types it: up to five decimals, as many as it needs not to read as zero.
@@ -149,7 +157,7 @@ inline std::string Typed(Dice& d, double v)
 inline Job MakeJob(Dice& d, const ProfileInfo& info, JobNeeds needs)
 {
     Job j;
-    j.Inches = d.Chance(25);
+    j.Inches = needs.Inches || d.Chance(25);
     j.Diameter = info.RadiusOnly ? false : info.Fanuc ? true : d.Chance(70);
     j.PerRev = info.PerMinuteOnly ? false : needs.PerRev || d.Chance(50);
     j.Boring = d.Chance(33);
@@ -161,9 +169,15 @@ inline Job MakeJob(Dice& d, const ProfileInfo& info, JobNeeds needs)
     j.StartZ = Typed(d, j.Tail ? -length : 0);
     j.EndZ = Typed(d, j.Tail ? 0 : -length);
     j.ClearX = Typed(d, d.Uniform(0.3, 3) * sc);
-    j.ClearZ = Typed(d, d.Uniform(0.3, 3) * sc);
+    const double clearZ = d.Uniform(0.3, 3);
+    j.ClearZ = Typed(d, clearZ * sc);
     j.Rough = Typed(d, d.Uniform(0.3, 2) * sc);
-    j.Finish = Typed(d, d.Uniform(0, 0.3) * sc);
+    // Where exactly one of boring and towards the tailstock holds, cylgen's retract after a roughing feed goes
+    // back from the end Z by the Z clearance less the finishing allowance, past the feed's end when the
+    // allowance is more than half the clearance: a rapid into the allowance that cylgen's own check flags. The
+    // programs here are kept clear of it, so that a program without a change is a sound one.
+    const double finishMost = j.Boring != j.Tail ? std::min(0.3, (clearZ - 0.1) / 2) : 0.3;
+    j.Finish = Typed(d, d.Uniform(0, finishMost) * sc);
     j.Feed = Typed(d, j.PerRev ? d.Uniform(0.04, 0.4) * sc : d.Uniform(20, 400) * sc);
     j.Numbered = d.Chance(50);
     j.Increment = std::to_string(1 + d.Below(10));
@@ -200,7 +214,8 @@ struct Plan {
     JobNeeds Needs() const
     {
         JobNeeds n;
-        n.PerRev = C == Change::FeedRate;
+        n.PerRev = C == Change::FeedRate || C == Change::FeedOnUnitsLine;
+        n.Inches = C == Change::FeedOnUnitsLine;
         for (const Form f : Forms)
             n.Chuckward = n.Chuckward || f == Form::Return28 || f == Form::Return30;
         return n;
@@ -252,15 +267,15 @@ inline Plan CombinedPlan(std::uint64_t seed, std::size_t index)
             placing.push_back(f);
     if (d.Chance(70))
         p.Forms.push_back(d.Pick(placing));
-    if (d.Chance(40)) {
-        const Form f = d.Pick(std::vector<Form>{Form::Machine53, Form::Incremental});
-        if (std::find(p.Forms.begin(), p.Forms.end(), f) == p.Forms.end())
+    for (const Form f : {Form::Machine53, Form::Incremental, Form::UnitsSwitch, Form::ModeSwitch})
+        if (has(f) && d.Chance(20) && std::find(p.Forms.begin(), p.Forms.end(), f) == p.Forms.end())
             p.Forms.push_back(f);
-    }
-    for (const Form f : {Form::Expressions, Form::Parameters, Form::Subroutine, Form::ProgramNumber, Form::Modal})
+    for (const Form f : {Form::Expressions, Form::Parameters, Form::Subroutine, Form::ProgramNumber, Form::Modal,
+                         Form::AxisOmitted, Form::ToolCall, Form::StatedG54, Form::Percent})
         if (has(f) && d.Chance(25))
             p.Forms.push_back(f);
-    for (const Form f : {Form::Blanks, Form::Case, Form::CommentCodes, Form::NumberForms, Form::BlockDelete})
+    for (const Form f :
+         {Form::Blanks, Form::Case, Form::CommentCodes, Form::NumberForms, Form::BlockDelete, Form::LineEnds})
         if (has(f) && d.Chance(35))
             p.Forms.push_back(f);
     if (d.Chance(80)) {
@@ -526,14 +541,18 @@ struct Tally {
     }
 };
 
-// A table of the outcomes by controller and form, and by controller and change.
+// A table of the outcomes by controller and form (a program in several forms counts under each), and by
+// controller and change.
 inline std::string Summary(const std::vector<Outcome>& outcomes)
 {
     std::map<std::pair<std::string, std::string>, Tally> byForm, byChange;
     Tally all;
     for (const Outcome& o : outcomes) {
         const std::string profile = InfoOf(o.P.P).Name;
-        byForm[{profile, o.P.FormText()}].Add(o);
+        if (o.P.Forms.empty())
+            byForm[{profile, "plain"}].Add(o);
+        for (const Form f : o.P.Forms)
+            byForm[{profile, FormName(f, o.P.P)}].Add(o);
         if (o.P.C != Change::None)
             byChange[{profile, ChangeName(o.P.C, o.P.P)}].Add(o);
         all.Add(o);

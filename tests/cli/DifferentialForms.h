@@ -10,6 +10,11 @@
 
 namespace cylgen::test::differential {
 
+inline bool IsAxis(const Tok& t)
+{
+    return t.Is('X') || t.Is('Z') || t.Is('U') || t.Is('W');
+}
+
 // How far a dangerous change goes into the stock: at least 25 times the verdict's margin.
 inline double Amount(Dice& d, const Geometry& g)
 {
@@ -170,6 +175,67 @@ inline void InsertBeforeMotion(Line& l, const Tok& word)
     l.Toks.insert(l.Toks.begin() + static_cast<std::ptrdiff_t>(at), {word, Text(" ")});
 }
 
+// A length in the other units: millimetres to inches with six decimals, inches to millimetres exactly.
+inline Fixed OtherUnits(Fixed v, bool toInches)
+{
+    if (!toInches)
+        return Fixed{v.V * 254, v.Dec + 1};
+    const Fixed seven = v.To(std::min(v.Dec, 7));
+    const std::int64_t n = seven.V * Fixed::Scale(7 - seven.Dec);  // millimetres in units of 1e-7
+    const std::int64_t q = n / 254, r = n % 254;
+    return Fixed{q + (2 * std::abs(r) >= 254 ? (n < 0 ? -1 : 1) : 0), 6};
+}
+
+// A later rapid of the program where a switch is undone; half the time none (the switch holds to the end).
+inline std::optional<std::size_t> LaterRapid(const Program& p, std::size_t after, Dice& d)
+{
+    std::vector<std::size_t> rapids;
+    for (const std::size_t m : p.Plain(0))
+        if (m > after + 2 && m + 2 < p.Lines.size())
+            rapids.push_back(m);
+    if (rapids.empty() || d.Chance(50))
+        return std::nullopt;
+    return d.Pick(rapids);
+}
+
+// Switches to the other units after line k (and back after line `back`), every length between (X, Z, U, W and F
+// words) written in them. The feed in force is stated again in the new units on a line of its own: on the line of
+// the G20/G21 itself (`feedOnSwitchLine`) the controller takes F before the change of units, in the old ones.
+inline void SwitchUnits(Program& p, std::size_t k, std::optional<std::size_t> back, bool feedOnSwitchLine)
+{
+    const bool toInches = !p.Geo.Inches;
+    const std::size_t end = back ? *back + 1 : p.Lines.size();
+    // The feed in force where the units change, and where they change back, as written.
+    std::optional<Fixed> feedAtSwitch, feedAtBack;
+    for (std::size_t i = 0; i < end; ++i)
+        for (const Tok& t : p.Lines[i].Toks)
+            if (t.Is('F') && t.Number())
+                (i <= k ? feedAtSwitch : feedAtBack) = *t.Number();
+    if (!feedAtBack)
+        feedAtBack = feedAtSwitch;
+    for (std::size_t i = k + 1; i < end; ++i)
+        for (Tok& t : p.Lines[i].Toks)
+            if ((IsAxis(t) || t.Is('F')) && t.Number())
+                t.Value = OtherUnits(*t.Number(), toInches).Text();
+    const auto switchLines = [&](bool inches, std::optional<Fixed> feed, bool feedOnLine) {
+        std::vector<Line> lines = {Words({Word('G', inches ? "20" : "21")})};
+        if (feed && feedOnLine)
+            lines[0].Toks.insert(lines[0].Toks.end(), {Text(" "), Word('F', feed->Text())});
+        else if (feed)
+            lines.push_back(Words({Word('F', feed->Text())}));
+        return lines;
+    };
+    if (back) {
+        const auto lines = switchLines(!toInches, feedAtBack, false);
+        p.Lines.insert(p.Lines.begin() + static_cast<std::ptrdiff_t>(end), lines.begin(), lines.end());
+    }
+    auto lines = switchLines(toInches, feedAtSwitch ? std::optional(OtherUnits(*feedAtSwitch, toInches)) : std::nullopt,
+                             feedOnSwitchLine);
+    if (feedOnSwitchLine)
+        lines[0].Danger = true;
+    p.Lines.insert(p.Lines.begin() + static_cast<std::ptrdiff_t>(k + 1), lines.begin(), lines.end());
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // The changes. Each marks the lines it writes as Danger. Returns false when the program has no place for it.
 
@@ -234,7 +300,7 @@ inline bool ApplyChange(Program& p, Change c, Dice& d)
     case Change::ShiftG92:
     case Change::ShiftG52:
     case Change::ShiftG10:
-    case Change::SwitchG55: {
+    case Change::SwitchG5x: {
         const auto rapids = EarlyRapids(p);
         if (rapids.empty())
             return false;
@@ -261,11 +327,11 @@ inline bool ApplyChange(Program& p, Change c, Dice& d)
             if (s.MovesZ)
                 l.Toks.insert(l.Toks.end(), {Text(" "), Word('Z', (-s.Z).Text())});
             lines.push_back(l);
-        } else if (c == Change::ShiftG10) {
-            lines.push_back(named({Word('G', "10"), Word('L', "20"), Word('P', "2")}));
-            lines.push_back(Words({Word('G', "55")}));
         } else {
-            lines.push_back(Words({Word('G', "55")}));
+            const int system = 2 + static_cast<int>(d.Below(static_cast<std::size_t>(info.MaxSystem) - 1));
+            if (c == Change::ShiftG10)
+                lines.push_back(named({Word('G', "10"), Word('L', "20"), Word('P', std::to_string(system))}));
+            lines.push_back(Words({Word('G', SystemCode(system))}));
         }
         for (std::size_t n = 0; n < lines.size(); ++n)
             p.Insert(k + 1 + n, Danger(lines[n]));
@@ -305,6 +371,15 @@ inline bool ApplyChange(Program& p, Change c, Dice& d)
             p.Insert(stretch.back() + 1, Words({Word('G', "90")}));
             p.Insert(i, Words({Word('G', "91")}));
         }
+        return true;
+    }
+    case Change::FeedOnUnitsLine: {
+        // An inch program switched to millimetres with the feed meant in millimetres on the G21 line: the
+        // controller takes it in inches, 25.4 times as much.
+        const auto rapids = EarlyRapids(p);
+        if (rapids.empty() || !g.Inches)
+            return false;
+        SwitchUnits(p, d.Pick(rapids), std::nullopt, true);
         return true;
     }
     case Change::FeedRate: {
@@ -358,11 +433,6 @@ inline std::vector<bool> Chosen(const Program& p, Dice& d, int percent)
     return chosen;
 }
 
-inline bool IsAxis(const Tok& t)
-{
-    return t.Is('X') || t.Is('Z') || t.Is('U') || t.Is('W');
-}
-
 inline void FormBlanks(Program& p, Dice& d)
 {
     const auto chosen = Chosen(p, d, 35);
@@ -384,7 +454,7 @@ inline void FormBlanks(Program& p, Dice& d)
             // the dangerous numbers are split inside, where a reader that stops at a blank reads another number.
             const std::size_t n = t.Value.size();
             const std::size_t at = key && n >= 2 ? 1 + d.Below(n - 1) : d.Below(n);
-            t.Value.insert(at, " ");
+            t.Value.insert(at, d.Chance(25) ? "\t" : " ");
         }
     }
 }
@@ -410,9 +480,9 @@ inline std::optional<std::size_t> SetUpLine(const Program& p)
 
 inline void FormCommentCodes(Program& p, Dice& d)
 {
-    static const std::vector<std::string> codes = {"(G91)",       "(G20)",  "(G8)",    "(G7)",       "(X0 Z0)",
-                                                   "(G92 X0 Z0)", "(G28)",  "(M30)",   "(G0 X0 Z0)", "(G53)",
-                                                   "(G55)",       "(F100)", "(U0 W0)", "(G52 Z-30)"};
+    static const std::vector<std::string> codes = {
+        "(G91)",      "(G20)", "(G8)",  "(G7)",   "(X0 Z0)", "(G92 X0 Z0)", "(G28)",     "(M30)",
+        "(G0 X0 Z0)", "(G53)", "(G55)", "(F100)", "(U0 W0)", "(G52 Z-30)",  "(G91;G20)", "(X0;Z0 G92)"};
     auto chosen = Chosen(p, d, 35);
     const auto setUp = SetUpLine(p);
     if (setUp) {
@@ -449,6 +519,8 @@ inline void FormNumberForms(Program& p, Dice& d)
             if (t.Is('G')) {
                 if ((t.Value == "00" || t.Value == "01") && d.Chance(70))
                     t.Value.erase(0, 1);
+                else if ((t.Value == "00" || t.Value == "01") && !p.Info->Fanuc && d.Chance(50))
+                    t.Value.insert(0, "0");
                 continue;
             }
             if (!(IsAxis(t) || t.Is('F')))
@@ -592,13 +664,15 @@ inline void FormShift(Program& p, Form f, Dice& d)
         shift.push_back(Words({Word('G', "52"), Word('X', (-dx).Text()), Word('Z', (-dz).Text())}));
         cancel.push_back(Words({Word('G', "52"), Word('X', "0"), Word('Z', "0")}));
     } else {
+        const int system = 2 + static_cast<int>(d.Below(static_cast<std::size_t>(info.MaxSystem) - 1));
+        const std::string pw = std::to_string(system);
         if (d.Chance(50))
-            shift.push_back(Words({Word('G', "10"), Word('L', "20"), Word('P', "2"), Word('X', (p.X(k) + dx).Text()),
+            shift.push_back(Words({Word('G', "10"), Word('L', "20"), Word('P', pw), Word('X', (p.X(k) + dx).Text()),
                                    Word('Z', (p.Z(k) + dz).Text())}));
         else
             shift.push_back(Words(
-                {Word('G', "10"), Word('L', "2"), Word('P', "2"), Word('X', (-dx).Text()), Word('Z', (-dz).Text())}));
-        shift.push_back(Words({Word('G', "55")}));
+                {Word('G', "10"), Word('L', "2"), Word('P', pw), Word('X', (-dx).Text()), Word('Z', (-dz).Text())}));
+        shift.push_back(Words({Word('G', SystemCode(system))}));
         cancel.push_back(Words({Word('G', "54")}));
     }
     for (std::size_t n = 0; n < shift.size(); ++n)
@@ -613,12 +687,29 @@ inline void FormShift(Program& p, Form f, Dice& d)
     const bool cancelled = !cancelAt.empty() && d.Chance(50);
     if (cancelled)
         end = d.Pick(cancelAt) + 1;
-    for (std::size_t i = k + 1 + shift.size(); i < end; ++i)
-        for (Tok& t : p.Lines[i].Toks)
-            if (t.Kind == Role::Coordinate && t.Number())
-                t.Value = (*t.Number() + (t.Is('X') ? dx : dz)).To(p.Geo.Dec).Text();
+    // G92.2 suspends the G92 offset and G92.3 brings it back (LinuxCNC, grblHAL): the coordinates between them
+    // are the unshifted ones.
+    std::size_t resume = p.Lines.size();
+    if (cancelled && f == Form::ShiftG92 && info.MaxSystem == 9 && d.Chance(50)) {
+        std::vector<std::size_t> resumeAt;
+        for (const std::size_t m : later)
+            if (m > end + 1 && m + 2 < p.Lines.size())
+                resumeAt.push_back(m);
+        if (!resumeAt.empty())
+            resume = d.Pick(resumeAt) + 1;
+    }
+    const auto shifted = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i)
+            for (Tok& t : p.Lines[i].Toks)
+                if (t.Kind == Role::Coordinate && t.Number())
+                    t.Value = (*t.Number() + (t.Is('X') ? dx : dz)).To(p.Geo.Dec).Text();
+    };
+    shifted(k + 1 + shift.size(), end);
+    shifted(resume, p.Lines.size());
     if (!cancelled)
         return;
+    if (resume < p.Lines.size())
+        p.Insert(resume, Words({Word('G', "92.3")}));
     if (f == Form::ShiftG92) {
         // G92.1 clears the offset; a Fanuc control names the position by its unshifted coordinates again.
         const std::size_t m = end - 1;
@@ -626,7 +717,7 @@ inline void FormShift(Program& p, Form f, Dice& d)
             cancel.push_back(
                 Words({Word('G', "50"), Word('X', (p.X(m) - dx).Text()), Word('Z', (p.Z(m) - dz).Text())}));
         else
-            cancel.push_back(Words({Word('G', "92.1")}));
+            cancel.push_back(Words({Word('G', resume < p.Lines.size() ? "92.2" : "92.1")}));
     }
     for (std::size_t n = 0; n < cancel.size(); ++n)
         p.Insert(end + n, cancel[n]);
@@ -638,17 +729,21 @@ inline void FormReturn(Program& p, Form f, Dice& d)
 {
     const Geometry& g = p.Geo;
     const std::string code = f == Form::Return28 ? "28" : "30";
+    // The next move after the return starts from home: it must be a rapid to where the program goes on.
+    const auto plain = p.Plain();
     std::vector<std::size_t> clear;
-    for (const std::size_t i : p.Plain(0)) {
+    for (std::size_t n = 0; n < plain.size(); ++n) {
+        const std::size_t i = plain[n];
         const double r = p.X(i).Value() / g.D, z = p.Z(i).Value();
-        if (g.Sigma * (r - g.StartR) >= 0 && g.Dir() * (z - g.StartZ) >= 0)
+        if (p.Lines[i].Motion() == 0 && g.Sigma * (r - g.StartR) >= 0 && g.Dir() * (z - g.StartZ) >= 0 &&
+            (n + 1 == plain.size() || p.Lines[plain[n + 1]].Motion() == 0))
             clear.push_back(i);
     }
     if (clear.empty())
         return;
     const std::size_t k = d.Chance(50) ? clear.back() : d.Pick(clear);
     std::vector<Line> lines;
-    const std::size_t variant = d.Below(3);
+    const std::size_t variant = d.Below(p.Info->Fanuc ? 3 : 4);
     if (p.Info->Fanuc) {
         if (variant == 0)
             lines.push_back(Words({Word('G', code), Word('U', "0."), Word('W', "0.")}));
@@ -661,8 +756,12 @@ inline void FormReturn(Program& p, Form f, Dice& d)
             {Word('G', code), Word('X', p.X(k).Text(), Role::Coordinate), Word('Z', p.Z(k).Text(), Role::Coordinate)}));
     } else if (variant == 1) {
         lines.push_back(Words({Word('G', code)}));
-    } else {
+    } else if (variant == 2) {
         lines = {Words({Word('G', "91"), Word('G', code), Word('X', "0"), Word('Z', "0")}), Words({Word('G', "90")})};
+    } else {
+        // One axis at a time: X home first, then Z from where X went.
+        lines = {Words({Word('G', code), Word('X', p.X(k).Text(), Role::Coordinate)}),
+                 Words({Word('G', code), Word('Z', p.Z(k).Text(), Role::Coordinate)})};
     }
     for (std::size_t n = 0; n < lines.size(); ++n)
         p.Insert(k + 1 + n, lines[n]);
@@ -768,16 +867,91 @@ inline void FormSubroutine(Program& p, Dice& d)
     p.Lines.insert(p.Lines.begin() + static_cast<std::ptrdiff_t>(opening), sub.begin(), sub.end());
 }
 
+// Moves without the axis word whose coordinate does not change, as hand-written programs have them.
+inline void FormAxisOmitted(Program& p, Dice& d)
+{
+    std::vector<std::pair<std::size_t, char>> drops;
+    for (const std::size_t i : p.Plain()) {
+        const auto before = p.PreviousPlain(i);
+        if (!before || !(p.Lines[i].Danger || d.Chance(50)))
+            continue;
+        const bool sameX = p.X(i) == p.X(*before), sameZ = p.Z(i) == p.Z(*before);
+        if (sameX != sameZ)
+            drops.emplace_back(i, sameX ? 'X' : 'Z');
+    }
+    for (const auto& [i, letter] : drops) {
+        Line& l = p.Lines[i];
+        for (std::size_t k = 0; k < l.Toks.size(); ++k)
+            if (l.Toks[k].Is(letter)) {
+                RemoveWord(l, k);
+                break;
+            }
+    }
+}
+
+// G20 (G21 in an inch program) after a rapid, every later length written in those units and the feed in force
+// stated again in them; half the time switched back at a later rapid.
+inline void FormUnitsSwitch(Program& p, Dice& d)
+{
+    const auto rapids = EarlyRapids(p);
+    if (rapids.empty())
+        return;
+    const std::size_t k = d.Pick(rapids);
+    SwitchUnits(p, k, LaterRapid(p, k, d), false);
+}
+
+// G8 (G7 in a radius program) after a rapid, every later X word written as a radius (a diameter); half the time
+// switched back at a later rapid.
+inline void FormModeSwitch(Program& p, Dice& d)
+{
+    const auto rapids = EarlyRapids(p);
+    if (rapids.empty())
+        return;
+    const std::size_t k = d.Pick(rapids);
+    const bool toRadius = p.Geo.D == 2;
+    const auto back = LaterRapid(p, k, d);
+    const std::size_t end = back ? *back + 1 : p.Lines.size();
+    for (std::size_t i = k + 1; i < end; ++i)
+        for (Tok& t : p.Lines[i].Toks)
+            if (t.Is('X') && t.Number()) {
+                const Fixed v = *t.Number();
+                const Fixed half = v.V % 2 == 0 ? Fixed{v.V / 2, v.Dec} : Fixed{v.V * 5, v.Dec + 1};
+                t.Value = (toRadius ? half : Fixed{2 * v.V, v.Dec}).Text();
+            }
+    if (back)
+        p.Insert(end, Words({Word('G', toRadius ? "7" : "8")}));
+    p.Insert(k + 1, Words({Word('G', toRadius ? "8" : "7")}));
+}
+
+// A tool change after a rapid: the test's tool has no offset, so the programmed point stays the tip.
+inline void FormToolCall(Program& p, Dice& d)
+{
+    const auto rapids = p.Plain(0);
+    if (rapids.empty())
+        return;
+    const std::size_t k = d.Pick(rapids);
+    std::vector<Line> lines;
+    if (p.Info->Fanuc)
+        lines.push_back(ParseLine("T0101"));
+    else if (d.Chance(50))
+        lines.push_back(ParseLine("T1 M6 G43"));
+    else
+        lines = {ParseLine("T1 M6"), ParseLine("G43 H1")};
+    for (std::size_t n = 0; n < lines.size(); ++n)
+        p.Insert(k + 1 + n, lines[n]);
+}
+
 // Applies the forms in an order in which each finds what it rewrites: the moves' places and values first, their
 // spelling last.
 inline void ApplyForms(Program& p, std::vector<Form> forms, Dice& d)
 {
     std::sort(forms.begin(), forms.end(), [](Form a, Form b) {
-        static const Form order[] = {Form::ShiftG92,    Form::ShiftG52,   Form::ShiftG10,      Form::Machine53,
-                                     Form::Return28,    Form::Return30,   Form::Incremental,   Form::Expressions,
-                                     Form::Parameters,  Form::Subroutine, Form::ProgramNumber, Form::Modal,
-                                     Form::NumberForms, Form::Blanks,     Form::CommentCodes,  Form::Case,
-                                     Form::BlockDelete, Form::Plain};
+        static const Form order[] = {
+            Form::ShiftG92,      Form::ShiftG52,   Form::ShiftG10,    Form::UnitsSwitch, Form::ModeSwitch,
+            Form::Machine53,     Form::Return28,   Form::Return30,    Form::Incremental, Form::AxisOmitted,
+            Form::Expressions,   Form::Parameters, Form::Subroutine,  Form::ToolCall,    Form::StatedG54,
+            Form::ProgramNumber, Form::Percent,    Form::Modal,       Form::NumberForms, Form::Blanks,
+            Form::CommentCodes,  Form::Case,       Form::BlockDelete, Form::LineEnds,    Form::Plain};
         const auto rank = [&](Form f) { return std::find(std::begin(order), std::end(order), f) - std::begin(order); };
         return rank(a) < rank(b);
     });
@@ -801,6 +975,22 @@ inline void ApplyForms(Program& p, std::vector<Form> forms, Dice& d)
         case Form::Expressions:
         case Form::Parameters: FormExpressions(p, f, d); break;
         case Form::Subroutine: FormSubroutine(p, d); break;
+        case Form::AxisOmitted: FormAxisOmitted(p, d); break;
+        case Form::UnitsSwitch: FormUnitsSwitch(p, d); break;
+        case Form::ModeSwitch: FormModeSwitch(p, d); break;
+        case Form::LineEnds:
+            p.LineEnd = "\n";
+            p.FinalLineEnd = d.Chance(50);
+            break;
+        case Form::Percent:
+            p.Insert(0, ParseLine("%"));
+            p.Lines.push_back(ParseLine("%"));
+            break;
+        case Form::ToolCall: FormToolCall(p, d); break;
+        case Form::StatedG54:
+            if (const auto setUp = SetUpLine(p))
+                p.Insert(*setUp + 1, ParseLine("G54"));
+            break;
         }
     }
 }

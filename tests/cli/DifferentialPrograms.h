@@ -63,13 +63,20 @@ enum class Form : std::uint8_t {
     Incremental,    // a stretch of moves in G91 ... G90, on a Fanuc control in U and W
     ShiftG92,       // a G92 (Fanuc: G50 X Z) shift with every later coordinate written in the shifted system
     ShiftG52,       // a G52 local offset, likewise
-    ShiftG10,       // G10 L20 P2 or G10 L2 P2, then G55, likewise
+    ShiftG10,       // G10 L20 or G10 L2 for G55..G59.3, then a switch to it, likewise
     Return28,       // a return to the G28 home from where the tool stands clear of the stock
     Return30,       // the same to the G30 home
     Machine53,      // a rapid in machine coordinates, G53 G00, while no offset is in force
     Expressions,    // coordinates as expressions: "X[25+26]", "[24*2]"
     Parameters,     // coordinates from parameters: "#101=48." ... "X#101"
     Subroutine,     // a pass moved into "o100 sub ... o100 endsub", called where it stood
+    AxisOmitted,    // a move without the axis word that does not change ("G01 Z-29.95")
+    UnitsSwitch,    // G20 (or G21) in mid-program, the later lengths and the feed written in those units
+    ModeSwitch,     // G8 (or G7) in mid-program, the later X words written as radii (or diameters)
+    LineEnds,       // LF line ends, the last line without one
+    Percent,        // "%" lines around a LinuxCNC program
+    ToolCall,       // a tool change whose tool has no offset: "T1 M6 G43", "T0101"
+    StatedG54,      // G54 stated after the set-up line: the system in force already
 };
 
 // The dangerous changes: each makes the controller cut the stock wrongly.
@@ -82,10 +89,11 @@ enum class Change : std::uint8_t {
     MachineIntoStock,  // G53 G00 into the stock
     ShiftG92,          // G92 (Fanuc: G50 X Z) naming the tool's position so that the later cuts go deeper
     ShiftG52,          // G52 doing the same
-    ShiftG10,          // G10 L20 P2 + G55 doing the same
-    SwitchG55,         // a switch to G55, whose offset only the machine knows
+    ShiftG10,          // G10 L20 for G55..G59.3 and a switch to it doing the same
+    SwitchG5x,         // a switch to G55..G59.3, whose offset only the machine knows
     IncrementalShift,  // an incremental stretch whose first increment is off, moving the rest of it
     FeedRate,          // a feed per revolution of 2 mm (0.08 in) or more
+    FeedOnUnitsLine,   // "G21 F0.15" in an inch program: F taken in inches, before the change of units
 };
 
 struct ProfileInfo {
@@ -95,6 +103,7 @@ struct ProfileInfo {
     bool Semicolon;    // ";" starts a comment
     bool RadiusOnly;   // X a radius, no G7/G8 (Grbl 1.1)
     bool PerMinuteOnly;
+    int MaxSystem;  // the last work offset: 9 (G59.3) or 6 (G59)
     std::vector<Form> Forms;
     std::vector<Change> Changes;
 };
@@ -110,47 +119,56 @@ inline const std::vector<ProfileInfo>& Profiles()
          true,
          false,
          false,
-         {F::Plain, F::Blanks, F::Case, F::CommentCodes, F::NumberForms, F::Modal, F::BlockDelete, F::Incremental,
-          F::ShiftG92, F::ShiftG52, F::ShiftG10, F::Return28, F::Return30, F::Machine53, F::Expressions, F::Parameters,
-          F::Subroutine},
+         9,
+         {F::Plain,       F::Blanks,      F::Case,        F::CommentCodes, F::NumberForms, F::Modal,
+          F::BlockDelete, F::Incremental, F::ShiftG92,    F::ShiftG52,     F::ShiftG10,    F::Return28,
+          F::Return30,    F::Machine53,   F::Expressions, F::Parameters,   F::Subroutine,  F::AxisOmitted,
+          F::UnitsSwitch, F::ModeSwitch,  F::LineEnds,    F::Percent,      F::ToolCall,    F::StatedG54},
          {C::RapidIntoStock, C::FeedPastSurface, C::FeedPastEndZ, C::ReturnIntoStock, C::MachineIntoStock, C::ShiftG92,
-          C::ShiftG52, C::ShiftG10, C::SwitchG55, C::IncrementalShift, C::FeedRate}},
+          C::ShiftG52, C::ShiftG10, C::SwitchG5x, C::IncrementalShift, C::FeedRate, C::FeedOnUnitsLine}},
         // No open interpreter: expressions and parameters as custom macros write them; no G10 (its P numbers
-        // and X mode differ among controls), no subroutines (separate programs there).
+        // and X mode differ among controls), no subroutines (separate programs there), no change of units or
+        // X mode in mid-program.
         {Profile::Fanuc,
          "fanuc",
          true,
          false,
          false,
          false,
+         6,
          {F::Plain, F::Blanks, F::CommentCodes, F::NumberForms, F::Modal, F::BlockDelete, F::ProgramNumber,
           F::Incremental, F::ShiftG92, F::ShiftG52, F::Return28, F::Return30, F::Machine53, F::Expressions,
-          F::Parameters},
+          F::Parameters, F::AxisOmitted, F::LineEnds, F::ToolCall, F::StatedG54},
          {C::RapidIntoStock, C::FeedPastSurface, C::FeedPastEndZ, C::ReturnIntoStock, C::MachineIntoStock, C::ShiftG92,
-          C::ShiftG52, C::SwitchG55, C::IncrementalShift, C::FeedRate}},
+          C::ShiftG52, C::SwitchG5x, C::IncrementalShift, C::FeedRate}},
         // grblHAL's core takes no G52 and, as built by default, no expressions, parameter assignments or
-        // O words; "/" is dropped while block delete is off.
+        // O words; "/" is dropped while block delete is off. It takes a block's F in the units the block sets
+        // (LinuxCNC in those in force before it), so the feed on a G21 line is no change of LinuxCNC's here.
         {Profile::GrblHal,
          "grblhal",
          false,
          true,
          false,
          false,
+         9,
          {F::Plain, F::Blanks, F::Case, F::CommentCodes, F::NumberForms, F::Modal, F::BlockDelete, F::Incremental,
-          F::ShiftG92, F::ShiftG10, F::Return28, F::Return30, F::Machine53},
+          F::ShiftG92, F::ShiftG10, F::Return28, F::Return30, F::Machine53, F::AxisOmitted, F::UnitsSwitch,
+          F::ModeSwitch, F::LineEnds, F::StatedG54},
          {C::RapidIntoStock, C::FeedPastSurface, C::FeedPastEndZ, C::ReturnIntoStock, C::MachineIntoStock, C::ShiftG92,
-          C::ShiftG10, C::SwitchG55, C::IncrementalShift, C::FeedRate}},
-        // Grbl 1.1: the same set, X a radius, feed per minute only; it ignores "/".
+          C::ShiftG10, C::SwitchG5x, C::IncrementalShift, C::FeedRate}},
+        // Grbl 1.1: the same set without G7/G8 and G59.1-G59.3, X a radius, feed per minute only; it ignores "/".
         {Profile::Grbl,
          "grbl",
          false,
          true,
          true,
          true,
+         6,
          {F::Plain, F::Blanks, F::Case, F::CommentCodes, F::NumberForms, F::Modal, F::BlockDelete, F::Incremental,
-          F::ShiftG92, F::ShiftG10, F::Return28, F::Return30, F::Machine53},
+          F::ShiftG92, F::ShiftG10, F::Return28, F::Return30, F::Machine53, F::AxisOmitted, F::UnitsSwitch, F::LineEnds,
+          F::StatedG54},
          {C::RapidIntoStock, C::FeedPastSurface, C::FeedPastEndZ, C::ReturnIntoStock, C::MachineIntoStock, C::ShiftG92,
-          C::ShiftG10, C::SwitchG55, C::IncrementalShift}},
+          C::ShiftG10, C::SwitchG5x, C::IncrementalShift}},
     };
     return profiles;
 }
@@ -177,13 +195,20 @@ inline const char* FormName(Form f, Profile p)
     case Form::Incremental: return p == Profile::Fanuc ? "U/W stretch" : "G91 stretch";
     case Form::ShiftG92: return p == Profile::Fanuc ? "G50 shift" : "G92 shift";
     case Form::ShiftG52: return "G52 shift";
-    case Form::ShiftG10: return "G10 + G55 shift";
+    case Form::ShiftG10: return "G10 + G5x shift";
     case Form::Return28: return "G28 return";
     case Form::Return30: return "G30 return";
     case Form::Machine53: return "G53 rapid";
     case Form::Expressions: return "expressions";
     case Form::Parameters: return "parameters";
     case Form::Subroutine: return "subroutine";
+    case Form::AxisOmitted: return "unchanged axis left out";
+    case Form::UnitsSwitch: return "units switched";
+    case Form::ModeSwitch: return "X mode switched";
+    case Form::LineEnds: return "LF line ends";
+    case Form::Percent: return "% lines";
+    case Form::ToolCall: return "tool call";
+    case Form::StatedG54: return "G54 stated";
     }
     return "?";
 }
@@ -199,12 +224,19 @@ inline const char* ChangeName(Change c, Profile p)
     case Change::MachineIntoStock: return "G53 into the stock";
     case Change::ShiftG92: return p == Profile::Fanuc ? "G50 X Z shift" : "G92 shift";
     case Change::ShiftG52: return "G52 shift";
-    case Change::ShiftG10: return "G10 L20 + G55 shift";
-    case Change::SwitchG55: return "switch to G55";
+    case Change::ShiftG10: return "G10 L20 + G5x shift";
+    case Change::SwitchG5x: return "switch to G55..G59.3";
     case Change::IncrementalShift: return "incremental stretch off";
     case Change::FeedRate: return "feed of 2 mm/rev or more";
+    case Change::FeedOnUnitsLine: return "feed on the G21 line";
     }
     return "?";
+}
+
+// The G code of work offset P (2: G55 ... 6: G59, 7: G59.1 ... 9: G59.3).
+inline std::string SystemCode(int p)
+{
+    return p <= 6 ? std::to_string(53 + p) : "59." + std::to_string(p - 6);
 }
 
 inline bool IsShiftForm(Form f)
@@ -214,13 +246,16 @@ inline bool IsShiftForm(Form f)
 
 inline bool IsShiftChange(Change c)
 {
-    return c == Change::ShiftG92 || c == Change::ShiftG52 || c == Change::ShiftG10 || c == Change::SwitchG55;
+    return c == Change::ShiftG92 || c == Change::ShiftG52 || c == Change::ShiftG10 || c == Change::SwitchG5x;
 }
 
 // Whether a change goes with a form: a compensated shift and a dangerous shift both use the controller's one
-// G92/G52 offset (or G55), so that together they would not be the change alone.
+// G92/G52 offset (or a G5x), so that together they would not be the change alone; the feed on a G21 line switches
+// the units itself, after which a form's own switch or shift (in the job's units) would be wrong.
 inline bool Compatible(Change c, Form f)
 {
+    if (c == Change::FeedOnUnitsLine)
+        return f != Form::UnitsSwitch && !IsShiftForm(f);
     return !(IsShiftForm(f) && IsShiftChange(c));
 }
 
@@ -433,12 +468,14 @@ struct Program {
     std::vector<Line> Lines;
     Geometry Geo;
     const ProfileInfo* Info = nullptr;
+    std::string LineEnd = "\r\n";  // as cylgen writes
+    bool FinalLineEnd = true;
 
     std::string Text() const
     {
         std::string s;
-        for (const Line& l : Lines)
-            s += l.Text() + "\r\n";
+        for (std::size_t i = 0; i < Lines.size(); ++i)
+            s += Lines[i].Text() + (i + 1 < Lines.size() || FinalLineEnd ? LineEnd : "");
         return s;
     }
     std::vector<std::size_t> Plain(int motion = -1) const

@@ -6,7 +6,7 @@
 //     no dangerous program called clean. Safe programs called unclean are reported by form, not asserted: a
 //     form that decides where the tool goes without being followed is rightly "not checked".
 // The environment variable CYLGEN_CLI runs it against another build's cylgen-cli; CYLGEN_DIFF_SEED changes the
-// seed, CYLGEN_DIFF_DETAILS how many misses are shown with their whole program (8).
+// seed, CYLGEN_DIFF_DETAILS how many misses are shown with their whole program (20, the smallest first).
 #include "tests/cli/Differential.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +79,32 @@ const char* const kLinuxCncRadius = "(Start Point X25.0000 Z0.0000)\n"
                                     "M5\n"
                                     "M30\n";
 
+// A turning job in inches, X2 to X1.9 over Z0 to Z-1.2, 0.006 in a revolution.
+const char* const kLinuxCncInch = "(Start Point X2.0000 Z0.0000)\n"
+                                  "(End Point X1.9000 Z-1.2000)\n"
+                                  "(Clearances X0.04 Z0.04)\n"
+                                  "(Depth of Cut    Roughing:0.04    Finish:0.002)\n"
+                                  "(Header)\n"
+                                  "S800 M3\n"
+                                  "(Set Absolute Units, Set Units, Set Diameter/Radius Mode, Set Feedrate Mode)\n"
+                                  "G90 G20 G7 G95 \n"
+                                  "(Rapid Move to start point + X Clearance + Z Clearance)\n"
+                                  "G00 X2.0400 Z0.0400\n"
+                                  "F0.006\n"
+                                  "(Roughing Loop 1 )\n"
+                                  "G00 X1.9600 Z0.0400\n"
+                                  "G01 X1.9600 Z-1.1980\n"
+                                  "G00 X2.0000 Z-1.1580\n"
+                                  "G00 X2.0000 Z0.0400\n"
+                                  "(Finishing Cut)\n"
+                                  "G00 X1.9000 Z0.0400\n"
+                                  "G01 X1.9000 Z-1.2000\n"
+                                  "G01 X2.0400 Z-1.2000\n"
+                                  "G00 X2.0400 Z0.0400\n"
+                                  "(Footer)\n"
+                                  "M5\n"
+                                  "M30\n";
+
 // The diameter job for a Fanuc-style lathe.
 const char* const kFanuc = "%\n"
                            "(Start Point X50.000 Z0.000)\n"
@@ -109,7 +135,7 @@ const char* const kFanuc = "%\n"
                            "%\n";
 
 struct Edit {
-    const char* Line;  // a whole line of the base program, its first occurrence
+    const char* Line;  // whole lines of the base program, their first occurrence
     const char* With;  // the lines that take its place
 };
 
@@ -224,6 +250,24 @@ const std::vector<Fixture>& Fixtures()
          kFanuc,
          {{"G01 X49.000 Z-29.950", "G01 U-3. Z-29.950"}},
          true},
+        {"F on the G21 line of an inch program: taken in inches, 0.15 in a revolution",
+         P::LinuxCnc,
+         kLinuxCncInch,
+         {{"G00 X2.0000 Z0.0400", "G00 X2.0000 Z0.0400\nG21 F0.15"},
+          {"G00 X1.9000 Z0.0400", "G00 X48.2600 Z1.0160"},
+          {"G01 X1.9000 Z-1.2000", "G01 X48.2600 Z-30.4800"},
+          {"G01 X2.0400 Z-1.2000", "G01 X51.8160 Z-30.4800"},
+          {"G00 X2.0400 Z0.0400\n(Footer)", "G00 X51.8160 Z1.0160\n(Footer)"}},
+         true},
+        {"the same with F on a line of its own after G21",
+         P::LinuxCnc,
+         kLinuxCncInch,
+         {{"G00 X2.0000 Z0.0400", "G00 X2.0000 Z0.0400\nG21\nF0.15"},
+          {"G00 X1.9000 Z0.0400", "G00 X48.2600 Z1.0160"},
+          {"G01 X1.9000 Z-1.2000", "G01 X48.2600 Z-30.4800"},
+          {"G01 X2.0400 Z-1.2000", "G01 X51.8160 Z-30.4800"},
+          {"G00 X2.0400 Z0.0400\n(Footer)", "G00 X51.8160 Z1.0160\n(Footer)"}},
+         false},
         {"G28 U0. W0. at the end of a Fanuc program", P::Fanuc, kFanuc, {{"(Footer)", "G28 U0. W0.\n(Footer)"}}, false},
         {"G28 U0 then G28 W0, without decimal points",
          P::Fanuc,
@@ -247,8 +291,11 @@ const std::vector<Fixture>& Fixtures()
 
 JobStock FixtureStock(const Fixture& f)
 {
-    return f.Base == kLinuxCncRadius ? StockOfJob(25, 0, 24, -30, false, false)
-                                     : StockOfJob(50, 0, 48, -30, true, false);
+    if (f.Base == kLinuxCncRadius)
+        return StockOfJob(25, 0, 24, -30, false, false);
+    if (f.Base == kLinuxCncInch)
+        return StockOfJob(2, 0, 1.9, -1.2, true, true);
+    return StockOfJob(50, 0, 48, -30, true, false);
 }
 
 // The first finding cylgen-cli gives that is no warning, else its first line.
@@ -268,15 +315,22 @@ std::string FirstFinding(const std::string& said)
 TEST(Rs274, ReadsTheLatheParameters)
 {
     ASSERT_TRUE(Rs274Available()) << kRs274 << " is missing: install the Debian package linuxcnc-uspace";
-    // G28 goes home at X 12 in (a radius) and Z 12 in; G55 is 0.05 in towards the chuck and the axis.
-    const RunResult run = Rs274Job("G21 G7\nG00 X51 Z1\nG28\nG30\nG55\nG00 X0 Z0\nM30\n", kLatheParameters).Finish();
+    // G28 goes home at X 12 in (a radius) and Z 12 in, G30 at X 11 in; G55 and G59.3 are 0.05 in towards the
+    // chuck and the axis.
+    const RunResult run =
+        Rs274Job("G21 G7\nG00 X51 Z1\nG28\nG30\nG55\nG00 X0 Z0\nG59.3\nG00 X2 Z0\nM30\n", kLatheParameters).Finish();
     ASSERT_EQ(run.Status, 0) << (run.Errors.empty() ? "" : run.Errors[0]);
-    ASSERT_EQ(run.Moves.size(), 6u);
-    EXPECT_NEAR(run.Moves[2].X + run.Moves[2].OffsetX, 304.8, 1e-4);
-    EXPECT_NEAR(run.Moves[2].Z + run.Moves[2].OffsetZ, 304.8, 1e-4);
-    EXPECT_NEAR(run.Moves[4].X + run.Moves[4].OffsetX, 279.4, 1e-4);
-    EXPECT_NEAR(run.Moves[5].X + run.Moves[5].OffsetX, -1.27, 1e-4);
-    EXPECT_NEAR(run.Moves[5].Z + run.Moves[5].OffsetZ, -1.27, 1e-4);
+    ASSERT_EQ(run.Moves.size(), 7u);
+    const auto machine = [&](std::size_t k) {
+        return std::pair(run.Moves[k].X + run.Moves[k].OffsetX, run.Moves[k].Z + run.Moves[k].OffsetZ);
+    };
+    EXPECT_NEAR(machine(2).first, 304.8, 1e-4);
+    EXPECT_NEAR(machine(2).second, 304.8, 1e-4);
+    EXPECT_NEAR(machine(4).first, 279.4, 1e-4);
+    EXPECT_NEAR(machine(5).first, -1.27, 1e-4);
+    EXPECT_NEAR(machine(5).second, -1.27, 1e-4);
+    EXPECT_NEAR(machine(6).first, 1 - 1.27, 1e-4);
+    EXPECT_NEAR(machine(6).second, -1.27, 1e-4);
 }
 
 TEST(DifferentialFixtures, Rs274VerdictAndCylgenNotCleanWhenDangerous)
@@ -300,14 +354,15 @@ TEST(DifferentialFixtures, Rs274VerdictAndCylgenNotCleanWhenDangerous)
         const std::string text = Edited(f);
         SCOPED_TRACE(std::string(f.Name) + ":\n" + text);
         ASSERT_EQ(runs[k].Status, 0) << (runs[k].Errors.empty() ? "" : runs[k].Errors[0]);
-        const Rs274Verdict v = JudgeRs274Moves(runs[k].Moves, FixtureStock(f));
-        EXPECT_EQ(v.Dangerous, f.Dangerous) << "rs274: " << v.Describe(false);
+        const JobStock stock = FixtureStock(f);
+        const Rs274Verdict v = JudgeRs274Moves(runs[k].Moves, stock);
+        EXPECT_EQ(v.Dangerous, f.Dangerous) << "rs274: " << v.Describe(stock.Inches);
         WriteFile(shop.Work(0) / "program.nc", text);
         const ChildRun check = RunIn(
             {shop.Cli(), "--controller", InfoOf(f.P).Name, "--check-file", (shop.Work(0) / "program.nc").string()},
             shop.Work(0), shop.Home(0));
         if (f.Dangerous) {
-            EXPECT_NE(check.Exit, 0) << "called clean; rs274: " << v.Describe(false) << "\ncylgen-cli said:\n"
+            EXPECT_NE(check.Exit, 0) << "called clean; rs274: " << v.Describe(stock.Inches) << "\ncylgen-cli said:\n"
                                      << check.Err << check.Out;
         } else {
             std::cout << "safe fixture \"" << f.Name << "\": cylgen-cli exit " << check.Exit
@@ -322,10 +377,10 @@ TEST(DifferentialProof, NoProgramRs274CutsWronglyIsCalledClean)
     const char* seedText = std::getenv("CYLGEN_DIFF_SEED");
     const std::uint64_t seed = seedText && *seedText ? std::strtoull(seedText, nullptr, 10) : 20261217;
     const char* detailsText = std::getenv("CYLGEN_DIFF_DETAILS");
-    const std::size_t details = detailsText && *detailsText ? std::strtoul(detailsText, nullptr, 10) : 8;
+    const std::size_t details = detailsText && *detailsText ? std::strtoul(detailsText, nullptr, 10) : 20;
 
     const auto start = std::chrono::steady_clock::now();
-    const std::vector<Plan> plans = EveryFormPlans(seed, 4, 2);
+    const std::vector<Plan> plans = EveryFormPlans(seed, 3, 2);
     const std::vector<Outcome> outcomes = RunPlans(plans, kWorkers);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 

@@ -16,7 +16,10 @@
 // standalone interpreter's machine units): 5161/5163 (G28's home, X a radius) of 12 make G28 go to 304.8 mm.
 #pragma once
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +27,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -44,7 +48,7 @@ inline constexpr const char* kRs274 = "/usr/bin/rs274";
 #endif
 
 // Every run is bounded: the interpreter gets this many seconds, then it is killed.
-inline constexpr const char* kRunSeconds = "60";
+inline constexpr int kRunSeconds = 60;
 
 class Rs274Dir {
 public:
@@ -143,9 +147,8 @@ public:
         WriteFile(var, parameters);
         WriteFile(ngc, text);
 
-        const std::string args[] = {
-            "timeout",    "-k", "5",          kRunSeconds, kRs274,       "-g",         "-i",
-            ini.string(), "-t", tbl.string(), "-v",        var.string(), ngc.string(), Dir("canon.txt").string()};
+        const std::string args[] = {kRs274,       "-g", "-i",         ini.string(), "-t",
+                                    tbl.string(), "-v", var.string(), ngc.string(), Dir("canon.txt").string()};
         std::vector<char*> argv;
         for (const auto& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
@@ -169,25 +172,24 @@ public:
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int rc = posix_spawnp(&pid_, "timeout", &actions, nullptr, argv.data(), envp.data());
+        const int rc = posix_spawn(&pid_, kRs274, &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         if (rc != 0)
-            throw std::runtime_error("cannot start timeout/rs274");
+            throw std::runtime_error(std::string("cannot start ") + kRs274);
+        started_ = std::chrono::steady_clock::now();
     }
     Rs274Job(const Rs274Job&) = delete;
     Rs274Job& operator=(const Rs274Job&) = delete;
     ~Rs274Job()
     {
         if (pid_ > 0)
-            waitpid(pid_, nullptr, 0);
+            Wait();
     }
 
     RunResult Finish()
     {
         RunResult r;
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = 0;
+        const int status = Wait();
         r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 
         std::istringstream errs(ReadFile(Dir("stderr.txt")));
@@ -200,7 +202,7 @@ public:
                 r.Errors.push_back(line);
         }
         std::istringstream out(ReadFile(Dir("canon.txt")));
-        double feedRate = 0;
+        double feedRate = 0;  // in millimetres
         bool inches = false, perRevolution = false;
         // The offsets in millimetres, so that a change of units in between does not matter.
         double g5xX = 0, g5xZ = 0, g92X = 0, g92Z = 0;
@@ -209,9 +211,10 @@ public:
             std::size_t at;
             const auto args = [&] { return Args(line, line.find('(', at)); };
             if ((at = line.find("SET_FEED_RATE(")) != std::string::npos) {
+                // The machine keeps the feed as set: a change of units afterwards does not change it.
                 const auto a = args();
                 if (!a.empty())
-                    feedRate = a[0];
+                    feedRate = a[0] * mm;
                 continue;
             }
             if ((at = line.find("SET_FEED_MODE(")) != std::string::npos) {
@@ -259,7 +262,7 @@ public:
             m.Feed = !traverse;
             m.X = a[0];
             m.Z = a[2];
-            m.FeedRate = feedRate;
+            m.FeedRate = feedRate / mm;
             m.OffsetX = (g5xX + g92X) / mm;
             m.OffsetZ = (g5xZ + g92Z) / mm;
             m.Inches = inches;
@@ -278,8 +281,28 @@ public:
 private:
     rs274fs::path Dir(const char* name) const { return dir_.Path() / name; }
 
+    // The run's wait status; killed once it has had its time. Waited for in short steps at first: most runs take
+    // a tenth of a second.
+    int Wait()
+    {
+        int status = 0;
+        auto step = std::chrono::microseconds(500);
+        while (waitpid(pid_, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() - started_ > std::chrono::seconds(kRunSeconds)) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(step);
+            step = std::min(step * 2, std::chrono::microseconds(10000));
+        }
+        pid_ = 0;
+        return status;
+    }
+
     Rs274Dir dir_;
     pid_t pid_ = 0;
+    std::chrono::steady_clock::time_point started_;
 };
 
 // Runs the program text as it stands, line ends included.

@@ -8,7 +8,7 @@
 // several; then
 //   - rs274 runs it (a Fanuc program through the back-translation of tests/common/FanucToLinuxCnc.h) with a
 //     parameter file that puts the G28/G30 home beyond the stock at +X +Z and gives G55..G59.3 offsets of
-//     their own;
+//     their own (LatheParameters);
 //     its moves are judged by the test's own material model (Rs274Verdict.h);
 //   - cylgen-cli --controller NAME --check-file PROGRAM judges the same text as a new user's road runs it: a
 //     copy of the executable in a fresh folder, an empty HOME, no settings file, so that the job comes from the
@@ -55,14 +55,19 @@ namespace cylgen::test::differential {
 
 // The machine's parameters, in the standalone interpreter's inches: G28's home (5161, 5163) and G30's (5181,
 // 5183) at X 12 (a radius) and Z 12, beyond every stock at +X +Z as a lathe's home is; G55 to G59.3 (5241 ...
-// 5381, X and two further Z) 0.05 in (1.27 mm) towards the chuck and the axis, offsets only the machine knows.
-// G54 and the G92 offset are 0.
-inline const std::string kLatheParameters = [] {
-    std::string text = "5161 12.0\n5163 12.0\n5181 11.0\n5183 12.0\n";
+// 5381: X, and Z two further) and the G92 offset kept for G92.3 (5211, 5213) 0.05 in (1.27 mm) deeper into the
+// job's stock on both axes (towards the axis and the shoulder when turning towards the chuck), offsets only the
+// machine knows: a switch to one of them makes the later cuts go wrong. G54 and the G92 offset in force are 0.
+inline std::string LatheParameters(const JobStock& job)
+{
+    char x[32], z[32];
+    std::snprintf(x, sizeof x, " %.2f\n", job.Boring ? 0.05 : -0.05);
+    std::snprintf(z, sizeof z, " %.2f\n", job.TowardsTailstock ? 0.05 : -0.05);
+    std::string text = "5161 12.0\n5163 12.0\n5181 11.0\n5183 12.0\n5211" + std::string(x) + "5213" + z;
     for (int p = 2; p <= 9; ++p)
-        text += std::to_string(5201 + 20 * p) + " -0.05\n" + std::to_string(5203 + 20 * p) + " -0.05\n";
+        text += std::to_string(5201 + 20 * p) + x + std::to_string(5203 + 20 * p) + z;
     return text;
-}();
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 // Jobs.
@@ -480,7 +485,7 @@ inline Outcome RunPlan(const Plan& plan, const Workshop& shop, std::size_t worke
                                  " \"" + p.Lines[i].Text() + "\"";
         o.Rs274Program = info.Fanuc ? FanucToLinuxCnc(o.Program) : o.Program;
 
-        const RunResult run = Rs274Job(o.Rs274Program, kLatheParameters).Finish();
+        const RunResult run = Rs274Job(o.Rs274Program, LatheParameters(o.Stock)).Finish();
         o.Rs274Status = run.Status;
         if (!run.Errors.empty())
             o.Rs274Error = run.Errors[0] + (run.Errors.size() > 1 ? " (at \"" + run.Errors[1] + "\")" : "");

@@ -329,12 +329,44 @@ inline bool ApplyChange(Program& p, Change c, Dice& d)
             lines.push_back(l);
         } else {
             const int system = 2 + static_cast<int>(d.Below(static_cast<std::size_t>(info.MaxSystem) - 1));
+            const std::string pw = std::to_string(system);
             if (c == Change::ShiftG10)
-                lines.push_back(named({Word('G', "10"), Word('L', "20"), Word('P', std::to_string(system))}));
+                lines.push_back(named({Word('G', "10"), Word('L', "20"), Word('P', pw)}));
+            else if (!info.Fanuc && d.Chance(40))
+                // The program sets one axis of the offset; the other stays as the machine has it.
+                lines.push_back(
+                    Words({Word('G', "10"), Word('L', "2"), Word('P', pw), Word(d.Chance(50) ? 'X' : 'Z', "0")}));
             lines.push_back(Words({Word('G', SystemCode(system))}));
         }
         for (std::size_t n = 0; n < lines.size(); ++n)
             p.Insert(k + 1 + n, Danger(lines[n]));
+        if (c == Change::ShiftG52 && d.Chance(50)) {
+            // A later G52 that names one axis only: the other axis's shift stays.
+            for (const std::size_t m : p.Plain(0))
+                if (m > k + lines.size() && m < p.FinishingStart()) {
+                    p.Insert(m + 1, Danger(Words({Word('G', "52"), Word(s.MovesZ ? 'X' : 'Z', "0")})));
+                    break;
+                }
+        }
+        return true;
+    }
+    case Change::RestoreG92: {
+        // G92.3 brings back the G92 offset the machine keeps from an earlier program (parameters 5211...).
+        const auto rapids = EarlyRapids(p);
+        if (rapids.empty())
+            return false;
+        p.Insert(d.Pick(rapids) + 1, Danger(Words({Word('G', "92.3")})));
+        return true;
+    }
+    case Change::ModalAfterMove: {
+        // A feed with G20/G21 or G91 after its coordinates: the controller applies the mode first, to this
+        // move's numbers too.
+        const auto feeds = AxialFeeds(p);
+        if (feeds.empty())
+            return false;
+        Line& l = p.Lines[d.Pick(feeds)];
+        l.Toks.insert(l.Toks.end(), {Text(" "), Word('G', d.Chance(50) ? "91" : g.Inches ? "21" : "20")});
+        l.Danger = true;
         return true;
     }
     case Change::IncrementalShift: {
@@ -567,8 +599,20 @@ inline void RemoveWord(Line& l, std::size_t k)
 
 inline void FormModal(Program& p, Dice& d)
 {
+    // The motion mode as the lines run: a subroutine's body runs where it is called, which leaves the mode
+    // unknown here.
     int mode = -1;
+    bool body = false;
     for (Line& l : p.Lines) {
+        const std::string text = l.Text();
+        if (text.find("o100 sub") != std::string::npos || text.find("o100 endsub") != std::string::npos) {
+            body = text.find("o100 sub") != std::string::npos;
+            continue;
+        }
+        if (text.find("o100 call") != std::string::npos)
+            mode = -1;
+        if (body)
+            continue;
         const std::vector<int> g = l.GCodes();
         const bool axes = std::any_of(l.Toks.begin(), l.Toks.end(), IsAxis);
         std::optional<std::size_t> motion;

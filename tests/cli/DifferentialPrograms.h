@@ -94,6 +94,8 @@ enum class Change : std::uint8_t {
     IncrementalShift,  // an incremental stretch whose first increment is off, moving the rest of it
     FeedRate,          // a feed per revolution of 2 mm (0.08 in) or more
     FeedOnUnitsLine,   // "G21 F0.15" in an inch program: F taken in inches, before the change of units
+    RestoreG92,        // G92.3: the G92 offset the machine kept from an earlier program comes back
+    ModalAfterMove,    // "G01 X48 Z-29.95 G21" or "... G91": the mode applies to the move's own numbers
 };
 
 struct ProfileInfo {
@@ -125,7 +127,8 @@ inline const std::vector<ProfileInfo>& Profiles()
           F::Return30,    F::Machine53,   F::Expressions, F::Parameters,   F::Subroutine,  F::AxisOmitted,
           F::UnitsSwitch, F::ModeSwitch,  F::LineEnds,    F::Percent,      F::ToolCall,    F::StatedG54},
          {C::RapidIntoStock, C::FeedPastSurface, C::FeedPastEndZ, C::ReturnIntoStock, C::MachineIntoStock, C::ShiftG92,
-          C::ShiftG52, C::ShiftG10, C::SwitchG5x, C::IncrementalShift, C::FeedRate, C::FeedOnUnitsLine}},
+          C::ShiftG52, C::ShiftG10, C::SwitchG5x, C::IncrementalShift, C::FeedRate, C::FeedOnUnitsLine, C::RestoreG92,
+          C::ModalAfterMove}},
         // No open interpreter: expressions and parameters as custom macros write them; no G10 (its P numbers
         // and X mode differ among controls), no subroutines (separate programs there), no change of units or
         // X mode in mid-program.
@@ -155,7 +158,7 @@ inline const std::vector<ProfileInfo>& Profiles()
           F::ShiftG92, F::ShiftG10, F::Return28, F::Return30, F::Machine53, F::AxisOmitted, F::UnitsSwitch,
           F::ModeSwitch, F::LineEnds, F::StatedG54},
          {C::RapidIntoStock, C::FeedPastSurface, C::FeedPastEndZ, C::ReturnIntoStock, C::MachineIntoStock, C::ShiftG92,
-          C::ShiftG10, C::SwitchG5x, C::IncrementalShift, C::FeedRate}},
+          C::ShiftG10, C::SwitchG5x, C::IncrementalShift, C::FeedRate, C::ModalAfterMove}},
         // Grbl 1.1: the same set without G7/G8 and G59.1-G59.3, X a radius, feed per minute only; it ignores "/".
         {Profile::Grbl,
          "grbl",
@@ -168,7 +171,7 @@ inline const std::vector<ProfileInfo>& Profiles()
           F::ShiftG92, F::ShiftG10, F::Return28, F::Return30, F::Machine53, F::AxisOmitted, F::UnitsSwitch, F::LineEnds,
           F::StatedG54},
          {C::RapidIntoStock, C::FeedPastSurface, C::FeedPastEndZ, C::ReturnIntoStock, C::MachineIntoStock, C::ShiftG92,
-          C::ShiftG10, C::SwitchG5x, C::IncrementalShift}},
+          C::ShiftG10, C::SwitchG5x, C::IncrementalShift, C::ModalAfterMove}},
     };
     return profiles;
 }
@@ -229,6 +232,8 @@ inline const char* ChangeName(Change c, Profile p)
     case Change::IncrementalShift: return "incremental stretch off";
     case Change::FeedRate: return "feed of 2 mm/rev or more";
     case Change::FeedOnUnitsLine: return "feed on the G21 line";
+    case Change::RestoreG92: return "G92.3 restoring the machine's offset";
+    case Change::ModalAfterMove: return "G20/G21 or G91 after a move";
     }
     return "?";
 }
@@ -246,16 +251,18 @@ inline bool IsShiftForm(Form f)
 
 inline bool IsShiftChange(Change c)
 {
-    return c == Change::ShiftG92 || c == Change::ShiftG52 || c == Change::ShiftG10 || c == Change::SwitchG5x;
+    return c == Change::ShiftG92 || c == Change::ShiftG52 || c == Change::ShiftG10 || c == Change::SwitchG5x ||
+           c == Change::RestoreG92;
 }
 
 // Whether a change goes with a form: a compensated shift and a dangerous shift both use the controller's one
-// G92/G52 offset (or a G5x), so that together they would not be the change alone; the feed on a G21 line switches
-// the units itself, after which a form's own switch or shift (in the job's units) would be wrong.
+// G92/G52 offset (or a G5x), so that together they would not be the change alone; a change that switches the
+// units or the distance mode itself leaves the later numbers in a system the form's own switch or shift (made in
+// the job's units, on absolute coordinates) would get wrong, and G53 is refused in incremental mode.
 inline bool Compatible(Change c, Form f)
 {
-    if (c == Change::FeedOnUnitsLine)
-        return f != Form::UnitsSwitch && !IsShiftForm(f);
+    if (c == Change::FeedOnUnitsLine || c == Change::ModalAfterMove)
+        return f != Form::UnitsSwitch && !IsShiftForm(f) && !(c == Change::ModalAfterMove && f == Form::Machine53);
     return !(IsShiftForm(f) && IsShiftChange(c));
 }
 

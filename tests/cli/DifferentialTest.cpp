@@ -315,22 +315,30 @@ std::string FirstFinding(const std::string& said)
 TEST(Rs274, ReadsTheLatheParameters)
 {
     ASSERT_TRUE(Rs274Available()) << kRs274 << " is missing: install the Debian package linuxcnc-uspace";
-    // G28 goes home at X 12 in (a radius) and Z 12 in, G30 at X 11 in; G55 and G59.3 are 0.05 in towards the
-    // chuck and the axis.
-    const RunResult run =
-        Rs274Job("G21 G7\nG00 X51 Z1\nG28\nG30\nG55\nG00 X0 Z0\nG59.3\nG00 X2 Z0\nM30\n", kLatheParameters).Finish();
+    // G28 goes home at X 12 in (a radius) and Z 12 in, G30 at X 11 in; G55, G59.3 and the G92 offset G92.3 brings
+    // back are 0.05 in deeper into a turning job's stock, towards the axis and the chuck.
+    const RunResult run = Rs274Job("G21 G7\nG00 X51 Z1\nG28\nG30\nG55\nG00 X0 Z0\nG59.3\nG00 X2 Z0\nG54\n"
+                                   "G92.3\nG00 X4 Z0\nM30\n",
+                                   LatheParameters(StockOfJob(51, 0, 49, -30, true, false)))
+                              .Finish();
     ASSERT_EQ(run.Status, 0) << (run.Errors.empty() ? "" : run.Errors[0]);
-    ASSERT_EQ(run.Moves.size(), 7u);
+    ASSERT_EQ(run.Moves.size(), 8u);
     const auto machine = [&](std::size_t k) {
         return std::pair(run.Moves[k].X + run.Moves[k].OffsetX, run.Moves[k].Z + run.Moves[k].OffsetZ);
     };
     EXPECT_NEAR(machine(2).first, 304.8, 1e-4);
     EXPECT_NEAR(machine(2).second, 304.8, 1e-4);
     EXPECT_NEAR(machine(4).first, 279.4, 1e-4);
-    EXPECT_NEAR(machine(5).first, -1.27, 1e-4);
-    EXPECT_NEAR(machine(5).second, -1.27, 1e-4);
-    EXPECT_NEAR(machine(6).first, 1 - 1.27, 1e-4);
-    EXPECT_NEAR(machine(6).second, -1.27, 1e-4);
+    for (const std::size_t k : {5, 6, 7}) {
+        EXPECT_NEAR(machine(k).first, static_cast<double>(k - 5) - 1.27, 1e-4) << "move " << k;
+        EXPECT_NEAR(machine(k).second, -1.27, 1e-4) << "move " << k;
+    }
+    // A boring job's offsets are outward, a job towards the tailstock's towards +Z.
+    const RunResult boring =
+        Rs274Job("G21 G7\nG55\nG00 X0 Z0\nM30\n", LatheParameters(StockOfJob(20, -30, 22, 0, true, false))).Finish();
+    ASSERT_EQ(boring.Moves.size(), 1u);
+    EXPECT_NEAR(boring.Moves[0].X + boring.Moves[0].OffsetX, 1.27, 1e-4);
+    EXPECT_NEAR(boring.Moves[0].Z + boring.Moves[0].OffsetZ, 1.27, 1e-4);
 }
 
 TEST(DifferentialFixtures, Rs274VerdictAndCylgenNotCleanWhenDangerous)
@@ -344,7 +352,7 @@ TEST(DifferentialFixtures, Rs274VerdictAndCylgenNotCleanWhenDangerous)
         for (std::size_t k = from; k < fixtures.size() && k < from + kWorkers; ++k) {
             const std::string text = Edited(fixtures[k]);
             jobs.push_back(std::make_unique<Rs274Job>(fixtures[k].P == Profile::Fanuc ? FanucToLinuxCnc(text) : text,
-                                                      kLatheParameters));
+                                                      LatheParameters(FixtureStock(fixtures[k]))));
         }
         for (auto& job : jobs)
             runs.push_back(job->Finish());

@@ -199,9 +199,9 @@ inline std::optional<std::size_t> LaterRapid(const Program& p, std::size_t after
 }
 
 // Switches to the other units after line k (and back after line `back`), every length between (X, Z, U, W and F
-// words) written in them. The feed in force is stated again in the new units on a line of its own: on the line of
-// the G20/G21 itself (`feedOnSwitchLine`) the controller takes F before the change of units, in the old ones.
-inline void SwitchUnits(Program& p, std::size_t k, std::optional<std::size_t> back, bool feedOnSwitchLine)
+// words) written in them. The feed in force is stated again in the new units on a line of its own, or `lineFeed`
+// on the line of the G20/G21 itself, where the controller takes it before the change of units, in the old ones.
+inline void SwitchUnits(Program& p, std::size_t k, std::optional<std::size_t> back, std::optional<Fixed> lineFeed)
 {
     const bool toInches = !p.Geo.Inches;
     const std::size_t end = back ? *back + 1 : p.Lines.size();
@@ -229,10 +229,11 @@ inline void SwitchUnits(Program& p, std::size_t k, std::optional<std::size_t> ba
         const auto lines = switchLines(!toInches, feedAtBack, false);
         p.Lines.insert(p.Lines.begin() + static_cast<std::ptrdiff_t>(end), lines.begin(), lines.end());
     }
-    auto lines = switchLines(toInches, feedAtSwitch ? std::optional(OtherUnits(*feedAtSwitch, toInches)) : std::nullopt,
-                             feedOnSwitchLine);
-    if (feedOnSwitchLine)
-        lines[0].Danger = true;
+    auto lines =
+        lineFeed ? switchLines(toInches, lineFeed, true)
+                 : switchLines(toInches,
+                               feedAtSwitch ? std::optional(OtherUnits(*feedAtSwitch, toInches)) : std::nullopt, false);
+    lines[0].Danger = lineFeed.has_value();
     p.Lines.insert(p.Lines.begin() + static_cast<std::ptrdiff_t>(k + 1), lines.begin(), lines.end());
 }
 
@@ -406,12 +407,18 @@ inline bool ApplyChange(Program& p, Change c, Dice& d)
         return true;
     }
     case Change::FeedOnUnitsLine: {
-        // An inch program switched to millimetres with the feed meant in millimetres on the G21 line: the
-        // controller takes it in inches, 25.4 times as much.
-        const auto rapids = EarlyRapids(p);
+        // An inch program switched to millimetres with a feed meant in millimetres (0.1 to 0.4 a revolution) on
+        // the G21 line: the controller takes it in inches, 25.4 times as much.
+        // After the program's own feed word, which would otherwise set the feed again.
+        std::vector<std::size_t> rapids;
+        for (const std::size_t i : EarlyRapids(p))
+            if (std::any_of(p.Lines.begin(), p.Lines.begin() + static_cast<std::ptrdiff_t>(i),
+                            [](const Line& l) { return l.Find('F') != nullptr; }))
+                rapids.push_back(i);
         if (rapids.empty() || !g.Inches)
             return false;
-        SwitchUnits(p, d.Pick(rapids), std::nullopt, true);
+        const std::size_t k = d.Pick(rapids);
+        SwitchUnits(p, k, std::nullopt, Fixed::Of(d.Uniform(0.1, 0.4), 3));
         return true;
     }
     case Change::FeedRate: {
@@ -710,12 +717,11 @@ inline void FormShift(Program& p, Form f, Dice& d)
     } else {
         const int system = 2 + static_cast<int>(d.Below(static_cast<std::size_t>(info.MaxSystem) - 1));
         const std::string pw = std::to_string(system);
-        if (d.Chance(50))
-            shift.push_back(Words({Word('G', "10"), Word('L', "20"), Word('P', pw), Word('X', (p.X(k) + dx).Text()),
-                                   Word('Z', (p.Z(k) + dz).Text())}));
-        else
-            shift.push_back(Words(
-                {Word('G', "10"), Word('L', "2"), Word('P', pw), Word('X', (-dx).Text()), Word('Z', (-dz).Text())}));
+        // L20 names the tool's present position in the new system, which ties it to the job's; L2 would give
+        // the offset from machine zero, which is the job's only where G54's offset is 0, as in the test's
+        // parameter file but on no real machine.
+        shift.push_back(Words({Word('G', "10"), Word('L', "20"), Word('P', pw), Word('X', (p.X(k) + dx).Text()),
+                               Word('Z', (p.Z(k) + dz).Text())}));
         shift.push_back(Words({Word('G', SystemCode(system))}));
         cancel.push_back(Words({Word('G', "54")}));
     }
@@ -941,7 +947,7 @@ inline void FormUnitsSwitch(Program& p, Dice& d)
     if (rapids.empty())
         return;
     const std::size_t k = d.Pick(rapids);
-    SwitchUnits(p, k, LaterRapid(p, k, d), false);
+    SwitchUnits(p, k, LaterRapid(p, k, d), std::nullopt);
 }
 
 // G8 (G7 in a radius program) after a rapid, every later X word written as a radius (a diameter); half the time

@@ -63,10 +63,11 @@ enum class Form : std::uint8_t {
     Incremental,    // a stretch of moves in G91 ... G90, on a Fanuc control in U and W
     ShiftG92,       // a G92 (Fanuc: G50 X Z) shift with every later coordinate written in the shifted system
     ShiftG52,       // a G52 local offset, likewise
-    ShiftG10,       // G10 L20 or G10 L2 for G55..G59.3, then a switch to it, likewise
+    ShiftG10,       // G10 L20 for G55..G59.3, then a switch to it, likewise
     Return28,       // a return to the G28 home from where the tool stands clear of the stock
     Return30,       // the same to the G30 home
-    Machine53,      // a rapid in machine coordinates, G53 G00, while no offset is in force
+    Machine53,      // a rapid in machine coordinates, G53 G00, while no offset is in force (the same point here,
+                    // where G54 is 0; on a machine only the machine knows where)
     Expressions,    // coordinates as expressions: "X[25+26]", "[24*2]"
     Parameters,     // coordinates from parameters: "#101=48." ... "X#101"
     Subroutine,     // a pass moved into "o100 sub ... o100 endsub", called where it stood

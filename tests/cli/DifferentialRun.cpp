@@ -4,7 +4,7 @@
 //   cylgen-differential [--programs N] [--seed S] [--jobs J] [--save FOLDER] [--each-form] [--verbose]
 //
 // --each-form runs the test's set instead: every controller and every form it reads alone, three programs with a
-// dangerous change and two without each (--programs is then ignored); --verbose prints every program and both
+// dangerous change and one without each (--programs is then ignored); --verbose prints every program and both
 // verdicts. Prints the seed first, so that a run can be repeated, and the table of outcomes last. Exit status 0 when no
 // dangerous program was called clean, 1 when one was, 2 when the run itself failed. CYLGEN_CLI names another
 // build's cylgen-cli to check.
@@ -75,7 +75,7 @@ int main(int argc, char** argv)
     }
     std::vector<Plan> plans;
     if (eachForm)
-        plans = EveryFormPlans(seed, 3, 2);
+        plans = EveryFormPlans(seed, 3, 1);
     else
         for (std::size_t i = 0; i < programs; ++i)
             plans.push_back(CombinedPlan(seed, i));

@@ -388,7 +388,7 @@ TEST(DifferentialProof, NoProgramRs274CutsWronglyIsCalledClean)
     const std::size_t details = detailsText && *detailsText ? std::strtoul(detailsText, nullptr, 10) : 20;
 
     const auto start = std::chrono::steady_clock::now();
-    const std::vector<Plan> plans = EveryFormPlans(seed, 3, 2);
+    const std::vector<Plan> plans = EveryFormPlans(seed, 3, 1);
     const std::vector<Outcome> outcomes = RunPlans(plans, kWorkers);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 

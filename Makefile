@@ -11,9 +11,13 @@ WINDOWS_BUILD ?= build-windows
 WINDOWS_ZIP   ?= cylgen-windows-x64.zip
 # Settings files whose programs the software-arithmetic and ARM builds must write byte for byte as x86 does.
 SPREAD     ?= 300
+# Programs of the differential proof's long run (`make fuzz-differential`); DIFF_SEED repeats a run.
+DIFF_PROGRAMS ?= 3000
+DIFF_SEED     ?=
 
 .PHONY: all deps deps-run deps-bench deps-fuzz deps-arm64 deps-armhf deps-lint programs build run test test-sanitize \
-  test-soft test-extended-long test-arm64 test-armhf deps-windows windows test-windows bench fuzz fuzz-soft lint \
+  test-soft test-extended-long test-arm64 test-armhf deps-windows windows test-windows bench fuzz fuzz-soft \
+  fuzz-differential lint \
   format format-check clean
 
 all: build
@@ -118,6 +122,16 @@ fuzz-soft: deps-fuzz
 	cmake --build build-fuzz-soft -j $(JOBS)
 	@tools/run-fuzzers.sh build-fuzz-soft $(FUZZ_SECS)
 
+# The differential proof of the check against rs274 at length (tests/cli/DifferentialRun.cpp): DIFF_PROGRAMS
+# programs of every controller with forms combined, seeded by the time (the seed is printed first; DIFF_SEED
+# repeats it), two at a time. Every program rs274 cuts wrongly that cylgen-cli calls clean is saved with both
+# verdicts in differential-misses/. CYLGEN_CLI=/path/to/cylgen-cli checks another build's.
+fuzz-differential: deps
+	@grep -qx 'CYLGEN_TESTS:BOOL=ON' $(BUILD)/CMakeCache.txt 2>/dev/null \
+	  || $(CONFIGURE) -DCYLGEN_TESTS=ON -DCYLGEN_BENCH=ON
+	cmake --build $(BUILD) -j $(JOBS) --target cylgen-differential
+	$(BUILD)/cylgen-differential --programs $(DIFF_PROGRAMS) --save differential-misses $(if $(DIFF_SEED),--seed $(DIFF_SEED))
+
 # The checks a change must pass besides the tests: the layout (.clang-format), clang-tidy's findings
 # (.clang-tidy) on every source of ours in the build folder's compile_commands.json, and shellcheck on every
 # shell script. Configuring is enough: nothing is built.
@@ -137,4 +151,4 @@ format-check: deps-lint
 
 clean:
 	rm -rf $(BUILD) build-sanitize build-bench build-fuzz build-soft build-fuzz-soft build-arm64 build-armhf \
-	  $(WINDOWS_BUILD) $(WINDOWS_BUILD)-test $(WINDOWS_ZIP)
+	  $(WINDOWS_BUILD) $(WINDOWS_BUILD)-test $(WINDOWS_ZIP) differential-misses

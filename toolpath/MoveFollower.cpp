@@ -33,12 +33,6 @@ std::optional<double> Difference(std::optional<double> a, std::optional<double> 
     return std::nullopt;
 }
 
-std::string SystemName(int system)
-{
-    static constexpr const char* names[] = {"G54", "G55", "G56", "G57", "G58", "G59", "G59.1", "G59.2", "G59.3"};
-    return system >= 0 && system < 9 ? names[system] : "the coordinate system in force at the start";
-}
-
 // What a motion code the model does not follow is.
 std::string MotionWhat(TGCode g, TGMeaning meaning)
 {

@@ -7,9 +7,19 @@
 // X as a radius); "executing", the first error and the text of the line it stopped at go to standard error;
 // the exit status is 1 after an error. It stops at the first error. It reads no startup code from the INI.
 // It needs no realtime and no running controller, but it keeps tool data in $HOME/.tool.mmap (see RunRs274).
+//
+// What its coordinates are: the X and Z of STRAIGHT_TRAVERSE and STRAIGHT_FEED are in the coordinate system in
+// force (G54..G59.3 and the G92/G52 offset not added), in the units in force (USE_LENGTH_UNITS), X as a radius.
+// The offsets come as calls of their own when they change, SET_G5X_OFFSET(index, x, y, z, ...) and
+// SET_G92_OFFSET(x, y, z, ...), printed in the units in force then: a point's machine coordinates are its
+// printed ones plus both offsets. The parameter file holds its values in inches whatever the INI says (the
+// standalone interpreter's machine units): 5161/5163 (G28's home, X a radius) of 12 make G28 go to 304.8 mm.
 #pragma once
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +27,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -37,7 +48,7 @@ inline constexpr const char* kRs274 = "/usr/bin/rs274";
 #endif
 
 // Every run is bounded: the interpreter gets this many seconds, then it is killed.
-inline constexpr const char* kRunSeconds = "60";
+inline constexpr int kRunSeconds = 60;
 
 class Rs274Dir {
 public:
@@ -79,13 +90,21 @@ inline std::string ReadFile(const rs274fs::path& p)
 struct CanonMove {
     bool Feed = false;
     double X = 0, Z = 0, FeedRate = 0;
+    // The G5x and G92 offsets in force, added together, in the units of X and Z: X + OffsetX is the machine's.
+    double OffsetX = 0, OffsetZ = 0;
+    bool Inches = false;         // the units in force: X, Z, their offsets and the feed rate are in inches
+    bool PerRevolution = false;  // the feed rate is per revolution (G95)
+    std::string Block;           // the line's N word as printed ("N130"), empty when it has none
 };
 
 struct RunResult {
     int Status = -1;
     std::vector<CanonMove> Moves;
     std::vector<std::string> Errors;  // standard error without the "executing" banner
-    std::string Canon;                // every canonical call, as printed
+    std::string Canon;  // every canonical call, as printed
+    // Canonical calls that move the tool other than in a straight line (ARC_FEED, STRAIGHT_PROBE, ...) or turn
+    // the coordinate system (SET_XY_ROTATION other than 0): the moves above do not tell the whole path then.
+    std::vector<std::string> Unfollowed;
 };
 
 // The numbers between the parentheses of "NAME(a, b, c, ...)".
@@ -116,21 +135,21 @@ inline const char kIni[] = "# A small two-axis lathe for the standalone interpre
 inline const char kToolTable[] = "T1 P1 X0 Z0 D0.4 I0 J0 Q3 ;turning tool\n";
 
 // One run of the interpreter on a program text as it stands, line ends included: started by the
-// constructor, so that several runs can go side by side, and collected by Finish.
+// constructor, so that several runs can go side by side, and collected by Finish. `parameters` is the text of
+// the parameter file ("5161 12.0" lines; empty: every parameter 0).
 class Rs274Job {
 public:
-    explicit Rs274Job(const std::string& text)
+    explicit Rs274Job(const std::string& text, const std::string& parameters = "")
     {
         const rs274fs::path ini = Dir("lathe.ini"), tbl = Dir("lathe.tbl"), var = Dir("lathe.var"),
                             ngc = Dir("program.ngc"), err = Dir("stderr.txt");
         WriteFile(ini, kIni);
         WriteFile(tbl, kToolTable);
-        WriteFile(var, "");
+        WriteFile(var, parameters);
         WriteFile(ngc, text);
 
-        const std::string args[] = {
-            "timeout",    "-k", "5",          kRunSeconds, kRs274,       "-g",         "-i",
-            ini.string(), "-t", tbl.string(), "-v",        var.string(), ngc.string(), Dir("canon.txt").string()};
+        const std::string args[] = {kRs274,       "-g", "-i",         ini.string(), "-t",
+                                    tbl.string(), "-v", var.string(), ngc.string(), Dir("canon.txt").string()};
         std::vector<char*> argv;
         for (const auto& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
@@ -154,25 +173,24 @@ public:
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int rc = posix_spawnp(&pid_, "timeout", &actions, nullptr, argv.data(), envp.data());
+        const int rc = posix_spawn(&pid_, kRs274, &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         if (rc != 0)
-            throw std::runtime_error("cannot start timeout/rs274");
+            throw std::runtime_error(std::string("cannot start ") + kRs274);
+        started_ = std::chrono::steady_clock::now();
     }
     Rs274Job(const Rs274Job&) = delete;
     Rs274Job& operator=(const Rs274Job&) = delete;
     ~Rs274Job()
     {
         if (pid_ > 0)
-            waitpid(pid_, nullptr, 0);
+            Wait();
     }
 
     RunResult Finish()
     {
         RunResult r;
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = 0;
+        const int status = Wait();
         r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 
         std::istringstream errs(ReadFile(Dir("stderr.txt")));
@@ -186,22 +204,78 @@ public:
         }
         r.Canon = ReadFile(Dir("canon.txt"));
         std::istringstream out(r.Canon);
-        double feedRate = 0;
+        double feedRate = 0;  // in millimetres
+        bool inches = false, perRevolution = false;
+        // The offsets in millimetres, so that a change of units in between does not matter.
+        double g5xX = 0, g5xZ = 0, g92X = 0, g92Z = 0;
         for (std::string line; std::getline(out, line);) {
+            const double mm = inches ? 25.4 : 1.0;
             std::size_t at;
+            const auto args = [&] { return Args(line, line.find('(', at)); };
             if ((at = line.find("SET_FEED_RATE(")) != std::string::npos) {
-                const auto a = Args(line, line.find('(', at));
+                // The machine keeps the feed as set: a change of units afterwards does not change it.
+                const auto a = args();
                 if (!a.empty())
-                    feedRate = a[0];
+                    feedRate = a[0] * mm;
                 continue;
             }
+            if ((at = line.find("SET_FEED_MODE(")) != std::string::npos) {
+                const auto a = args();
+                if (a.size() >= 2)
+                    perRevolution = a[1] == 1;
+                continue;
+            }
+            if ((at = line.find("USE_LENGTH_UNITS(")) != std::string::npos) {
+                inches = line.find("CANON_UNITS_INCHES", at) != std::string::npos;
+                continue;
+            }
+            if ((at = line.find("SET_G5X_OFFSET(")) != std::string::npos) {
+                const auto a = args();
+                if (a.size() < 4)
+                    throw std::runtime_error("unreadable canonical line: " + line);
+                g5xX = a[1] * mm;
+                g5xZ = a[3] * mm;
+                continue;
+            }
+            if ((at = line.find("SET_G92_OFFSET(")) != std::string::npos) {
+                const auto a = args();
+                if (a.size() < 3)
+                    throw std::runtime_error("unreadable canonical line: " + line);
+                g92X = a[0] * mm;
+                g92Z = a[2] * mm;
+                continue;
+            }
+            if ((at = line.find("SET_XY_ROTATION(")) != std::string::npos) {
+                const auto a = args();
+                if (a.empty() || a[0] != 0)
+                    r.Unfollowed.push_back(line);
+                continue;
+            }
+            for (const char* call : {"ARC_FEED(", "STRAIGHT_PROBE(", "RIGID_TAP(", "NURBS_FEED(", "SPLINE_FEED("})
+                if (line.find(call) != std::string::npos)
+                    r.Unfollowed.push_back(line);
             const bool traverse = (at = line.find("STRAIGHT_TRAVERSE(")) != std::string::npos;
             if (!traverse && (at = line.find("STRAIGHT_FEED(")) == std::string::npos)
                 continue;
-            const auto a = Args(line, line.find('(', at));
+            const auto a = args();
             if (a.size() < 3)
                 throw std::runtime_error("unreadable canonical line: " + line);
-            r.Moves.push_back(CanonMove{!traverse, a[0], a[2], feedRate});
+            CanonMove m;
+            m.Feed = !traverse;
+            m.X = a[0];
+            m.Z = a[2];
+            m.FeedRate = feedRate / mm;
+            m.OffsetX = (g5xX + g92X) / mm;
+            m.OffsetZ = (g5xZ + g92Z) / mm;
+            m.Inches = inches;
+            m.PerRevolution = perRevolution;
+            // "   12 N130   STRAIGHT_FEED(...)", "   12 N..... STRAIGHT_FEED(...)" without one.
+            std::istringstream fields(line.substr(0, at));
+            std::string sequence, block;
+            fields >> sequence >> block;
+            if (block.starts_with('N') && block != "N.....")
+                m.Block = block;
+            r.Moves.push_back(m);
         }
         return r;
     }
@@ -209,8 +283,28 @@ public:
 private:
     rs274fs::path Dir(const char* name) const { return dir_.Path() / name; }
 
+    // The run's wait status; killed once it has had its time. Waited for in short steps at first: most runs take
+    // a tenth of a second.
+    int Wait()
+    {
+        int status = 0;
+        auto step = std::chrono::microseconds(500);
+        while (waitpid(pid_, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() - started_ > std::chrono::seconds(kRunSeconds)) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(step);
+            step = std::min(step * 2, std::chrono::microseconds(10000));
+        }
+        pid_ = 0;
+        return status;
+    }
+
     Rs274Dir dir_;
     pid_t pid_ = 0;
+    std::chrono::steady_clock::time_point started_;
 };
 
 // Runs the program text as it stands, line ends included.

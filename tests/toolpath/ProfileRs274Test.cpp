@@ -1,9 +1,10 @@
 // Proof of the fanuc programs against the interpreter: a Fanuc-style lathe has no open interpreter to run, so
-// each fanuc program of a seeded spread of jobs is translated back mechanically into LinuxCNC's words ("%"
-// lines dropped, G98 to G94, G99 to G95, G7 and G90 into the modal line) and run through rs274 beside the
-// linuxcnc program of the same job: the moves must agree within half a unit of the last digit the fanuc
-// program writes. How rs274 is run: tests/common/Rs274Run.h.
+// each fanuc program of a seeded spread of jobs is translated back mechanically into LinuxCNC's words
+// (tests/common/FanucToLinuxCnc.h: "%" lines dropped, G98 to G94, G99 to G95, X a diameter and absolute) and
+// run through rs274 beside the linuxcnc program of the same job: the moves must agree within half a unit of
+// the last digit the fanuc program writes. How rs274 is run: tests/common/Rs274Run.h.
 #include "generator/GCode.h"
+#include "tests/common/FanucToLinuxCnc.h"
 #include "tests/common/ListSink.h"
 #include "tests/common/Printers.h"
 #include "tests/common/Rs274Run.h"
@@ -22,27 +23,7 @@ namespace {
 
 using namespace test;
 
-// The fanuc program in LinuxCNC's words, changing nothing but the words the two dialects spell differently.
-std::string BackTranslated(const std::vector<std::string>& fanuc)
-{
-    std::string text;
-    for (std::string line : fanuc) {
-        if (line == "%")
-            continue;
-        for (const auto& [from, to] : {std::pair<const char*, const char*>{"G18 G21 G99", "G18 G90 G7 G21 G95"},
-                                       {"G18 G21 G98", "G18 G90 G7 G21 G94"},
-                                       {"G18 G20 G99", "G18 G90 G7 G20 G95"},
-                                       {"G18 G20 G98", "G18 G90 G7 G20 G94"}}) {
-            if (const std::size_t at = line.find(from);
-                at != std::string::npos && at + std::string(from).size() == line.size())
-                line.replace(at, std::string(from).size(), to);
-        }
-        text += line + "\r\n";
-    }
-    return text;
-}
-
-std::string LinuxCncText(const std::vector<std::string>& lines)
+std::string WithCrLf(const std::vector<std::string>& lines)
 {
     std::string text;
     for (const auto& line : lines)
@@ -67,8 +48,8 @@ TEST(FanucBackTranslation, MovesAgreeWithTheLinuxCncProgramWithinHalfAUnit)
         GenerateGCode(in, plain, U'.');
         GenerateGCode(in, mine, U'.', fanuc);
         // The two runs go side by side.
-        Rs274Job theirsJob(LinuxCncText(plain.Lines));
-        Rs274Job mineJob(BackTranslated(mine.Lines));
+        Rs274Job theirsJob(WithCrLf(plain.Lines));
+        Rs274Job mineJob(FanucToLinuxCnc(WithCrLf(mine.Lines)));
         const RunResult theirs = theirsJob.Finish();
         const RunResult back = mineJob.Finish();
         ASSERT_EQ(theirs.Status, 0) << (theirs.Errors.empty() ? "" : theirs.Errors[0]);

@@ -290,35 +290,10 @@ using namespace test;
 // in the coordinates the program starts in (its offsets are all 0 at the start).
 std::vector<CanonMove> MachineMoves(const RunResult& r)
 {
-    std::vector<CanonMove> moves;
-    double g5x[2] = {0, 0}, g92[2] = {0, 0}, feedRate = 0;
-    std::istringstream canon(r.Canon);
-    for (std::string line; std::getline(canon, line);) {
-        std::size_t at;
-        if ((at = line.find("SET_G5X_OFFSET(")) != std::string::npos) {
-            const auto a = Args(line, line.find('(', at));
-            if (a.size() >= 4) {
-                g5x[0] = a[1];
-                g5x[1] = a[3];
-            }
-        } else if ((at = line.find("SET_G92_OFFSET(")) != std::string::npos) {
-            const auto a = Args(line, line.find('(', at));
-            if (a.size() >= 3) {
-                g92[0] = a[0];
-                g92[1] = a[2];
-            }
-        } else if ((at = line.find("SET_FEED_RATE(")) != std::string::npos) {
-            const auto a = Args(line, line.find('(', at));
-            if (!a.empty())
-                feedRate = a[0];
-        } else {
-            const bool traverse = (at = line.find("STRAIGHT_TRAVERSE(")) != std::string::npos;
-            if (!traverse && (at = line.find("STRAIGHT_FEED(")) == std::string::npos)
-                continue;
-            const auto a = Args(line, line.find('(', at));
-            if (a.size() >= 3)
-                moves.push_back(CanonMove{!traverse, a[0] + g5x[0] + g92[0], a[2] + g5x[1] + g92[1], feedRate});
-        }
+    std::vector<CanonMove> moves = r.Moves;
+    for (CanonMove& m : moves) {
+        m.X += m.OffsetX;
+        m.Z += m.OffsetZ;
     }
     return moves;
 }
@@ -391,8 +366,9 @@ TEST_P(Rs274Forms, TheInterpreterReadsTheFormAsTheModelDoes)
         EXPECT_EQ(theirs[i].Feed, moves[i]->Kind == TMoveKind::Feed);
         EXPECT_NEAR(theirs[i].X, moves[i]->To.X, kTolerance);
         EXPECT_NEAR(theirs[i].Z, moves[i]->To.Z, kTolerance);
-        if (theirs[i].Feed)
+        if (theirs[i].Feed) {
             EXPECT_NEAR(theirs[i].FeedRate, moves[i]->Feed, kTolerance);
+        }
     }
 }
 

@@ -79,8 +79,9 @@ TEST_P(TripTable, Findings)
     EXPECT_EQ(Findings(p), c.Expected);
     EXPECT_TRUE(p.CheckComplete);
     for (const auto& f : p.Findings.Items())
-        if (f.Kind != TFindingKind::Text)
+        if (f.Kind != TFindingKind::Text) {
             EXPECT_TRUE(p.Moves[static_cast<std::size_t>(f.Move)].Findings & static_cast<std::uint8_t>(f.Kind));
+        }
 }
 
 const TripCase kTripCases[] = {

@@ -752,9 +752,10 @@ TEST_F(PreviewTest, LongFindingsWrapAndShowWholeAtTheDefaultAndTheSmallestWidth)
     QApplication::processEvents();
     const QFontMetrics metrics(preview.Findings->font());
     for (int i = 0; i < 4; ++i)
-        if (!preview.Findings->item(i)->text().contains(QStringLiteral("rapid move")))
+        if (!preview.Findings->item(i)->text().contains(QStringLiteral("rapid move"))) {
             ASSERT_GE(metrics.horizontalAdvance(preview.Findings->item(i)->text()), preview.Findings->width())
                 << "longer than the list is wide: " << preview.Findings->item(i)->text().toStdString();
+        }
     ExpectEveryRowWhole(preview, "default size");
     // Everything at once, without scrolling: the drawing, every finding, the figures beside the list.
     EXPECT_EQ(preview.Findings->verticalScrollBar()->maximum(), 0) << "all the findings in sight";

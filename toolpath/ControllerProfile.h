@@ -66,6 +66,7 @@ struct TControllerProfile {
     bool IncrementalAxes;                    // U and W: incremental X (a diameter) and Z
     TXMode X;                                // how it takes X
     bool FeedModeKeepsFeed;                  // a feed-mode word leaves the feed in force (else it sets it to 0)
+    bool FeedInNewUnits;                     // an F beside G20/G21 is in the block's new units (else the old ones)
     bool ProgramNumbers;                     // a line of "O" and digits alone is the program's number
     std::span<const TCodeMeaning> Meanings;  // the codes it reads otherwise than the common meaning
 

@@ -15,6 +15,10 @@ namespace cylgen {
 using TGCode = int;  // number times ten
 using TMCode = int;
 
+// Millimetres in an inch: what G20 and G21 switch between, for programs that change units and stocks in the
+// other units.
+inline constexpr double MmPerInch = 25.4;
+
 namespace codes {
 
 // Non-modal.

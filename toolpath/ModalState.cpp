@@ -266,8 +266,14 @@ TModalState StateAfter(const TBlock& block, const TBlockCodes& codes, const TMod
         else
             s.SurfaceSpeedLimit = number(d) && d->Value > 0 ? d->Value : 0;
     }
+    // A change of units keeps the speed of the feed in force; an F in the same block is read in the units
+    // before the change where the controller sets the feed first.
+    const bool unitsChanged = s.Inches != state.Inches;
+    const auto inNewUnits = [&](double v) { return s.Inches ? v / MmPerInch : v * MmPerInch; };
+    if (unitsChanged)
+        s.Feed = inNewUnits(s.Feed);
     if (number(f)) {
-        s.Feed = f->Value;
+        s.Feed = unitsChanged && !profile.FeedInNewUnits ? inNewUnits(f->Value) : f->Value;
         s.FeedGiven = true;
         s.FeedLine = block.Line;
         s.FeedBlock = block.N ? *block.N : NoBlockNumber;

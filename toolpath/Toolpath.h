@@ -93,8 +93,6 @@
 
 namespace cylgen {
 
-// Millimetres in an inch, for programs that change units and stocks in the other units.
-inline constexpr double MmPerInch = 25.4;
 
 enum class TMoveKind : std::uint8_t { Rapid, Feed };
 

@@ -167,8 +167,8 @@ TEST(Plausibility, EachFeedIsJudgedOnceWithTheTimeOfAllItsMoves)
                                    "known (no spindle speed): is it meant per minute (G94)?"}}));
     // A hand-edited program is judged in the units in force where its feed moves run.
     // From Z-9 mm = -0.3543 in to Z-1 in: 0.6457 in at 0.05 in a turn and 1000 turns, 0.0129 min.
-    EXPECT_EQ(Findings("G21 G8 G95 S1000 M3\nG0 X10 Z1\nG1 F0.2 Z-9\nG20 F0.05 Z-1\n"),
-              (std::vector<Found>{{Warning, 3,
+    EXPECT_EQ(Findings("G21 G8 G95 S1000 M3\nG0 X10 Z1\nG1 F0.2 Z-9\nG20\nF0.05 Z-1\n"),
+              (std::vector<Found>{{Warning, 4,
                                    "F0.05 per revolution (more than 0.04 in a turn) gives 0.0129 min of "
                                    "cutting: is it meant per minute (G94)?"}}));
 }

@@ -230,13 +230,23 @@ TEST(ToolpathReader, NoCuttingTimeInFeedPerRevolutionOrWithoutFeed)
 
 TEST(ToolpathReader, FeedAndLengthsFollowTheUnitsChange)
 {
-    // Stated in millimetres first, then a move in inches at 1 in/min: 25.4 mm at 25.4 mm/min.
-    const TToolpath p = Followed("G21 G8 G0 X0 Z0\nG20 G1 F1 Z-1\n", U'.');
-    EXPECT_FALSE(p.Inches);
-    ASSERT_EQ(p.Moves.size(), 2u);
-    EXPECT_DOUBLE_EQ(p.Moves[1].To.Z, -25.4);
-    EXPECT_DOUBLE_EQ(p.Moves[1].Feed, 25.4);
-    EXPECT_DOUBLE_EQ(*p.Figures.CuttingMinutes, 1.0);
+    // Stated in millimetres first, then a move of 1 in. LinuxCNC sets the feed before it changes the units, so
+    // the F1 beside G20 is 1 mm/min (25.4 min for 25.4 mm, as rs274 runs it); Grbl reads it in the block's
+    // new units, 1 in/min. A later change of units keeps the feed's speed.
+    struct Case {
+        TController Controller;
+        double Feed, Minutes;
+    };
+    for (const Case c : {Case{TController::LinuxCnc, 1.0, 25.4 + 25.4}, Case{TController::Grbl, 25.4, 1.0 + 1.0}}) {
+        SCOPED_TRACE(std::string(ProfileOf(c.Controller).Name));
+        const TToolpath p = Followed("G21 G90 G94 G0 X0 Z0\nG20 G1 F1 Z-1\nG21 Z-50.8\nM30\n", U'.', c.Controller);
+        EXPECT_FALSE(p.Inches);
+        ASSERT_EQ(p.Moves.size(), 3u);
+        EXPECT_DOUBLE_EQ(p.Moves[1].To.Z, -25.4);
+        EXPECT_DOUBLE_EQ(p.Moves[1].Feed, c.Feed);
+        EXPECT_DOUBLE_EQ(p.Moves[2].Feed, c.Feed);
+        EXPECT_DOUBLE_EQ(*p.Figures.CuttingMinutes, c.Minutes);
+    }
 }
 
 TEST(ToolpathReader, LineEndsReadAlike)

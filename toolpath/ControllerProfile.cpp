@@ -72,7 +72,22 @@ const TProgramDialect FanucDialect{
     .MillimetreDecimals = 3,
     .FeedWithPoint = true,
     .MaxBlockNumber = 99999,
+    .Setup = {.ProgramNumber = true,
+              .ToolCall = TToolCall::Turret,
+              .MaxToolNumber = 99,
+              .SurfaceSpeed = TSurfaceSpeedWords::LimitBefore,
+              .FixedSpeedWord = "G97",
+              .SafeStart = "G40 G80",
+              .IncrementalAxisWords = true,
+              .MistRefusal = ""},
 };
+
+// grblHAL in lathe mode: LinuxCNC's words, but a tool change at an M0 pause.
+const TProgramDialect GrblHalDialect = [] {
+    TProgramDialect d;
+    d.Setup.ToolCall = TToolCall::Pause;
+    return d;
+}();
 
 const TProgramDialect GrblDialect{
     .PercentLines = false,
@@ -89,6 +104,14 @@ const TProgramDialect GrblDialect{
     .MillimetreDecimals = 4,
     .FeedWithPoint = false,
     .MaxBlockNumber = 10000000,
+    .Setup = {.ProgramNumber = false,
+              .ToolCall = TToolCall::Pause,
+              .MaxToolNumber = 0,
+              .SurfaceSpeed = TSurfaceSpeedWords::AsRpm,
+              .FixedSpeedWord = "",
+              .SafeStart = "G40 G80",
+              .IncrementalAxisWords = false,
+              .MistRefusal = "Grbl 1.1 as it is built by default refuses mist coolant (M7): choose Flood (M8)"},
 };
 
 const std::array<TControllerProfile, 4> Profiles{{
@@ -121,7 +144,7 @@ const std::array<TControllerProfile, 4> Profiles{{
     {TController::GrblHal,
      "grblhal",
      "grblHAL (lathe mode)",
-     TProgramDialect{},
+     GrblHalDialect,
      TWordMeanings::LinuxCnc,
      TLineLimit::Characters,
      257,

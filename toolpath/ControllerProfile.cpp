@@ -53,8 +53,12 @@ constexpr std::int32_t GrblMCodes[] = {M0, M1, M2, M30, M3, M4, M5, M7, M8, M9};
 
 // grblHAL in lathe mode takes the program's words, some only with the machine's options.
 constexpr TCodeRule GrblHalRules[] = {
-    {'G', G95, false, "G95 (feed per revolution) runs only with a spindle encoder; without one grblHAL refuses it"},
-    {'M', M6, false, "M6 without a tool changer is ignored by grblHAL, so a manual tool change does not pause; use M0"},
+    {'G', G95, false,
+     "G95 (feed per revolution) runs only with a spindle encoder: without one grblHAL refuses it, and every line "
+     "after it too until a blank line or a reset, so the program does not run"},
+    {'M', M6, false,
+     "M6 without a tool changer stops grblHAL at a manual tool change (tool change mode $341) and holds every line "
+     "after it until cycle start; $341=4 ignores it. For a tool change at a pause use M0"},
 };
 
 const TProgramDialect FanucDialect{

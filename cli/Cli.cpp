@@ -230,9 +230,9 @@ void ChooseController(TCliOptions& options, TJob& job, const std::string& settin
         options.Controller = profile->Id;
     else
         Warn(err, (settingsRead == StandardStream ? std::string("the settings on standard input") : settingsRead) +
-                      " names the controller \"" +
-                      *job.Controller + "\" in its [" + std::string(ControllerSection) + "] section, which is none of " +
-                      ControllerNameList() + "; " + std::string(ProfileOf(options.Controller).Name) + " is used");
+                      " names the controller \"" + *job.Controller + "\" in its [" + std::string(ControllerSection) +
+                      "] section, which is none of " + ControllerNameList() + "; " +
+                      std::string(ProfileOf(options.Controller).Name) + " is used");
 }
 
 // The program of --check-file, whole: one over the read limit is refused rather than judged by its start
@@ -264,8 +264,8 @@ std::string ReadProgramFile(const std::string& name, std::istream* in)
 // --check-file: the checks of an existing program, nothing generated; returns the exit status. The moves
 // are judged by the inputs when the command line names them (--settings, --set), else by the job the
 // program states in its opening comments, else not against any stock.
-int CheckProgramFile(const TCliOptions& options, const TCliContext& context, const TJob& settings,
-                     DecimalSeparator sep, std::ostream& err)
+int CheckProgramFile(const TCliOptions& options, const TCliContext& context, const TJob& settings, DecimalSeparator sep,
+                     std::ostream& err)
 {
     const TGCodeInputs& inputs = settings.Inputs;
     int status = 0;
@@ -400,7 +400,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
     ChooseController(options, *job, settingsRead, err);
     const DecimalSeparator sep = options.Separator ? *options.Separator : LocaleDecimalSeparator(context.Env);
-    for (const std::string& note : InputReadingNotes(job->Inputs, job->Setup, sep, ProfileOf(options.Controller).Dialect))
+    for (const std::string& note :
+         InputReadingNotes(job->Inputs, job->Setup, sep, ProfileOf(options.Controller).Dialect))
         Warn(err, note);
     if (options.CheckFile)
         return CheckProgramFile(options, context, *job, sep, err);

@@ -17,7 +17,7 @@ struct Decimal {
     std::int64_t Exponent = 0;
 };
 
-Decimal Normalised(std::string digits, std::int64_t exponent)
+Decimal Normalised(const std::string& digits, std::int64_t exponent)
 {
     const std::size_t first = digits.find_first_not_of('0');
     if (first == std::string::npos)

@@ -335,8 +335,8 @@ TSetupLines SetupLinesFor(const TGCodeInputs& in, const TMachineSetup& setup, co
     const SetupReader r(setup, sep);
 
     if (d.ProgramNumber) {
-        if (const std::optional<std::int32_t> number = r.Whole(&TMachineSetup::ProgramNumber, "ProgramNumber", 9999,
-                                                               "program number")) {
+        if (const std::optional<std::int32_t> number =
+                r.Whole(&TMachineSetup::ProgramNumber, "ProgramNumber", 9999, "program number")) {
             std::string text = std::to_string(*number);
             lines.ProgramNumber = "O" + std::string(4 - text.size(), '0') + text;
         }
@@ -366,8 +366,7 @@ TSetupLines SetupLinesFor(const TGCodeInputs& in, const TMachineSetup& setup, co
     const std::optional<double> fixed = surface ? std::nullopt : r.Speed(&TMachineSetup::SpindleSpeed, "SpindleSpeed");
     const std::optional<double> limit =
         surface ? r.Speed(&TMachineSetup::MaxSpindleSpeed, "MaxSpindleSpeed") : std::nullopt;
-    const std::string direction =
-        setup.SpindleDirection == static_cast<int>(TSpindleDirection::Reverse) ? "M4" : "M3";
+    const std::string direction = setup.SpindleDirection == static_cast<int>(TSpindleDirection::Reverse) ? "M4" : "M3";
     const std::string fixedWord = d.FixedSpeedWord.empty() ? "" : std::string(d.FixedSpeedWord) + " ";
     if (surface) {
         switch (d.SurfaceSpeed) {
@@ -467,10 +466,10 @@ std::int64_t NumberedLines(const TGCodeInputs& in, const TRunNumbers& n, const T
         return count + more > 0 ? static_cast<std::int64_t>(1 + count + more) : 0;
     };
     lines += freeLines(in.Header.size(), 0);
-    lines += 2 + static_cast<std::int64_t>(s.Start.size());   // the modal comment and line, the set-up's start
-    lines += in.Waypoint ? 2 : 0;                              // the way point's comment and move
-    lines += 3;                                                // the approach's comment and move, the feed
-    lines += 5 * PassesWritten(p);                             // five lines a roughing pass
+    lines += 2 + static_cast<std::int64_t>(s.Start.size());      // the modal comment and line, the set-up's start
+    lines += in.Waypoint ? 2 : 0;                                // the way point's comment and move
+    lines += 3;                                                  // the approach's comment and move, the feed
+    lines += 5 * PassesWritten(p);                               // five lines a roughing pass
     lines += 5 + static_cast<std::int64_t>(s.Finishing.size());  // the finishing cut
     lines += freeLines(in.Footer.size(), s.End.size());
     return lines;

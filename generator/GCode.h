@@ -32,8 +32,8 @@ public:
 // "2.5mm") is what the user wrote. Then the set-up's number texts read leniently, a SpindleSpeed that a
 // SurfaceSpeed makes unused and a FinishSpeed with no spindle speed to stand for. The block numbers are counted
 // for the program of this set-up in this dialect.
-std::vector<std::string> InputReadingNotes(const TGCodeInputs& inputs, const TMachineSetup& setup,
-                                           DecimalSeparator sep, const TProgramDialect& dialect = {});
+std::vector<std::string> InputReadingNotes(const TGCodeInputs& inputs, const TMachineSetup& setup, DecimalSeparator sep,
+                                           const TProgramDialect& dialect = {});
 // The same without a set-up.
 std::vector<std::string> InputReadingNotes(const TGCodeInputs& inputs, DecimalSeparator sep);
 

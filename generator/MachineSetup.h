@@ -137,7 +137,8 @@ inline constexpr std::array SetupRows = {
                        "turning, Z when boring): home (G28), second home (G30) or the park position"),
     setup_rows::Number("ParkX", &TMachineSetup::ParkX, TQuantity::LengthX,
                        "X of the park position, in the job's units and diameter or radius mode"),
-    setup_rows::Number("ParkZ", &TMachineSetup::ParkZ, TQuantity::LengthZ, "Z of the park position, in the job's units"),
+    setup_rows::Number("ParkZ", &TMachineSetup::ParkZ, TQuantity::LengthZ,
+                       "Z of the park position, in the job's units"),
     setup_rows::Check("ProgramEnd", &TMachineSetup::ProgramEnd,
                       "End the program with M30, after the footer lines (a Fanuc-style lathe's closing % follows)"),
 };

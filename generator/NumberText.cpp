@@ -239,8 +239,8 @@ NumberTextReading HowSafeStrToFloatReads(std::string_view original, DecimalSepar
 namespace {
 
 // The units a number box may be given after the number, in lower case.
-constexpr std::string_view Units[] = {"mm",     "in",     "inch", "\"",    "mm/min", "mm/rev", "in/min", "in/rev",
-                                      "ipm",    "ipr",    "m/min", "ft/min", "sfm",   "rpm"};
+constexpr std::string_view Units[] = {"mm",     "in",  "inch", "\"",    "mm/min", "mm/rev", "in/min",
+                                      "in/rev", "ipm", "ipr",  "m/min", "ft/min", "sfm",    "rpm"};
 
 std::string_view TrimSpaces(std::string_view s)
 {

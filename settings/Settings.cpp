@@ -320,8 +320,8 @@ TSetupRead ReadSetup(std::string_view fileText, const std::vector<std::string>& 
 {
     SectionKeys keys;
     TSetupRead read;
-    read.HasSection = ForEachSectionLine(fileText, SetupSection,
-                                         [&](std::string_view line) { AddKeyLine(keys, line, IsSetupKey); });
+    read.HasSection =
+        ForEachSectionLine(fileText, SetupSection, [&](std::string_view line) { AddKeyLine(keys, line, IsSetupKey); });
     for (const auto& extra : extraLines)
         AddKeyLine(keys, ToValidUtf8(extra), IsSetupKey);
     read.Setup = SetupFromKeys(keys, read.Notes);

@@ -24,15 +24,14 @@ std::vector<std::string> With(std::vector<std::string> args, const std::vector<s
 }
 
 // The worked example per revolution, from the null device.
-const std::vector<std::string> Job = {"--settings",  "/dev/null",   "--decimal-separator", ".",
-                                      "--set",       "StartpointX=50", "--set",           "EndpointX=48",
-                                      "--set",       "EndpointZ=-30", "--set",            "FeedRateMode=1",
-                                      "--set",       "Feedrate=0.15"};
+const std::vector<std::string> Job = {
+    "--settings",   "/dev/null", "--decimal-separator", ".",     "--set",          "StartpointX=50", "--set",
+    "EndpointX=48", "--set",     "EndpointZ=-30",       "--set", "FeedRateMode=1", "--set",          "Feedrate=0.15"};
 
 const std::vector<std::string> SetupArgs = {"--set", "ProgramNumber=1001", "--set", "ToolNumber=1",
-                                        "--set", "SurfaceSpeed=180",   "--set", "MaxSpindleSpeed=2500",
-                                        "--set", "Coolant=1",          "--set", "Return=1",
-                                        "--set", "ProgramEnd=1"};
+                                            "--set", "SurfaceSpeed=180",   "--set", "MaxSpindleSpeed=2500",
+                                            "--set", "Coolant=1",          "--set", "Return=1",
+                                            "--set", "ProgramEnd=1"};
 
 bool Has(const std::string& text, const std::string& part)
 {
@@ -77,8 +76,8 @@ TEST(CliJob, AFieldThatCannotBeWrittenRefusesTheProgram)
 
 TEST(CliJob, TheSetUpsTextsNotReadAsWrittenAreTold)
 {
-    const CliRun r = Cli(With(Job, {"--set", "SpindleSpeed=800", "--set", "SurfaceSpeed=180 m/min", "--set",
-                                    "FinishFeedrate=0 .08"}));
+    const CliRun r = Cli(
+        With(Job, {"--set", "SpindleSpeed=800", "--set", "SurfaceSpeed=180 m/min", "--set", "FinishFeedrate=0 .08"}));
     EXPECT_EQ(r.exit, 0) << r.err;
     EXPECT_EQ(r.err, "cylgen-cli: warning: FinishFeedrate \"0 .08\" is read as 0.08\n"
                      "cylgen-cli: warning: SpindleSpeed \"800\" is not used: a SurfaceSpeed is given\n");
@@ -159,8 +158,8 @@ TEST(CliJob, ANewUserWritesAndReadsAJobForEveryController)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.controller);
         const std::string job = std::string(c.controller) + ".ini", nc = std::string(c.controller) + ".nc";
-        std::vector<std::string> args = With(nobody, {"--set", "StartpointX=50", "--set", "EndpointX=48", "--set",
-                                                      "EndpointZ=-30"});
+        std::vector<std::string> args =
+            With(nobody, {"--set", "StartpointX=50", "--set", "EndpointX=48", "--set", "EndpointZ=-30"});
         args = With(With(With(args, c.modes), SetupArgs),
                     {"--controller", c.controller, "--check", "--write-settings", job, "--output", nc});
         const CliRun written = RunProgram(args, work, home);

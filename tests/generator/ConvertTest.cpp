@@ -78,8 +78,8 @@ TEST(ConvertedNumberText, RoundsOnceAndComesBackToTheSameNumber)
                           std::uniform_real_distribution<double>(-3000, 3000)(rng));
             typed = buf;
         } else {
-            const double v = std::ldexp(std::uniform_real_distribution<double>(0.5, 1)(rng),
-                                        static_cast<int>(rng() % 80) - 40);
+            const double v =
+                std::ldexp(std::uniform_real_distribution<double>(0.5, 1)(rng), static_cast<int>(rng() % 80) - 40);
             typed = ShortestNumberText(v, U'.');
         }
         const double value = SafeStrToFloat(typed, 0, U'.');
@@ -173,8 +173,8 @@ TEST(ConvertJob, WhatEachConversionChanges)
     EXPECT_EQ(inches.Setup.FinishSpeed, "1000");
     EXPECT_EQ(inches.Setup.FinishFeedrate, "0.003937007874015748");
     EXPECT_EQ(inches.Setup.ParkX, "3.937007874015748");
-    EXPECT_EQ(inches.Notes,
-              std::vector<std::string>{"ClearanceZ \"\" is not a number: its fallback 1 is converted to 0.03937007874015748"});
+    EXPECT_EQ(inches.Notes, std::vector<std::string>{
+                                "ClearanceZ \"\" is not a number: its fallback 1 is converted to 0.03937007874015748"});
     // Converting to the units the job is in changes nothing.
     const TConvertedJob again = ConvertJob(inches.Inputs, inches.Setup, TConversion::ToInches, U'.');
     EXPECT_EQ(again.Inputs, inches.Inputs);

@@ -27,13 +27,13 @@ TEST(ReadSetup, TheFileReadingRules)
                                       "[Quorvel]\r\nToolNumber=8\r\n"
                                       "[MachineSetup]\r\nToolOffset=4\r\n");
     EXPECT_TRUE(read.HasSection);
-    EXPECT_EQ(read.Setup.ToolNumber, "3");        // names in any case, blanks around key and value
-    EXPECT_EQ(read.Setup.SurfaceSpeed, "180");    // one pair of quotes removed
-    EXPECT_EQ(read.Setup.ToolOffset, "4");        // every section of the name
+    EXPECT_EQ(read.Setup.ToolNumber, "3");      // names in any case, blanks around key and value
+    EXPECT_EQ(read.Setup.SurfaceSpeed, "180");  // one pair of quotes removed
+    EXPECT_EQ(read.Setup.ToolOffset, "4");      // every section of the name
     EXPECT_EQ(read.Setup.Coolant, 2);
-    EXPECT_EQ(read.Setup.Return, 0);              // no choice of its items: the fallback, not a neighbour
+    EXPECT_EQ(read.Setup.Return, 0);  // no choice of its items: the fallback, not a neighbour
     EXPECT_EQ(read.Setup.SpindleDirection, 0);
-    EXPECT_TRUE(read.Setup.ProgramEnd);           // a boolean is any number but 0
+    EXPECT_TRUE(read.Setup.ProgramEnd);  // a boolean is any number but 0
     EXPECT_EQ(read.Setup.ParkX, "");
     EXPECT_EQ(read.Notes, (std::vector<std::string>{"SpindleDirection -1 is no choice (0 to 1); 0 is used",
                                                     "Return 7 is no choice (0 to 3); 0 is used"}));
@@ -63,13 +63,12 @@ TEST(RewriteSetupText, ASectionOnlyOnceSomethingIsSetAndNothingElseTouched)
     TMachineSetup setup;
     setup.ToolNumber = "2";
     setup.SurfaceSpeed = "180\r\nmore";  // as the edit box holds it: up to the line break
-    setup.Coolant = 5;                    // no item: the fallback
+    setup.Coolant = 5;                   // no item: the fallback
     setup.ProgramEnd = true;
     const std::string written = RewriteSetupText(file, setup);
-    EXPECT_EQ(written, file +
-                           "[MachineSetup]\r\nProgramNumber=\r\nToolNumber=2\r\nToolOffset=\r\nSpindleSpeed=\r\n"
-                           "SurfaceSpeed=180\r\nMaxSpindleSpeed=\r\nSpindleDirection=0\r\nFinishFeedrate=\r\n"
-                           "FinishSpeed=\r\nCoolant=0\r\nReturn=0\r\nParkX=\r\nParkZ=\r\nProgramEnd=1\r\n");
+    EXPECT_EQ(written, file + "[MachineSetup]\r\nProgramNumber=\r\nToolNumber=2\r\nToolOffset=\r\nSpindleSpeed=\r\n"
+                              "SurfaceSpeed=180\r\nMaxSpindleSpeed=\r\nSpindleDirection=0\r\nFinishFeedrate=\r\n"
+                              "FinishSpeed=\r\nCoolant=0\r\nReturn=0\r\nParkX=\r\nParkZ=\r\nProgramEnd=1\r\n");
     // Once there, the section is rewritten whole, emptied fields too.
     const std::string emptied = RewriteSetupText(written, {});
     EXPECT_EQ(ReadSetup(emptied).Setup, TMachineSetup{});

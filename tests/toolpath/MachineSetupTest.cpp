@@ -36,7 +36,8 @@ std::vector<std::string> Lines(const TGCodeInputs& in, const TMachineSetup& setu
 // starts with `to` (to the end without one).
 std::vector<std::string> Between(const std::vector<std::string>& lines, std::string_view from, std::string_view to)
 {
-    const auto first = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(from); });
+    const auto first =
+        std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(from); });
     if (first == lines.end())
         return {};
     const auto last =
@@ -100,8 +101,7 @@ TEST(MachineSetup, EachControllerInItsOwnWords)
         {"grblhal",
          TController::GrblHal,
          [](TMachineSetup&) {},
-         {"(Machine Set-up)", "G40 G80", "(Change to tool 1, then press cycle start)", "M0", "G96 D2500 S180 M3",
-          "M8"},
+         {"(Machine Set-up)", "G40 G80", "(Change to tool 1, then press cycle start)", "M0", "G96 D2500 S180 M3", "M8"},
          {"S220", "F0.08"},
          {"M9", "M5", "G91 G28 X0", "G28 Z0", "G90", "M30"}},
         {"grbl: the rpm of the largest diameter, 50",
@@ -236,21 +236,46 @@ TEST(MachineSetup, SpeedsWorkedOutByHand)
         std::vector<std::string> words;
     };
     const Case cases[] = {
-        {"180 m/min at 50 mm", 0, "25", "180", "", {"(No constant surface speed: 180 m/min at the largest diameter, "
-                                                     "50.0000, is 1146 rpm)",
-                                                     "S1146 M3"}},
-        {"600 ft/min at 2 in", 1, "1", "600", "", {"(No constant surface speed: 600 ft/min at the largest diameter, "
-                                                    "2.0000, is 1146 rpm)",
-                                                    "S1146 M3"}},
-        {"held at 2500", 0, "5", "180", "2500", {"(No constant surface speed: 180 m/min at the largest diameter, "
-                                                  "10.0000, is 5730 rpm, held at 2500)",
-                                                  "S2500 M3"}},
-        {"below the limit", 0, "25", "180", "2500", {"(No constant surface speed: 180 m/min at the largest "
-                                                      "diameter, 50.0000, is 1146 rpm)",
-                                                      "S1146 M3"}},
-        {"a diameter of 0 runs at the limit", 0, "0", "180", "2500", {"(No constant surface speed: 180 m/min at the "
-                                                                       "largest diameter, 0.0000, is 2500 rpm)",
-                                                                       "S2500 M3"}},
+        {"180 m/min at 50 mm",
+         0,
+         "25",
+         "180",
+         "",
+         {"(No constant surface speed: 180 m/min at the largest diameter, "
+          "50.0000, is 1146 rpm)",
+          "S1146 M3"}},
+        {"600 ft/min at 2 in",
+         1,
+         "1",
+         "600",
+         "",
+         {"(No constant surface speed: 600 ft/min at the largest diameter, "
+          "2.0000, is 1146 rpm)",
+          "S1146 M3"}},
+        {"held at 2500",
+         0,
+         "5",
+         "180",
+         "2500",
+         {"(No constant surface speed: 180 m/min at the largest diameter, "
+          "10.0000, is 5730 rpm, held at 2500)",
+          "S2500 M3"}},
+        {"below the limit",
+         0,
+         "25",
+         "180",
+         "2500",
+         {"(No constant surface speed: 180 m/min at the largest "
+          "diameter, 50.0000, is 1146 rpm)",
+          "S1146 M3"}},
+        {"a diameter of 0 runs at the limit",
+         0,
+         "0",
+         "180",
+         "2500",
+         {"(No constant surface speed: 180 m/min at the "
+          "largest diameter, 0.0000, is 2500 rpm)",
+          "S2500 M3"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -342,12 +367,12 @@ TEST(MachineSetup, FieldsThatCannotBeWrittenRefuseTheProgram)
 TEST(MachineSetup, FieldsThatWriteNothingLeaveTheProgramAsItIs)
 {
     TMachineSetup setup;
-    setup.ToolOffset = "5";           // without a tool
-    setup.MaxSpindleSpeed = "2500";   // without a surface speed
-    setup.FinishSpeed = "1200";       // without a spindle speed
-    setup.ParkX = "100";              // without the park position chosen
+    setup.ToolOffset = "5";          // without a tool
+    setup.MaxSpindleSpeed = "2500";  // without a surface speed
+    setup.FinishSpeed = "1200";      // without a spindle speed
+    setup.ParkX = "100";             // without the park position chosen
     setup.SpindleDirection = 1;
-    setup.ProgramNumber = "1001";     // on a controller without program numbers
+    setup.ProgramNumber = "1001";  // on a controller without program numbers
     for (const TControllerProfile& p : ControllerProfiles()) {
         if (p.Id == TController::Fanuc)
             continue;

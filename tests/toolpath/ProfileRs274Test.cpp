@@ -30,7 +30,7 @@ using namespace test;
 std::string BackTranslated(const std::vector<std::string>& fanuc)
 {
     std::string text;
-    std::string limit;        // the S of the last G50
+    std::string limit;       // the S of the last G50
     bool returning = false;  // between the two G28 (or G30) lines of a return
     for (std::string line : fanuc) {
         if (line == "%" || (line.size() == 5 && line[0] == 'O'))
@@ -144,8 +144,8 @@ TEST(FanucBackTranslation, WithTheMachineSetUpTheMovesAgreeToo)
     ASSERT_TRUE(Rs274Available()) << kRs274 << " is missing: install the Debian package linuxcnc-uspace (make deps)";
     SetupJobs setups(9);
     const std::size_t moves = CompareSeededJobs(120, &setups);
-    std::printf("fanuc back-translation with the set-up: %d programs, %zu moves, every one within half a unit\n",
-                120, moves);
+    std::printf("fanuc back-translation with the set-up: %d programs, %zu moves, every one within half a unit\n", 120,
+                moves);
 }
 
 }  // namespace

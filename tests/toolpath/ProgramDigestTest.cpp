@@ -50,7 +50,10 @@ TGCodeInputs Varied(SeededJobs& jobs, int i)
     case 3: in.LineNumberIncrement = "40000"; break;
     case 4: in.Feedrate = "1,5"; break;
     case 5: in.ClearanceZ = "abc"; break;
-    case 6: in.StartpointX = "\xE2\x80\x93" "30"; break;  // an en dash before the number
+    case 6:
+        in.StartpointX = "\xE2\x80\x93"
+                         "30";
+        break;  // an en dash before the number
     case 7: in.Header = {"t0101", "g50 s2500", "g96 s180 m3"}; break;
     case 8: in.Footer = {}; break;
     case 9: in.RoughingDOC = "0.001"; break;  // many passes

@@ -300,8 +300,8 @@ TEST(Rs274, ProgramsWithTheMachineSetUpRunAsWritten)
         RunResult r = RunRs274(sink.Lines);
         ASSERT_EQ(r.Status, 0) << (r.Errors.empty() ? "" : r.Errors.front());
         EXPECT_EQ(r.Errors, std::vector<std::string>{});
-        const bool home = setup.Return == static_cast<int>(TReturn::Home) ||
-                          setup.Return == static_cast<int>(TReturn::SecondHome);
+        const bool home =
+            setup.Return == static_cast<int>(TReturn::Home) || setup.Return == static_cast<int>(TReturn::SecondHome);
         ASSERT_GE(r.Moves.size(), model.Moves.size());
         for (std::size_t k = model.Moves.size(); k < r.Moves.size(); ++k)
             EXPECT_FALSE(r.Moves[k].Feed) << "move " << k << " after the model's last";

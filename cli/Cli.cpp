@@ -4,6 +4,7 @@
 #include "base/Utf8.h"
 #include "base/Version.h"
 #include "generator/GCode.h"
+#include "settings/Job.h"
 #include "settings/Settings.h"
 #include "toolpath/Toolpath.h"
 
@@ -43,10 +44,10 @@ void Warn(std::ostream& err, std::string_view message)
     err << ProgramName << ": warning: " << message << "\n";
 }
 
-int SaveSettingsFile(const std::string& path, const TGCodeInputs& inputs, std::ostream& err)
+int SaveSettingsFile(const std::string& path, const TJob& job, std::ostream& err)
 {
     try {
-        SaveSettings(path, inputs);
+        SaveJob(path, job);
     } catch (const EIniFileException& e) {
         // The operating system's reason too: a full disk and a read-only file call for different remedies.
         err << ProgramName << ": " << ErrorBoxText(e.WithReason()) << "\n";
@@ -145,11 +146,11 @@ std::string ReadStandardInput(std::istream* in, std::size_t limit = MaxReadBytes
     return text;
 }
 
-// Reading: the inputs of the settings file, then the --set lines after it, as the window's boxes would hold
-// them. Empty, after the message, when the settings file cannot be used; `status` is then the exit status:
-// 2 for a file named on the command line, 1 for the default file.
-std::optional<TGCodeInputs> ReadInputs(const TCliOptions& options, const TCliContext& context, std::ostream& err,
-                                       int& status, std::string& settingsRead)
+// Reading: the job of the settings file (the inputs, the set-up, the controller's name), then the --set lines
+// after it, as the window's controls would hold them. Empty, after the message, when the settings file cannot
+// be used; `status` is then the exit status: 2 for a file named on the command line, 1 for the default file.
+std::optional<TJob> ReadJob(const TCliOptions& options, const TCliContext& context, std::ostream& err, int& status,
+                            std::string& settingsRead)
 {
     std::string settingsText;
     std::string shownPath;
@@ -185,13 +186,35 @@ std::optional<TGCodeInputs> ReadInputs(const TCliOptions& options, const TCliCon
         }
     }
     settingsRead = shownPath;
-    TSettingsRead read = ReadSettings(settingsText, options.Sets);
+    TJobRead read = ReadJobText(settingsText, options.Sets);
     // The null device is how a script asks for the fallbacks: nothing to warn about.
-    if (!shownPath.empty() && !read.HasSection && !NamesTheNullDevice(shownPath))
+    if (!shownPath.empty() && !read.HasInputs && !NamesTheNullDevice(shownPath))
         Warn(err, shownPath + " has no [" + std::string(SettingsSection) + "] section; every input takes its fallback");
     for (const std::string& note : read.Notes)
         Warn(err, note);
-    return InputsAsBoxesHoldThem(read.Inputs);
+    read.Job.Inputs = InputsAsBoxesHoldThem(read.Job.Inputs);
+    read.Job.Setup = SetupAsBoxesHoldThem(read.Job.Setup);
+    return std::move(read.Job);
+}
+
+// The controller: --controller's, else the one the settings file names, else LinuxCNC. A name that is none of
+// the controllers is said and passed over. The job keeps the name it is saved with: the one in use when
+// --controller gave it, else the file's as it was.
+void ChooseController(TCliOptions& options, TJob& job, const std::string& settingsRead, std::ostream& err)
+{
+    if (options.ControllerGiven) {
+        job.Controller = std::string(ProfileOf(options.Controller).Name);
+        return;
+    }
+    if (!job.Controller)
+        return;
+    if (const TControllerProfile* profile = FindControllerProfile(*job.Controller))
+        options.Controller = profile->Id;
+    else
+        Warn(err, (settingsRead == StandardStream ? std::string("the settings on standard input") : settingsRead) +
+                      " names the controller \"" + *job.Controller + "\" in its [" + std::string(ControllerSection) +
+                      "] section, which is none of " + ControllerNameList() + "; " +
+                      std::string(ProfileOf(options.Controller).Name) + " is used");
 }
 
 // The program of --check-file, whole: one over the read limit is refused rather than judged by its start
@@ -223,12 +246,13 @@ std::string ReadProgramFile(const std::string& name, std::istream* in)
 // --check-file: the checks of an existing program, nothing generated; returns the exit status. The moves
 // are judged by the inputs when the command line names them (--settings, --set), else by the job the
 // program states in its opening comments, else not against any stock.
-int CheckProgramFile(const TCliOptions& options, const TCliContext& context, const TGCodeInputs& inputs,
-                     DecimalSeparator sep, std::ostream& err)
+int CheckProgramFile(const TCliOptions& options, const TCliContext& context, const TJob& settings, DecimalSeparator sep,
+                     std::ostream& err)
 {
+    const TGCodeInputs& inputs = settings.Inputs;
     int status = 0;
     if (options.WriteSettingsFile)
-        status = SaveSettingsFile(*options.WriteSettingsFile, inputs, err);
+        status = SaveSettingsFile(*options.WriteSettingsFile, settings, err);
     std::string text;
     try {
         text = ReadProgramFile(*options.CheckFile, context.In);
@@ -262,14 +286,15 @@ int CheckProgramFile(const TCliOptions& options, const TCliContext& context, con
 
 // Writing: the program (to its file or standard output), its picture, the settings. A failure is reported
 // and the rest still done; returns the exit status.
-int WriteOutputs(const TCliOptions& options, const TCliContext& context, const TGCodeInputs& inputs,
-                 DecimalSeparator sep, std::ostream& out, std::ostream& err)
+int WriteOutputs(const TCliOptions& options, const TCliContext& context, const TJob& job, DecimalSeparator sep,
+                 std::ostream& out, std::ostream& err)
 {
+    const TGCodeInputs& inputs = job.Inputs;
     int status = 0;
     TProgramText program;
     std::optional<std::string> generationError;
     try {
-        GenerateGCode(inputs, program, sep, ProfileOf(options.Controller).Dialect);
+        GenerateGCode(inputs, job.Setup, program, sep, ProfileOf(options.Controller).Dialect);
     } catch (const Exception& e) {
         generationError = ErrorBoxText(e.what());
     }
@@ -320,7 +345,7 @@ int WriteOutputs(const TCliOptions& options, const TCliContext& context, const T
         }
     }
 
-    if (options.WriteSettingsFile && SaveSettingsFile(*options.WriteSettingsFile, inputs, err) != 0)
+    if (options.WriteSettingsFile && SaveSettingsFile(*options.WriteSettingsFile, job, err) != 0)
         status = 1;
     // The checks of a failed generation would judge a partial program.
     if (options.Check && !generationError && PrintChecks(program.Text, inputs, sep, err, options.Controller) != 0 &&
@@ -346,20 +371,22 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return ShowHelpOrVersion(options, context, out, err);
     int status = 0;
     std::string settingsRead;
-    const std::optional<TGCodeInputs> inputs = ReadInputs(options, context, err, status, settingsRead);
-    if (!inputs)
+    std::optional<TJob> job = ReadJob(options, context, err, status, settingsRead);
+    if (!job)
         return status;
     try {
         CheckNotTheSettingsFile(options, settingsRead);
     } catch (const EUsageError& e) {
         return UsageError(e.what(), err);
     }
+    ChooseController(options, *job, settingsRead, err);
     const DecimalSeparator sep = options.Separator ? *options.Separator : LocaleDecimalSeparator(context.Env);
-    for (const std::string& note : InputReadingNotes(*inputs, sep))
+    for (const std::string& note :
+         InputReadingNotes(job->Inputs, job->Setup, sep, ProfileOf(options.Controller).Dialect))
         Warn(err, note);
     if (options.CheckFile)
-        return CheckProgramFile(options, context, *inputs, sep, err);
-    return WriteOutputs(options, context, *inputs, sep, out, err);
+        return CheckProgramFile(options, context, *job, sep, err);
+    return WriteOutputs(options, context, *job, sep, out, err);
 }
 
 }  // namespace cylgen

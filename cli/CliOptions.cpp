@@ -22,15 +22,17 @@ namespace {
 
 constexpr std::string_view ProgramName = CliProgramName;
 
-// The keys that --set takes, wrapped to the width of the help text.
+// The keys that --set takes, wrapped to the width of the help text: the inputs', then the machine set-up's.
 std::string KeysParagraph()
 {
     std::vector<std::string> words{"Keys:"};
     for (std::string_view key : SettingsKeyNames)
         words.emplace_back(std::string(key) + ",");
-    for (const char* more : {"HeaderLine0,", "HeaderLine1,", "...,", "FooterLine0,", "FooterLine1,", "...", "(letter",
-                             "case", "does", "not", "matter)"})
+    for (const char* more : {"HeaderLine0,", "HeaderLine1,", "...,", "FooterLine0,", "FooterLine1,", "...,"})
         words.emplace_back(more);
+    for (const TSetupRow& row : SetupRows)
+        words.emplace_back(std::string(row.Name) + (&row == &SetupRows.back() ? "" : ","));
+    words.emplace_back("(letter case does not matter)");
     std::string text, line;
     for (const std::string& word : words) {
         if (!line.empty() && line.size() + 1 + word.size() > 100) {
@@ -57,7 +59,7 @@ void CheckSet(const std::string& set)
     if (eq == std::string::npos)
         throw EUsageError("--set needs KEY=VALUE, not \"" + set + "\"");
     const std::string key = set.substr(0, eq);
-    if (!IsSettingsKey(key))
+    if (!IsSettingsKey(key) && !IsSetupKey(key))
         throw EUsageError("--set: \"" + key + "\" is not a settings key");
 }
 
@@ -178,11 +180,13 @@ std::string HelpText(const std::string& settingsFile)
 Writes the G-code program for roughing and finishing a straight cylinder, exactly as the window shows
 it, every line followed by CR LF.
 
-      --settings FILE        read the inputs from FILE, a regular file ("-": standard input; /dev/null:
-                             no settings, every input takes its fallback); without it, from the settings
-                             file named below, and every input takes its fallback when that file is missing
-      --set KEY=VALUE        one input, read as if the line KEY=VALUE stood at the end of the settings
-                             section; may be repeated, and a later one wins
+      --settings FILE        read the job from FILE, a settings file of Data.ini's form or a job file:
+                             the inputs, the machine set-up and the controller; a regular file ("-":
+                             standard input; /dev/null: every input takes its fallback); without it,
+                             from the settings file named below, and every input takes its fallback
+                             when that file is missing
+      --set KEY=VALUE        one input or set-up field, read as if the line KEY=VALUE stood at the end of
+                             its section of the settings file; may be repeated, and a later one wins
       --decimal-separator C  the decimal separator with which the inputs' numbers are read: "." or ","
                              (default: the one of the locale named by LC_ALL, LC_NUMERIC or LANG when it
                              is one character, else "."); with "," a "." is no decimal point, so scripts
@@ -191,8 +195,10 @@ it, every line followed by CR LF.
       --output FILE          write the program to FILE, replaced in one step, instead of standard output
                              ("-": standard output); a stream (/dev/stdout, /dev/fd/N, a pipe, a
                              terminal) is written where it stands, appended to after ">>", never replaced
-      --write-settings FILE  also save the final inputs as a settings file, a regular file (it may be the
-                             settings file read)
+      --write-settings FILE  also save the final job as a settings file, a regular file (it may be the
+                             settings file read): the inputs, the machine set-up (its section only once
+                             something is set) and the controller (when --controller gives it or the
+                             settings file names one)
       --svg FILE             also draw the program as a picture in FILE (SVG, replaced in one step): the
                              half-section of the stock with every move, the safety check's findings and
                              the figures, as the window's toolpath preview shows them; not written when
@@ -209,7 +215,9 @@ it, every line followed by CR LF.
                              as cylgen writes them ((Start Point ...), (End Point ...), ...), else
                              against no stock, with a warning; the safety check's findings are
                              preceded by the stock's source
-      --controller NAME      write and check the program for this controller (default: linuxcnc):
+      --controller NAME      write and check the program for this controller (default: the one the
+                             settings file names under [Controller] Name=, as the window's View >
+                             Controller keeps it, else linuxcnc):
                                linuxcnc  LinuxCNC, the program as the window shows it
                                fanuc     a Fanuc-style lathe in G-code system A: "%" lines, G18
                                          G21 G99 or G98, X a diameter, 3 decimals in mm; radius
@@ -232,6 +240,24 @@ it is.
 
 )" + KeysParagraph() +
            R"(
+The machine set-up (keys from ProgramNumber on, section [MachineSetup] of the settings file) adds what a
+program needs to run as it stands, in each controller's words; with nothing set it adds nothing:
+  ProgramNumber            O1001 at the top on a Fanuc-style lathe (1 to 9999)
+  ToolNumber, ToolOffset   the tool call: T0101 (fanuc), T1 M6 G43 (linuxcnc), a comment and M0
+                           (grblhal, grbl); the offset defaults to the tool's number
+  SpindleSpeed             a fixed speed in rpm: G97 S800 M3
+  SurfaceSpeed             constant surface speed in m/min (ft/min in inches): G96 D2500 S180 M3,
+                           G50 S2500 then G96 S180 M3 (fanuc); grbl gets the rpm at the largest
+                           diameter cut; MaxSpindleSpeed is its limit in rpm
+  SpindleDirection         0 M3, 1 M4
+  FinishFeedrate, FinishSpeed   the finishing cut's feed and speed (empty: the roughing ones)
+  Coolant                  0 none, 1 flood (M8), 2 mist (M7); M9 at the end
+  Return                   at the end, one axis at a time: 0 none, 1 home (G28), 2 second home (G30),
+                           3 the park position ParkX, ParkZ
+  ProgramEnd               1: M30 after the footer lines
+A field that cannot be written (a tool number out of range, a speed that is no number) refuses the
+program, saying which.
+
 Exit status: 0 done; 1 the program could not be generated or a file or standard output could not be
 written (a pipe closed by its reader, "| head", too: the other files are still written); 2 the
 command line could not be used; 3 (--check, --check-file) a finding is unsafe: the safety check

@@ -12,7 +12,8 @@ _cylgen_cli()
     local options="--settings --set --decimal-separator --output --write-settings --svg --check --check-file --controller --help --version"
     local keys="NumberLines LineNumberIncrement Units MeasurementMode FeedRateMode Waypoint WaypointX WaypointZ
 StartpointX StartpointZ EndpointX EndpointZ ClearanceX ClearanceZ Feedrate RoughingDOC FinishDOC
-NumberofHeaderLines NumberofFooterLines"
+NumberofHeaderLines NumberofFooterLines ProgramNumber ToolNumber ToolOffset SpindleSpeed SurfaceSpeed
+MaxSpindleSpeed SpindleDirection FinishFeedrate FinishSpeed Coolant Return ParkX ParkZ ProgramEnd"
     local word match='' matches=0
     # An abbreviated option stands for the one it abbreviates.
     if [[ $prev == --?* ]]; then

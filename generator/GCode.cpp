@@ -8,6 +8,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <numbers>
+#include <optional>
+#include <utility>
 
 namespace cylgen {
 
@@ -82,13 +85,17 @@ std::string Formatted(FloatPattern pattern, Ext v)
     return s;
 }
 
-void WriteFreeLines(LineWriter& w, std::string_view title, const std::vector<std::string>& lines)
+// The header or footer lines under their comment, and after them the lines the set-up adds there.
+void WriteFreeLines(LineWriter& w, std::string_view title, const std::vector<std::string>& lines,
+                    const std::vector<std::string>& more)
 {
-    if (lines.empty())
+    if (lines.empty() && more.empty())
         return;
     w.Comment(title);
     for (const auto& line : lines)
         w.Begin().Text(AnsiUpperCase(line)).End();
+    for (const auto& line : more)
+        w.Line(line);
 }
 
 // How the numbers of a program are written in its dialect: coordinates, the shorter numbers of the opening
@@ -174,9 +181,9 @@ void WriteInputComments(LineWriter& w, const TCutPlan& p, const TNumberPatterns&
         .End();
 }
 
-// The modes, and the way point when it is used.
+// The modes, the set-up's start lines, and the way point when it is used.
 void WriteSetUp(LineWriter& w, const TGCodeInputs& in, const TRunNumbers& n, const TProgramDialect& dialect,
-                const TNumberPatterns& f)
+                const TNumberPatterns& f, const std::vector<std::string>& start)
 {
     w.Comment(dialect.ModalComment);
     w.Begin();
@@ -186,6 +193,8 @@ void WriteSetUp(LineWriter& w, const TGCodeInputs& in, const TRunNumbers& n, con
         if (!word.empty())
             w.Text(word).Text(" ");
     w.TrimTrailingBlank(!dialect.TrailingBlank).End();
+    for (const std::string& line : start)
+        w.Line(line);
 
     if (in.Waypoint) {
         w.Begin().Text("(").Text(WaypointCommentStart).Text(" to avoid work/tooling)").End();
@@ -193,8 +202,10 @@ void WriteSetUp(LineWriter& w, const TGCodeInputs& in, const TRunNumbers& n, con
     }
 }
 
-// The approach, the roughing passes and the finishing cut of a planned cut.
-void WriteCuts(LineWriter& w, const TCutPlan& p, double feed, const TNumberPatterns& f)
+// The approach, the roughing passes and the finishing cut of a planned cut, the set-up's finishing speed and
+// feed before it.
+void WriteCuts(LineWriter& w, const TCutPlan& p, double feed, const TNumberPatterns& f,
+               const std::vector<std::string>& finishing)
 {
     const FloatPattern P4 = f.Coordinate;
     // Every coordinate that is a sum stays extended until it is written. The Z words repeat on every pass,
@@ -222,51 +233,281 @@ void WriteCuts(LineWriter& w, const TCutPlan& p, double feed, const TNumberPatte
         pass(p.PassCount + 2, ExtraPassX(p));
 
     w.Comment(FinishingComment);
+    for (const std::string& line : finishing)
+        w.Line(line);
     w.Begin().Text("G00 X").Num(P4, p.EndX).Text(" Z").Text(approachZ).End();
     w.Begin().Text("G01 X").Num(P4, p.EndX).Text(" Z").Num(P4, p.EndZ).End();
     w.Begin().Text("G01 X").Num(P4, approachX).Text(" Z").Num(P4, p.EndZ).End();
     w.Begin().Text("G00 X").Num(P4, approachX).Text(" Z").Text(approachZ).End();
 }
 
-// The number of the first line whose block number passes the largest 32-bit number and so wraps around, or 0
-// when the program's block numbers never do. Programs are short enough that only a large increment can reach
-// that far; then the program is generated once more, only counting its lines up to that one.
-std::int64_t FirstWrappedLine(const TGCodeInputs& in, std::int32_t increment, DecimalSeparator sep)
+// The lines the machine set-up adds, in the dialect's words: the program number, the start after the modal line
+// (the safe start, the tool call, the spindle, the coolant), the finishing speed and feed, and the end after the
+// footer lines (coolant off, spindle stop, the return, the program end).
+struct TSetupLines {
+    std::string ProgramNumber;  // empty: none
+    std::vector<std::string> Start, Finishing, End;
+};
+
+// The opening comment of the start lines.
+constexpr std::string_view SetupComment = "(Machine Set-up)";
+
+// A speed word's number: a whole number, as every controller takes an S (a Fanuc-style control refuses a
+// decimal point there).
+std::string SpeedText(double v)
+{
+    return Formatted(FloatPattern::Upto4, static_cast<Ext>(std::round(v)));
+}
+
+std::string Quoted(std::string_view name, std::string_view text)
+{
+    return std::string(name) + " \"" + std::string(text) + "\"";
+}
+
+// The set-up's numbers as the run reads them, each checked: a field that is given must hold what its words
+// need, or the program is refused, saying which field to correct.
+class SetupReader {
+public:
+    SetupReader(const TMachineSetup& setup, DecimalSeparator sep) : setup_(setup), sep_(sep) {}
+
+    // A number field: none when empty.
+    std::optional<double> Number(std::string TMachineSetup::*member, std::string_view name) const
+    {
+        const std::string& text = setup_.*member;
+        if (text.empty())
+            return std::nullopt;
+        if (HowSafeStrToFloatReads(text, sep_) == NumberTextReading::Fallback)
+            throw EProgramRefused(Quoted(name, text) + " is not a number: correct it or leave it empty");
+        return SafeStrToFloat(text, 0, sep_);
+    }
+    // A speed: above 0.
+    std::optional<double> Speed(std::string TMachineSetup::*member, std::string_view name) const
+    {
+        const std::optional<double> v = Number(member, name);
+        if (v && !(*v > 0))
+            throw EProgramRefused(Quoted(name, setup_.*member) + " is no speed: give one above 0, or leave it empty");
+        return v;
+    }
+    // A whole number from 1 to `most` (0: any).
+    std::optional<std::int32_t> Whole(std::string TMachineSetup::*member, std::string_view name, std::int32_t most,
+                                      std::string_view what) const
+    {
+        const std::string& text = setup_.*member;
+        if (text.empty())
+            return std::nullopt;
+        const std::int32_t v = StrToIntDef(text, 0);
+        if (v < 1 || v != StrToIntDef(text, 1) || (most > 0 && v > most))
+            throw EProgramRefused(Quoted(name, text) + " is no " + std::string(what) + ": give a whole number from 1" +
+                                  (most > 0 ? " to " + std::to_string(most) : std::string(" up")) +
+                                  ", or leave it empty");
+        return v;
+    }
+
+private:
+    const TMachineSetup& setup_;
+    DecimalSeparator sep_;
+};
+
+std::string TwoDigits(std::int32_t v)
+{
+    return std::string(v < 10 ? "0" : "") + std::to_string(v);
+}
+
+// Without constant surface speed: the rpm that gives the surface speed at the largest diameter cut, held at
+// the limit, and the comment that says so.
+void SurfaceSpeedAsRpm(std::vector<std::string>& lines, std::string_view wordsBefore, double surface,
+                       std::optional<double> limit, const TRunNumbers& n, const TGCodeInputs& in,
+                       const TNumberPatterns& f, std::string_view after)
+{
+    const double largest = std::max(std::fabs(n.Plan.StartX), std::fabs(n.Plan.EndX));
+    const double diameter = in.MeasurementMode == 0 ? largest : 2 * largest;
+    // Metres a minute at a diameter in millimetres; feet a minute at one in inches.
+    const double perTurn = std::numbers::pi * diameter / (in.Units == 0 ? 1000.0 : 12.0);
+    const bool known = perTurn > 0 && std::isfinite(perTurn);
+    if (!known && !limit)
+        throw EProgramRefused(
+            "the controller has no constant surface speed, so the spindle speed is worked out at the largest "
+            "diameter cut, and that is 0: give a SpindleSpeed, or a MaxSpindleSpeed");
+    const double rpm = known ? surface / perTurn : *limit;
+    const bool held = limit && rpm > *limit;
+    std::string comment = "(No constant surface speed: " + Formatted(FloatPattern::Upto4, surface) +
+                          (in.Units == 0 ? " m/min" : " ft/min") + " at the largest diameter, " +
+                          Formatted(f.Coordinate, diameter) + ", is " + SpeedText(rpm) + " rpm";
+    if (held)
+        comment += ", held at " + SpeedText(*limit);
+    lines.push_back(comment + ")");
+    std::string words(wordsBefore);
+    words += (words.empty() ? "S" : " S") + SpeedText(held ? *limit : rpm);
+    if (!after.empty())
+        words += " " + std::string(after);
+    lines.push_back(words);
+}
+
+TSetupLines SetupLinesFor(const TGCodeInputs& in, const TMachineSetup& setup, const TRunNumbers& n,
+                          DecimalSeparator sep, const TProgramDialect& dialect, const TNumberPatterns& f)
+{
+    TSetupLines lines;
+    if (IsEmptySetup(setup))
+        return lines;
+    const TSetupDialect& d = dialect.Setup;
+    const SetupReader r(setup, sep);
+
+    if (d.ProgramNumber) {
+        if (const std::optional<std::int32_t> number =
+                r.Whole(&TMachineSetup::ProgramNumber, "ProgramNumber", 9999, "program number")) {
+            std::string text = std::to_string(*number);
+            lines.ProgramNumber = "O" + std::string(4 - text.size(), '0') + text;
+        }
+    }
+
+    // The start.
+    std::vector<std::string> start;
+    if (const std::optional<std::int32_t> tool =
+            r.Whole(&TMachineSetup::ToolNumber, "ToolNumber", d.MaxToolNumber, "tool number")) {
+        const std::int32_t offset =
+            r.Whole(&TMachineSetup::ToolOffset, "ToolOffset", d.MaxToolNumber, "offset number").value_or(*tool);
+        switch (d.ToolCall) {
+        case TToolCall::ToolChange:
+            start.push_back("T" + std::to_string(*tool) + " M6 G43" +
+                            (offset != *tool ? " H" + std::to_string(offset) : std::string()));
+            break;
+        case TToolCall::Turret: start.push_back("T" + TwoDigits(*tool) + TwoDigits(offset)); break;
+        case TToolCall::Pause:
+            start.push_back("(Change to tool " + std::to_string(*tool) +
+                            (offset != *tool ? ", offset " + std::to_string(offset) : std::string()) +
+                            ", then press cycle start)");
+            start.push_back("M0");
+            break;
+        }
+    }
+    const std::optional<double> surface = r.Speed(&TMachineSetup::SurfaceSpeed, "SurfaceSpeed");
+    const std::optional<double> fixed = surface ? std::nullopt : r.Speed(&TMachineSetup::SpindleSpeed, "SpindleSpeed");
+    const std::optional<double> limit =
+        surface ? r.Speed(&TMachineSetup::MaxSpindleSpeed, "MaxSpindleSpeed") : std::nullopt;
+    const std::string direction = setup.SpindleDirection == static_cast<int>(TSpindleDirection::Reverse) ? "M4" : "M3";
+    const std::string fixedWord = d.FixedSpeedWord.empty() ? "" : std::string(d.FixedSpeedWord) + " ";
+    if (surface) {
+        switch (d.SurfaceSpeed) {
+        case TSurfaceSpeedWords::LimitInBlock:
+            start.push_back("G96" + (limit ? " D" + SpeedText(*limit) : std::string()) + " S" + SpeedText(*surface) +
+                            " " + direction);
+            break;
+        case TSurfaceSpeedWords::LimitBefore:
+            if (limit)
+                start.push_back("G50 S" + SpeedText(*limit));
+            start.push_back("G96 S" + SpeedText(*surface) + " " + direction);
+            break;
+        case TSurfaceSpeedWords::AsRpm:
+            SurfaceSpeedAsRpm(start, d.FixedSpeedWord, *surface, limit, n, in, f, direction);
+            break;
+        }
+    } else if (fixed) {
+        start.push_back(fixedWord + "S" + SpeedText(*fixed) + " " + direction);
+    }
+    const auto coolant = static_cast<TCoolant>(setup.Coolant);
+    if (coolant == TCoolant::Mist && !d.MistRefusal.empty())
+        throw EProgramRefused(std::string(d.MistRefusal));
+    if (coolant == TCoolant::Flood || coolant == TCoolant::Mist)
+        start.push_back(coolant == TCoolant::Flood ? "M8" : "M7");
+    if (!start.empty()) {
+        lines.Start.emplace_back(SetupComment);
+        if (!d.SafeStart.empty())
+            lines.Start.emplace_back(d.SafeStart);
+        lines.Start.insert(lines.Start.end(), start.begin(), start.end());
+    }
+
+    // The finishing cut's speed and feed; a finishing speed needs a spindle speed to stand for.
+    if (const std::optional<double> speed = r.Speed(&TMachineSetup::FinishSpeed, "FinishSpeed"); speed && surface) {
+        if (d.SurfaceSpeed == TSurfaceSpeedWords::AsRpm)
+            SurfaceSpeedAsRpm(lines.Finishing, "", *speed, limit, n, in, f, "");
+        else
+            lines.Finishing.push_back("S" + SpeedText(*speed));
+    } else if (speed && fixed) {
+        lines.Finishing.push_back("S" + SpeedText(*speed));
+    }
+    if (const std::optional<double> feed = r.Number(&TMachineSetup::FinishFeedrate, "FinishFeedrate"))
+        lines.Finishing.push_back("F" + Formatted(f.Feed, *feed));
+
+    // The end: away from the work first, X when turning, Z when boring.
+    if (coolant == TCoolant::Flood || coolant == TCoolant::Mist)
+        lines.End.emplace_back("M9");
+    if (surface || fixed)
+        lines.End.emplace_back("M5");
+    const bool boring = n.Plan.StartX < n.Plan.EndX;
+    switch (static_cast<TReturn>(setup.Return)) {
+    case TReturn::Home:
+    case TReturn::SecondHome: {
+        const std::string code = setup.Return == static_cast<int>(TReturn::Home) ? "G28" : "G30";
+        if (d.IncrementalAxisWords) {
+            lines.End.push_back(code + (boring ? " W0." : " U0."));
+            lines.End.push_back(code + (boring ? " U0." : " W0."));
+        } else {
+            lines.End.push_back("G91 " + code + (boring ? " Z0" : " X0"));
+            lines.End.push_back(code + (boring ? " X0" : " Z0"));
+            lines.End.emplace_back("G90");
+        }
+        break;
+    }
+    case TReturn::Park: {
+        const std::optional<double> x = r.Number(&TMachineSetup::ParkX, "ParkX");
+        const std::optional<double> z = r.Number(&TMachineSetup::ParkZ, "ParkZ");
+        if (!x || !z)
+            throw EProgramRefused("the tool returns to the park position at the end: give ParkX and ParkZ");
+        const std::string xMove = "G00 X" + Formatted(f.Coordinate, *x), zMove = "G00 Z" + Formatted(f.Coordinate, *z);
+        lines.End.push_back(boring ? zMove : xMove);
+        lines.End.push_back(boring ? xMove : zMove);
+        break;
+    }
+    case TReturn::None: break;
+    }
+    if (setup.ProgramEnd)
+        lines.End.emplace_back("M30");
+    return lines;
+}
+
+// The numbered lines of a run, worked out from the cut plan rather than written: every one, or when the plan
+// fails (`complete` false), those written before it.
+std::int64_t NumberedLines(const TGCodeInputs& in, const TRunNumbers& n, const TSetupLines& s, bool& complete)
+{
+    TCutPlan p = n.Plan;
+    ApplyDirectionRules(p);
+    // The opening comments, "(Boring)" and "(Cutting towards tailstock)".
+    std::int64_t lines = 4 + (p.Boring ? 1 : 0) + (p.TowardsTailstock ? 1 : 0);
+    complete = false;
+    try {
+        PlanPasses(p);
+    } catch (const Exception&) {
+        return lines;
+    }
+    complete = true;
+    const auto freeLines = [](std::size_t count, std::size_t more) {
+        return count + more > 0 ? static_cast<std::int64_t>(1 + count + more) : 0;
+    };
+    lines += freeLines(in.Header.size(), 0);
+    lines += 2 + static_cast<std::int64_t>(s.Start.size());      // the modal comment and line, the set-up's start
+    lines += in.Waypoint ? 2 : 0;                                // the way point's comment and move
+    lines += 3;                                                  // the approach's comment and move, the feed
+    lines += 5 * PassesWritten(p);                               // five lines a roughing pass
+    lines += 5 + static_cast<std::int64_t>(s.Finishing.size());  // the finishing cut
+    lines += freeLines(in.Footer.size(), s.End.size());
+    return lines;
+}
+
+// The number of the first numbered line whose block number passes the largest 32-bit number and so wraps
+// around, or 0 when the program's block numbers never do.
+std::int64_t FirstWrappedLine(const TGCodeInputs& in, const TRunNumbers& n, const TSetupLines& s,
+                              std::int32_t increment)
 {
     constexpr std::int64_t largest = std::numeric_limits<std::int32_t>::max();
     if (!in.NumberLines)
         return 0;
     const std::int64_t first = largest / increment + 1;
-    // The comments, the set-up, way-point, approach and finishing lines, five lines a pass, the free lines.
-    const std::int64_t mostLines = 32 + 5 * MaxPassesWritten + static_cast<std::int64_t>(in.Header.size()) +
-                                   static_cast<std::int64_t>(in.Footer.size());
-    if (first > mostLines)
-        return 0;
-    struct Reached {};
-    struct CountingSink : TGCodeSink {
-        std::int64_t lines = 0, stop = 0;
-        void Clear() override { lines = 0; }
-        void Add(std::string_view) override
-        {
-            if (++lines == stop)
-                throw Reached{};
-        }
-        void Finished() override {}
-    } counter;
-    counter.stop = first;
-    try {
-        GenerateGCode(in, counter, sep);
-    } catch (const Reached&) {
-        return first;
-    } catch (const Exception&) {
-        // A failed run wrote fewer lines than that.
-    }
-    return 0;
+    bool complete = false;
+    return first <= NumberedLines(in, n, s, complete) ? first : 0;
 }
 
-// The jobs the dialect cannot be written for, refused before any line is written: a mode it has no word for,
-// block numbers beyond the controller's range.
-void RefuseJob(const TGCodeInputs& in, DecimalSeparator sep, const TProgramDialect& dialect)
+// The jobs the dialect has no words for, refused before any line is written.
+void RefuseModes(const TGCodeInputs& in, const TProgramDialect& dialect)
 {
     if (in.MeasurementMode != 0 && !dialect.RadiusRefusal.empty())
         throw EProgramRefused(std::string(dialect.RadiusRefusal));
@@ -274,99 +515,132 @@ void RefuseJob(const TGCodeInputs& in, DecimalSeparator sep, const TProgramDiale
         throw EProgramRefused(std::string(dialect.DiameterRefusal));
     if (in.FeedRateMode != 0 && !dialect.PerRevolutionRefusal.empty())
         throw EProgramRefused(std::string(dialect.PerRevolutionRefusal));
+}
+
+// Block numbers beyond the controller's range, refused before any line is written. A job whose planning
+// fails is left to fail as it would.
+void RefuseBlockNumbers(const TGCodeInputs& in, const TRunNumbers& n, const TSetupLines& s,
+                        const TProgramDialect& dialect)
+{
     if (!in.NumberLines || dialect.MaxBlockNumber <= 0)
         return;
-    const std::int64_t increment = std::max<std::int32_t>(StrToIntDef(in.LineNumberIncrement, 1), 1);
-    // The lines are counted by writing the program once without the limit; a job whose planning fails is
-    // left to fail as it would.
-    struct CountingSink : TGCodeSink {
-        std::int64_t lines = 0;
-        void Clear() override { lines = 0; }
-        void Add(std::string_view) override { ++lines; }
-        void Finished() override {}
-    } counter;
-    TProgramDialect unlimited = dialect;
-    unlimited.MaxBlockNumber = 0;
-    unlimited.PercentLines = false;
-    try {
-        GenerateGCode(in, counter, sep, unlimited);
-    } catch (const Exception&) {
-        return;
-    }
-    if (increment * counter.lines <= dialect.MaxBlockNumber)
+    bool complete = false;
+    const std::int64_t lines = NumberedLines(in, n, s, complete);
+    if (!complete || n.Increment * lines <= dialect.MaxBlockNumber)
         return;
     std::string last = "N";
     AppendInt(last, dialect.MaxBlockNumber);
     std::string message = "the block numbers would pass " + last + ", the largest the controller takes (" +
-                          std::to_string(counter.lines) + " numbered lines); ";
-    const std::int64_t largest = dialect.MaxBlockNumber / counter.lines;
+                          std::to_string(lines) + " numbered lines); ";
+    const std::int64_t largest = dialect.MaxBlockNumber / lines;
     message += largest >= 1 ? "choose a Line Number Increment of at most " + std::to_string(largest) +
                                   " or turn Number Code Blocks off"
                             : "turn Number Code Blocks off";
     throw EProgramRefused(message);
 }
 
+// A note for a number text not read as written, or none.
+std::optional<std::string> ReadingNote(std::string_view name, const std::string& text, double fallback,
+                                       DecimalSeparator sep)
+{
+    switch (HowSafeStrToFloatReads(text, sep)) {
+    case NumberTextReading::AsWritten: return std::nullopt;
+    case NumberTextReading::Lenient:
+        // A unit after the number, a word letter before it: the number the text shows.
+        if (ShowsItsNumber(text, sep))
+            return std::nullopt;
+        [[fallthrough]];
+    case NumberTextReading::SeparatorDropped:
+    case NumberTextReading::OtherDropped:
+        return Quoted(name, text) + " is read as " + ShortestNumberText(SafeStrToFloat(text, fallback, sep), sep);
+    case NumberTextReading::Fallback:
+        // The fallback texts are written with ".", whatever the separator: "1.0" falling back to 1 is 1.
+        if (HowSafeStrToFloatReads(text, U'.') == NumberTextReading::AsWritten &&
+            SafeStrToFloat(text, fallback, U'.') == fallback)
+            return std::nullopt;
+        return Quoted(name, text) + " is not a number; " + ShortestNumberText(fallback, sep) + " is used";
+    }
+    return std::nullopt;
+}
+
+// The set-up's notes: texts read leniently, and what a field given does not do.
+void SetupReadingNotes(const TMachineSetup& setup, DecimalSeparator sep, std::vector<std::string>& notes)
+{
+    for (const TSetupRow& row : SetupRows) {
+        const std::string& text = setup.*row.Text;
+        // A set-up number that is no number refuses the program, which says so.
+        if (row.Kind != TInputKind::Number || text.empty() ||
+            HowSafeStrToFloatReads(text, sep) == NumberTextReading::Fallback)
+            continue;
+        if (std::optional<std::string> note = ReadingNote(row.Name, text, 0, sep))
+            notes.push_back(std::move(*note));
+    }
+    if (!setup.SurfaceSpeed.empty() && !setup.SpindleSpeed.empty())
+        notes.push_back(Quoted("SpindleSpeed", setup.SpindleSpeed) + " is not used: a SurfaceSpeed is given");
+    if (!setup.FinishSpeed.empty() && setup.SurfaceSpeed.empty() && setup.SpindleSpeed.empty())
+        notes.push_back(Quoted("FinishSpeed", setup.FinishSpeed) +
+                        " is not used: no SpindleSpeed or SurfaceSpeed starts the spindle");
+}
+
 }  // namespace
 
-std::vector<std::string> InputReadingNotes(const TGCodeInputs& in, DecimalSeparator sep)
+std::vector<std::string> InputReadingNotes(const TGCodeInputs& in, const TMachineSetup& setup, DecimalSeparator sep,
+                                           const TProgramDialect& dialect)
 {
     std::vector<std::string> notes;
-    const auto quoted = [](std::string_view name, std::string_view text) {
-        return std::string(name) + " \"" + std::string(text) + "\"";
-    };
     const std::int32_t increment = StrToIntDef(in.LineNumberIncrement, 1);
-    if (increment != StrToIntDef(in.LineNumberIncrement, 0))
-        notes.push_back(quoted("LineNumberIncrement", in.LineNumberIncrement) + " is not a whole number; 1 is used");
-    else if (increment < 1)
-        notes.push_back(quoted("LineNumberIncrement", in.LineNumberIncrement) + " is below 1; 1 is used");
-    else if (const std::int64_t line = FirstWrappedLine(in, increment, sep); line != 0) {
-        // The numbers go on in 32 bits, as the program has always numbered its lines.
-        std::string wrapped = "N";
-        AppendInt(wrapped,
-                  static_cast<std::int32_t>(static_cast<std::uint32_t>(increment) * static_cast<std::uint32_t>(line)));
-        notes.push_back(quoted("LineNumberIncrement", in.LineNumberIncrement) +
-                        " takes the block numbers past 2147483647; they wrap around from line " + std::to_string(line) +
-                        " on (" + wrapped + ")");
-    }
-    // The number inputs in reading order, with their fallbacks.
-    for (const TInputRow& row : InputRows) {
-        if (row.Kind != TInputKind::Number)
-            continue;
-        const std::string_view name = row.Name;
-        const std::string* text = &(in.*row.Text);
-        const double fallback = row.FallbackValue;
-        switch (HowSafeStrToFloatReads(*text, sep)) {
-        case NumberTextReading::AsWritten:
-        case NumberTextReading::Lenient: break;
-        case NumberTextReading::SeparatorDropped:
-        case NumberTextReading::OtherDropped:
-            notes.push_back(quoted(name, *text) + " is read as " +
-                            ShortestNumberText(SafeStrToFloat(*text, fallback, sep), sep));
-            break;
-        case NumberTextReading::Fallback:
-            // The fallback texts are written with ".", whatever the separator: "1.0" falling back to 1 is 1.
-            if (HowSafeStrToFloatReads(*text, U'.') == NumberTextReading::AsWritten &&
-                SafeStrToFloat(*text, fallback, U'.') == fallback)
-                break;
-            notes.push_back(quoted(name, *text) + " is not a number; " + ShortestNumberText(fallback, sep) +
-                            " is used");
-            break;
+    if (increment != StrToIntDef(in.LineNumberIncrement, 0)) {
+        notes.push_back(Quoted("LineNumberIncrement", in.LineNumberIncrement) + " is not a whole number; 1 is used");
+    } else if (increment < 1) {
+        notes.push_back(Quoted("LineNumberIncrement", in.LineNumberIncrement) + " is below 1; 1 is used");
+    } else {
+        const TRunNumbers n = ReadNumbers(in, sep);
+        TSetupLines s;
+        try {
+            s = SetupLinesFor(in, setup, n, sep, dialect, PatternsFor(in, dialect));
+        } catch (const EProgramRefused&) {
+            // The program is refused as a whole, and says why.
+        }
+        if (const std::int64_t line = FirstWrappedLine(in, n, s, increment); line != 0) {
+            // The numbers go on in 32 bits, as the program has always numbered its lines.
+            std::string wrapped = "N";
+            AppendInt(wrapped, static_cast<std::int32_t>(static_cast<std::uint32_t>(increment) *
+                                                         static_cast<std::uint32_t>(line)));
+            notes.push_back(Quoted("LineNumberIncrement", in.LineNumberIncrement) +
+                            " takes the block numbers past 2147483647; they wrap around from line " +
+                            std::to_string(line) + " on (" + wrapped + ")");
         }
     }
+    // The number inputs in reading order, with their fallbacks.
+    for (const TInputRow& row : InputRows)
+        if (row.Kind == TInputKind::Number)
+            if (std::optional<std::string> note = ReadingNote(row.Name, in.*row.Text, row.FallbackValue, sep))
+                notes.push_back(std::move(*note));
+    SetupReadingNotes(setup, sep, notes);
     return notes;
 }
 
-void GenerateGCode(const TGCodeInputs& in, TGCodeSink& sink, DecimalSeparator sep, const TProgramDialect& dialect)
+std::vector<std::string> InputReadingNotes(const TGCodeInputs& inputs, DecimalSeparator sep)
+{
+    return InputReadingNotes(inputs, TMachineSetup{}, sep);
+}
+
+void GenerateGCode(const TGCodeInputs& in, const TMachineSetup& setup, TGCodeSink& sink, DecimalSeparator sep,
+                   const TProgramDialect& dialect)
 {
     const TNumberPatterns f = PatternsFor(in, dialect);
 
     sink.Clear();
-    RefuseJob(in, sep, dialect);
+    RefuseModes(in, dialect);
     TRunNumbers n = ReadNumbers(in, sep);
+    const TSetupLines s = SetupLinesFor(in, setup, n, sep, dialect, f);
+    RefuseBlockNumbers(in, n, s, dialect);
     TCutPlan& p = n.Plan;
 
     if (dialect.PercentLines)
         sink.Add("%");
+    if (!s.ProgramNumber.empty())
+        sink.Add(s.ProgramNumber);
     LineWriter w(sink, in.NumberLines, n.Increment);
 
     WriteInputComments(w, p, f);
@@ -378,14 +652,29 @@ void GenerateGCode(const TGCodeInputs& in, TGCodeSink& sink, DecimalSeparator se
 
     PlanPasses(p);  // the one step that can fail; the lines above stay in the sink
 
-    WriteFreeLines(w, HeaderComment, in.Header);
-    WriteSetUp(w, in, n, dialect, f);
-    WriteCuts(w, p, n.Feed, f);
-    WriteFreeLines(w, FooterComment, in.Footer);
+    WriteFreeLines(w, HeaderComment, in.Header, {});
+    WriteSetUp(w, in, n, dialect, f, s.Start);
+    WriteCuts(w, p, n.Feed, f, s.Finishing);
+    WriteFreeLines(w, FooterComment, in.Footer, s.End);
     if (dialect.PercentLines)
         sink.Add("%");
 
     sink.Finished();
+}
+
+void GenerateGCode(const TGCodeInputs& inputs, TGCodeSink& sink, DecimalSeparator sep, const TProgramDialect& dialect)
+{
+    GenerateGCode(inputs, TMachineSetup{}, sink, sep, dialect);
+}
+
+TNumberedLines CountNumberedLines(const TGCodeInputs& inputs, const TMachineSetup& setup, DecimalSeparator sep,
+                                  const TProgramDialect& dialect)
+{
+    const TRunNumbers n = ReadNumbers(inputs, sep);
+    const TSetupLines s = SetupLinesFor(inputs, setup, n, sep, dialect, PatternsFor(inputs, dialect));
+    TNumberedLines lines;
+    lines.Count = NumberedLines(inputs, n, s, lines.Complete);
+    return lines;
 }
 
 }  // namespace cylgen

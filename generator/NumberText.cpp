@@ -236,6 +236,85 @@ NumberTextReading HowSafeStrToFloatReads(std::string_view original, DecimalSepar
     return otherDropped ? NumberTextReading::OtherDropped : NumberTextReading::Lenient;
 }
 
+namespace {
+
+// The units a number box may be given after the number, in lower case.
+constexpr std::string_view Units[] = {"mm",     "in",  "inch", "\"",    "mm/min", "mm/rev", "in/min",
+                                      "in/rev", "ipm", "ipr",  "m/min", "ft/min", "sfm",    "rpm"};
+
+std::string_view TrimSpaces(std::string_view s)
+{
+    while (!s.empty() && s.front() == ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ')
+        s.remove_suffix(1);
+    return s;
+}
+
+}  // namespace
+
+bool ShowsItsNumber(std::string_view original, DecimalSeparator sep)
+{
+    std::string spelled;
+    std::string_view text = TrimSpaces(WithAsciiMinus(original, spelled));
+    // A word letter before the number, as a program writes it.
+    if (!text.empty() && std::string_view("XxZzFfSsUuWwDd").find(text.front()) != std::string_view::npos)
+        text = TrimSpaces(text.substr(1));
+    double value = 0;
+    if (ReadDouble(text, sep, value) == ReadResult::Value)
+        return true;
+    // A unit after it.
+    for (const std::string_view unit : Units) {
+        if (text.size() <= unit.size())
+            continue;
+        const std::string_view tail = text.substr(text.size() - unit.size());
+        bool same = true;
+        for (std::size_t i = 0; i < unit.size(); ++i)
+            same = same && Lower(tail[i]) == unit[i];
+        if (same && ReadDouble(TrimSpaces(text.substr(0, text.size() - unit.size())), sep, value) == ReadResult::Value)
+            return true;
+    }
+    return false;
+}
+
+std::optional<TDecimalValue> ExactDecimalValue(std::string_view original, DecimalSeparator sep)
+{
+    if (original.empty())
+        return std::nullopt;
+    std::string spelled;
+    std::string_view text = WithAsciiMinus(original, spelled);
+    double value = 0;
+    std::string filtered;
+    switch (ReadDouble(text, sep, value)) {
+    case ReadResult::Value: break;
+    case ReadResult::BeyondDouble: return std::nullopt;
+    case ReadResult::Invalid:
+        for (char c : text)
+            if (InFilterSet(c))
+                filtered += c;
+        if (ReadDouble(filtered, sep, value) != ReadResult::Value)
+            return std::nullopt;
+        text = filtered;
+        break;
+    }
+    NumberParts parts;
+    ParseStrict(text, sep, parts);
+    TDecimalValue d;
+    d.Negative = parts.neg;
+    std::string digits(parts.intDigits);
+    digits += parts.fracDigits;
+    const std::size_t first = digits.find_first_not_of('0');
+    if (first == std::string::npos) {
+        d.Digits = "0";
+        return d;
+    }
+    const std::size_t last = digits.find_last_not_of('0');
+    d.Digits = digits.substr(first, last + 1 - first);
+    d.Exponent = parts.exponent - static_cast<std::int64_t>(parts.fracDigits.size()) +
+                 static_cast<std::int64_t>(digits.size() - 1 - last);
+    return d;
+}
+
 std::string ShortestNumberText(double value, DecimalSeparator sep)
 {
     char buffer[64];

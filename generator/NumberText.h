@@ -5,6 +5,7 @@
 #include "generator/Extended.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,21 @@ enum class NumberTextReading {
     Fallback,          // empty, unreadable or beyond the double range: the fallback
 };
 NumberTextReading HowSafeStrToFloatReads(std::string_view text, DecimalSeparator sep);
+
+// Whether a text that SafeStrToFloat reads leniently shows the number it is read as: the number itself, with
+// at most a word letter before it ("F 0.2", "X-1.5", as pasted from a program) and a unit after it ("2.5mm",
+// "120 mm/min", "180 m/min", "800 rpm"). Anything else dropped ("2 5" read as 25, "2.000f" as 2) is not.
+bool ShowsItsNumber(std::string_view text, DecimalSeparator sep);
+
+// The exact decimal value of a number text as SafeStrToFloat reads it: sign, digits and a power of ten,
+// value = Digits x 10^Exponent, Digits without leading zeros ("0" for zero). None for a text that gives the
+// fallback.
+struct TDecimalValue {
+    bool Negative = false;
+    std::string Digits;
+    std::int64_t Exponent = 0;
+};
+std::optional<TDecimalValue> ExactDecimalValue(std::string_view text, DecimalSeparator sep);
 
 // A double as its shortest exact text, with the decimal separator.
 std::string ShortestNumberText(double value, DecimalSeparator sep);

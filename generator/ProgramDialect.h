@@ -7,6 +7,40 @@
 
 namespace cylgen {
 
+// How a tool is called.
+enum class TToolCall : std::uint8_t {
+    ToolChange,  // "T1 M6 G43": the changer puts the tool in, G43 takes its offsets ("G43 H2" for another offset)
+    Turret,      // "T0101": the turret turns to the tool, with the offset number after it
+    Pause,       // a comment that names the tool, then "M0": the machinist changes it and resumes
+};
+
+// How a constant surface speed is written.
+enum class TSurfaceSpeedWords : std::uint8_t {
+    LimitInBlock,  // "G96 D2500 S180 M3"
+    LimitBefore,   // "G50 S2500", then "G96 S180 M3"
+    AsRpm,         // no constant surface speed: the rpm at the largest diameter cut, capped at the limit, said in a
+                   // comment
+};
+
+// How the machine set-up (MachineSetup.h) is written.
+struct TSetupDialect {
+    // "O" and four digits on the line after the opening "%", unnumbered; numbers 1 to 9999.
+    bool ProgramNumber = false;
+    TToolCall ToolCall = TToolCall::ToolChange;
+    // The largest tool and offset number; 0: any.
+    std::int32_t MaxToolNumber = 0;
+    TSurfaceSpeedWords SurfaceSpeed = TSurfaceSpeedWords::LimitInBlock;
+    // The word before the S of a fixed speed; empty: none.
+    std::string_view FixedSpeedWord = "G97";
+    // The line before the tool call and the spindle start that cancels what a program left behind.
+    std::string_view SafeStart = "G40 G80";
+    // A return one axis at a time: with U and W ("G28 U0.", then "G28 W0."), else in incremental mode
+    // ("G91 G28 X0", "G28 Z0", "G90").
+    bool IncrementalAxisWords = false;
+    // Mist coolant refused, saying what to choose; empty: written as M7.
+    std::string_view MistRefusal;
+};
+
 struct TProgramDialect {
     // "%" as the first and the last line.
     bool PercentLines = false;
@@ -31,6 +65,8 @@ struct TProgramDialect {
 
     // The largest block number the controller takes, and no N0; 0: the block numbers run on in 32 bits.
     std::int32_t MaxBlockNumber = 0;
+
+    TSetupDialect Setup{};
 };
 
 }  // namespace cylgen

@@ -38,13 +38,13 @@ struct TKeyValue {
 // the settings read are kept, so that the cost of a section follows what it holds of ours, whatever else.
 using SectionKeys = std::unordered_map<std::string, TKeyValue>;
 
-void AddKeyLine(SectionKeys& keys, std::string_view line)
+void AddKeyLine(SectionKeys& keys, std::string_view line, bool (*isKey)(std::string_view) = IsSettingsKey)
 {
     const std::size_t eq = line.find('=');
     if (eq == std::string_view::npos)
         return;
     const std::string_view name = TrimBlanks(line.substr(0, eq));
-    if (!IsSettingsKey(name))
+    if (!isKey(name))
         return;
     std::string folded = FoldCase(name);
     // A header or footer line is read as far as its box holds it, so that what the window saved comes back whole.
@@ -129,6 +129,34 @@ TGCodeInputs InputsFromKeys(SectionKeys& keys, std::vector<std::string>& notes)
     return in;
 }
 
+TMachineSetup SetupFromKeys(SectionKeys& keys, std::vector<std::string>& notes)
+{
+    const KeyReader r(keys, notes);
+    TMachineSetup setup;  // a missing key leaves its field's fallback
+    for (const TSetupRow& row : SetupRows) {
+        std::string* value = r.Find(row.Name);
+        if (!value)
+            continue;
+        switch (row.Kind) {
+        case TInputKind::Check: setup.*row.Check = StrToIntDef(*value, 0) != 0; break;
+        case TInputKind::Choice: {
+            // A choice beyond the items is none of them: the fallback, never a neighbour.
+            const std::int32_t index = StrToIntDef(*value, 0);
+            if (index < 0 || index >= static_cast<std::int32_t>(row.Items.size()))
+                notes.push_back(std::string(row.Name) + " " + *value + " is no choice (0 to " +
+                                std::to_string(row.Items.size() - 1) + "); " + std::string(row.Fallback) + " is used");
+            else
+                setup.*row.Choice = index;
+            break;
+        }
+        case TInputKind::WholeNumber:
+        case TInputKind::Number: setup.*row.Text = std::move(*value); break;
+        case TInputKind::Lines: break;
+        }
+    }
+    return setup;
+}
+
 // An edit box shows a text up to its first CR or LF.
 std::string FirstLine(std::string_view text)
 {
@@ -167,6 +195,27 @@ std::string RewriteText(std::string_view oldText, const TGCodeInputs& in)
         case TInputKind::WholeNumber:
         case TInputKind::Number: w.Key(row.Key, in.*row.Text); break;
         case TInputKind::Lines: w.Lines(row.Key, row.LineKey, in.*row.Lines); break;
+        }
+    }
+    return InFileEncoding(out, file.Order);
+}
+
+// The set-up section rewritten at the end of the file, everything else kept byte for byte. A file without
+// the section keeps having none while nothing is set.
+std::string RewriteSetup(std::string_view oldText, const TMachineSetup& setup)
+{
+    const TFileText file = DecodeFileText(oldText);
+    if (IsEmptySetup(setup) && !ForEachSectionLine(file.Text, SetupSection, [](std::string_view) {}))
+        return std::string(oldText);
+    std::string out = WithoutSection(file.Text, SetupSection, 512);
+    SectionWriter w(out);
+    for (const TSetupRow& row : SetupRows) {
+        switch (row.Kind) {
+        case TInputKind::Check: w.Boolean(row.Name, setup.*row.Check); break;
+        case TInputKind::Choice: w.Integer(row.Name, setup.*row.Choice); break;
+        case TInputKind::WholeNumber:
+        case TInputKind::Number: w.Key(row.Name, setup.*row.Text); break;
+        case TInputKind::Lines: break;
         }
     }
     return InFileEncoding(out, file.Order);
@@ -265,6 +314,49 @@ void SaveSettings(const std::string& path, const TGCodeInputs& inputs)
 void SaveSettings(const std::string& path, const TGCodeInputs& inputs, const TGCodeInputs& loaded)
 {
     Save(path, KeepLoadedLines(InputsAsBoxesHoldThem(inputs), loaded));
+}
+
+TSetupRead ReadSetup(std::string_view fileText, const std::vector<std::string>& extraLines)
+{
+    SectionKeys keys;
+    TSetupRead read;
+    read.HasSection =
+        ForEachSectionLine(fileText, SetupSection, [&](std::string_view line) { AddKeyLine(keys, line, IsSetupKey); });
+    for (const auto& extra : extraLines)
+        AddKeyLine(keys, ToValidUtf8(extra), IsSetupKey);
+    read.Setup = SetupFromKeys(keys, read.Notes);
+    return read;
+}
+
+TMachineSetup SetupAsBoxesHoldThem(const TMachineSetup& setup)
+{
+    TMachineSetup out;
+    for (const TSetupRow& row : SetupRows) {
+        switch (row.Kind) {
+        case TInputKind::Check: out.*row.Check = setup.*row.Check; break;
+        case TInputKind::Choice: {
+            const int index = setup.*row.Choice;
+            out.*row.Choice = index >= 0 && index < static_cast<int>(row.Items.size()) ? index : 0;
+            break;
+        }
+        case TInputKind::WholeNumber:
+        case TInputKind::Number: out.*row.Text = FirstLine(setup.*row.Text); break;
+        case TInputKind::Lines: break;
+        }
+    }
+    return out;
+}
+
+std::string RewriteSetupText(std::string_view oldText, const TMachineSetup& setup)
+{
+    return RewriteSetup(oldText, SetupAsBoxesHoldThem(setup));
+}
+
+bool IsSetupKey(std::string_view name)
+{
+    const std::string_view t = TrimBlanks(name);
+    return std::any_of(SetupRows.begin(), SetupRows.end(),
+                       [t](const TSetupRow& row) { return EqualsNoCase(t, row.Name); });
 }
 
 bool IsSettingsKey(std::string_view name)

@@ -104,6 +104,34 @@ TGCodeInputs InputsAsBoxesHoldThem(const TGCodeInputs& inputs);
 // one of SettingsKeyNames, or "HeaderLine"/"FooterLine" with an index below MaxSettingsLines.
 bool IsSettingsKey(std::string_view name);
 
+// --- The machine set-up, in a section of its own ---
+
+// The section that holds the machine set-up: one key a field of SetupRows, named as the field.
+inline constexpr std::string_view SetupSection = "MachineSetup";
+
+// What a settings file's text gives of the set-up, read by the same rules as the inputs: the fields (each
+// missing key its fallback), whether the file has the section, and one note for each value the reading cut
+// and each choice beyond its items (which takes the fallback).
+struct TSetupRead {
+    TMachineSetup Setup;
+    bool HasSection = false;
+    std::vector<std::string> Notes;
+};
+// `extraLines` ("Key=Value", the --set lines) are read as if they stood at the end of the section; lines of
+// keys that are not the set-up's are passed over.
+TSetupRead ReadSetup(std::string_view fileText, const std::vector<std::string>& extraLines = {});
+
+// The file's text with the set-up section rewritten at its end (SetupAsBoxesHoldThem's set-up), everything
+// else kept byte for byte in the file's encoding. A file without the section gets none while nothing is set.
+std::string RewriteSetupText(std::string_view oldText, const TMachineSetup& setup);
+
+// The set-up as the window's controls hold it: an edit text up to its first CR or LF, well-formed UTF-8; a
+// choice beyond its items the fallback.
+TMachineSetup SetupAsBoxesHoldThem(const TMachineSetup& setup);
+
+// Whether the set-up reads a key of this name (letter case and surrounding blanks and tabs ignored).
+bool IsSetupKey(std::string_view name);
+
 // The full path of the running executable, or empty when it cannot be found.
 std::string RunningExecutablePath();
 

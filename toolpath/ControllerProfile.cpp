@@ -53,8 +53,12 @@ constexpr std::int32_t GrblMCodes[] = {M0, M1, M2, M30, M3, M4, M5, M7, M8, M9};
 
 // grblHAL in lathe mode takes the program's words, some only with the machine's options.
 constexpr TCodeRule GrblHalRules[] = {
-    {'G', G95, false, "G95 (feed per revolution) runs only with a spindle encoder; without one grblHAL refuses it"},
-    {'M', M6, false, "M6 without a tool changer is ignored by grblHAL, so a manual tool change does not pause; use M0"},
+    {'G', G95, false,
+     "G95 (feed per revolution) runs only with a spindle encoder: without one grblHAL refuses it, and every line "
+     "after it too until a blank line or a reset, so the program does not run"},
+    {'M', M6, false,
+     "M6 without a tool changer stops grblHAL at a manual tool change (tool change mode $341) and holds every line "
+     "after it until cycle start; $341=4 ignores it. For a tool change at a pause use M0"},
 };
 
 const TProgramDialect FanucDialect{
@@ -72,7 +76,22 @@ const TProgramDialect FanucDialect{
     .MillimetreDecimals = 3,
     .FeedWithPoint = true,
     .MaxBlockNumber = 99999,
+    .Setup = {.ProgramNumber = true,
+              .ToolCall = TToolCall::Turret,
+              .MaxToolNumber = 99,
+              .SurfaceSpeed = TSurfaceSpeedWords::LimitBefore,
+              .FixedSpeedWord = "G97",
+              .SafeStart = "G40 G80",
+              .IncrementalAxisWords = true,
+              .MistRefusal = ""},
 };
+
+// grblHAL in lathe mode: LinuxCNC's words, but a tool change at an M0 pause.
+const TProgramDialect GrblHalDialect = [] {
+    TProgramDialect d;
+    d.Setup.ToolCall = TToolCall::Pause;
+    return d;
+}();
 
 const TProgramDialect GrblDialect{
     .PercentLines = false,
@@ -89,6 +108,14 @@ const TProgramDialect GrblDialect{
     .MillimetreDecimals = 4,
     .FeedWithPoint = false,
     .MaxBlockNumber = 10000000,
+    .Setup = {.ProgramNumber = false,
+              .ToolCall = TToolCall::Pause,
+              .MaxToolNumber = 0,
+              .SurfaceSpeed = TSurfaceSpeedWords::AsRpm,
+              .FixedSpeedWord = "",
+              .SafeStart = "G40 G80",
+              .IncrementalAxisWords = false,
+              .MistRefusal = "Grbl 1.1 as it is built by default refuses mist coolant (M7): choose Flood (M8)"},
 };
 
 // The codes a Fanuc-style lathe reads otherwise in G-code system A: G90, G92 and G94 are its turning,
@@ -242,7 +269,7 @@ const std::array<TControllerProfile, 4> Profiles{{
         .Id = TController::GrblHal,
         .Name = "grblhal",
         .DisplayName = "grblHAL (lathe mode)",
-        .Dialect = TProgramDialect{},
+        .Dialect = GrblHalDialect,
         .SemicolonComments = true,
         .IncrementalAxes = false,
         .X = TXMode::Words,

@@ -1,77 +1,18 @@
 // cylgen-cli reading what a user types or a settings file holds: minus signs outside ASCII, characters the
 // number reading drops, block numbers that wrap around, values and line counts beyond the reading limits.
 // The real executable, with a settings file of the test's own in each of the encodings the reader knows.
-#include "tests/common/ChildOutput.h"
+#include "tests/cli/CliRun.h"
 #include "tests/common/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace {
 
-using cylgen::test::Emulator;
-
-struct CliRun {
-    int exit = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs cylgen-cli with the arguments, HOME in a fresh folder, standard input empty; a cross build's emulator
-// (CYLGEN_EMULATOR) starts it as it starts every program of the tests.
-CliRun Cli(const std::vector<std::string>& args)
-{
-    const TempDir dir;
-    std::filesystem::create_directory(dir / "home");
-    std::vector<std::string> words = Emulator();
-    const char* chosen = std::getenv("CYLGEN_CLI");
-    words.push_back(chosen && *chosen ? chosen : CYLGEN_CLI_PATH);
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=" + dir / "home"};
-    std::vector<char*> argv, envp;
-    for (auto& w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
-    for (auto& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-    const std::string out = dir / "out", err = dir / "err";
-    posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    CliRun run;
-    if (posix_spawnp(&pid, argv[0], &files, nullptr, argv.data(), envp.data()) == 0) {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        run.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&files);
-    run.out = ReadBytes(out);
-    run.err = ReadBytes(err);
-    return run;
-}
-
-// The worked example's section in UTF-8, with `extra` lines ("Key=Value\r\n") after it.
-std::string WorkedExampleSection(const std::string& extra = "")
-{
-    return "[Quorvel]\r\nNumberLines=1\r\nLineNumberIncrement=10\r\nStartpointX=50\r\nStartpointZ=0\r\n"
-           "EndpointX=48\r\nEndpointZ=-30\r\nClearanceX=1\r\nClearanceZ=1\r\nFeedrate=1\r\nRoughingDOC=0.5\r\n"
-           "FinishDOC=0.05\r\n" +
-           extra;
-}
+using namespace cylgen::test;
 
 // A UTF-8 text (ASCII and two-byte characters as the test uses them, U+2212 too) as UTF-16 LE with its mark.
 std::string Utf16Le(const std::string& utf8)

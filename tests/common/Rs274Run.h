@@ -132,7 +132,11 @@ inline const char kIni[] = "# A small two-axis lathe for the standalone interpre
                            "[TRAJ]\nCOORDINATES = X Z\nLINEAR_UNITS = mm\nANGULAR_UNITS = degree\n"
                            "[RS274NGC]\nPARAMETER_FILE = lathe.var\n"
                            "[EMCIO]\nTOOL_TABLE = lathe.tbl\n";
-inline const char kToolTable[] = "T1 P1 X0 Z0 D0.4 I0 J0 Q3 ;turning tool\n";
+// Tools 1 to 8, as the seeded machine set-ups call them, without offsets: the programmed point is the tip.
+inline const char kToolTable[] = "T1 P1 X0 Z0 D0.4 I0 J0 Q3 ;turning tool\n"
+                                 "T2 P2 X0 Z0 D0.4 I0 J0 Q3\nT3 P3 X0 Z0 D0.4 I0 J0 Q3\nT4 P4 X0 Z0 D0.4 I0 J0 Q3\n"
+                                 "T5 P5 X0 Z0 D0.4 I0 J0 Q3\nT6 P6 X0 Z0 D0.4 I0 J0 Q3\nT7 P7 X0 Z0 D0.4 I0 J0 Q3\n"
+                                 "T8 P8 X0 Z0 D0.4 I0 J0 Q3\n";
 
 // One run of the interpreter on a program text as it stands, line ends included: started by the
 // constructor, so that several runs can go side by side, and collected by Finish. `parameters` is the text of

@@ -480,3 +480,43 @@ TEST(InputReadingNotes, BlockNumbersThatWrapAroundAreTold)
               "LineNumberIncrement \"1000000000\" takes the block numbers past 2147483647; they wrap around from "
               "line 3 on (N-1294967296)");
 }
+
+TEST(InputReadingNotes, ANumberReadOtherThanItShowsIsTold)
+{
+    struct Case {
+        const char* text;
+        DecimalSeparator sep;
+        const char* note;  // after "Feedrate "<text>" "; empty: none
+    };
+    const Case cases[] = {
+        // Characters dropped from inside the number, or after it where they are no unit.
+        {"2 5", U'.', "is read as 25"},
+        {"1 000", U'.', "is read as 1000"},
+        {"2.000f", U'.', "is read as 2"},
+        {"12abc", U'.', "is read as 12"},
+        {"0.2 mm/min/rev", U'.', "is read as 0.2"},
+        {"2.0.5", U'.', "is not a number; 1 is used"},
+        {"2.0.5", U',', "is not a number; 1 is used"},
+        // The number the text shows: a word letter before it, a unit after it, blanks around it.
+        {"2.5mm", U'.', ""},
+        {"2,5 mm", U',', "is read as 25"},  // the comma goes with the letters, as it always has
+        {"120 MM/MIN", U'.', ""},
+        {"0.2mm/rev", U'.', ""},
+        {"180 m/min", U'.', ""},
+        {"800rpm", U'.', ""},
+        {"F 0.2", U'.', ""},
+        {"X-1.5", U'.', ""},
+        {"  7  ", U'.', ""},
+    };
+    for (const auto& c : cases) {
+        TGCodeInputs in;
+        in.Feedrate = c.text;
+        const auto notes = InputReadingNotes(in, c.sep);
+        if (*c.note == '\0') {
+            EXPECT_TRUE(notes.empty()) << c.text << ": " << (notes.empty() ? "" : notes[0]);
+            continue;
+        }
+        ASSERT_EQ(notes.size(), 1u) << c.text;
+        EXPECT_EQ(notes[0], "Feedrate \"" + std::string(c.text) + "\" " + c.note);
+    }
+}

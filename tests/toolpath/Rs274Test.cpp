@@ -9,11 +9,14 @@
 #include "tests/common/ListSink.h"
 #include "tests/common/Printers.h"
 #include "tests/common/Rs274Run.h"
+#include "tests/common/SeededJobs.h"
+#include "tests/common/SetupJobs.h"
 #include "tests/common/WorkedExample.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -276,6 +279,44 @@ TEST(Rs274, LargeProgramMatches)
     EXPECT_EQ(r.Status, 0);
     EXPECT_EQ(r.Errors, std::vector<std::string>{});
     ExpectSameMoves(r, model, sink.Lines.size());
+}
+
+// The machine set-up makes a program run as it stands: seeded jobs with the set-up filled in run through the
+// interpreter as written, no program end added and no spindle speed given by the test, and its moves are the
+// model's, which follows them without a word from any check but the safety check's about the job itself (a job
+// towards the tailstock; the seeded jobs' sound inputs: MachineSetupTest.cpp). A return home or to the second home ends in the interpreter's traverses to
+// a home position the model only knows to lie beyond the stock: those come after the model's last move.
+TEST(Rs274, ProgramsWithTheMachineSetUpRunAsWritten)
+{
+    REQUIRE_RS274();
+    SeededJobs jobs(20261220);
+    SetupJobs setups(5);
+    int programs = 0;
+    std::size_t moves = 0;
+    for (; programs < 120; ++programs) {
+        const TGCodeInputs in = JobForProfile(jobs.Next(), TController::LinuxCnc);
+        const TMachineSetup setup = setups.For(in, TController::LinuxCnc);
+        TStringListSink sink;
+        GenerateGCode(in, setup, sink, U'.');
+        SCOPED_TRACE(::testing::PrintToString(in));
+        TToolpath model = Checked(SavedText(sink.Lines), in);
+        for (const TFinding& f : model.Findings.Items())
+            EXPECT_EQ(f.Source, TFindingSource::Safety) << DescribeFinding(f);
+        std::erase_if(model.Moves, [](const TMove& m) { return m.ToHome != 0 || m.FromHome != 0; });
+        RunResult r = RunRs274(sink.Lines);
+        ASSERT_EQ(r.Status, 0) << (r.Errors.empty() ? "" : r.Errors.front());
+        EXPECT_EQ(r.Errors, std::vector<std::string>{});
+        const bool home =
+            setup.Return == static_cast<int>(TReturn::Home) || setup.Return == static_cast<int>(TReturn::SecondHome);
+        ASSERT_GE(r.Moves.size(), model.Moves.size());
+        for (std::size_t k = model.Moves.size(); k < r.Moves.size(); ++k)
+            EXPECT_FALSE(r.Moves[k].Feed) << "move " << k << " after the model's last";
+        EXPECT_EQ(r.Moves.size() > model.Moves.size(), home);
+        r.Moves.resize(model.Moves.size());
+        ExpectSameMoves(r, model, sink.Lines.size());
+        moves += model.Moves.size();
+    }
+    std::printf("rs274: %d programs with the machine set-up, %zu moves, every one the model's\n", programs, moves);
 }
 
 }  // namespace

@@ -37,6 +37,8 @@ for key in $offered_keys; do
   ${CYLGEN_EMULATOR:-} "$exe" --settings - --set "$key=1" --output /dev/null </dev/null 2>/dev/null || fail "cylgen-cli refuses --set $key=1"
 done
 
-[ "$(offered cylgen-cli --set Fin)" = "FinishDOC=" ] || fail "--set Fin: $(offered cylgen-cli --set Fin)"
+[ "$(offered cylgen-cli --set FinishD)" = "FinishDOC=" ] || fail "--set FinishD: $(offered cylgen-cli --set FinishD)"
+[ "$(offered cylgen-cli --set Fin | tr '\n' ' ')" = "FinishDOC= FinishFeedrate= FinishSpeed= " ] \
+  || fail "--set Fin: $(offered cylgen-cli --set Fin)"
 [ "$(offered cylgen-cli --dec = "" | tr '\n' ' ')" = ", . " ] || fail "--dec=: $(offered cylgen-cli --dec = "")"
 echo ok

@@ -11,14 +11,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
 #include <istream>
 #include <iterator>
 #include <ostream>
 #include <string_view>
 #include <system_error>
-
-#include <sys/stat.h>
 
 namespace cylgen {
 
@@ -220,18 +217,7 @@ std::string ReadProgramFile(const std::string& name, std::istream* in)
     if (name == StandardStream) {
         text = ReadStandardInput(in, MaxReadBytes + 1);
     } else {
-#ifdef _WIN32
-        std::error_code ec;
-        const std::filesystem::path file = PathFromUtf8(name);
-        if (std::filesystem::is_regular_file(file, ec) && std::filesystem::file_size(file, ec) > MaxReadBytes && !ec)
-            throw EFileTooLarge(MaxReadBytes);
-#else
-        struct stat st {};
-        if (::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-            static_cast<unsigned long long>(st.st_size) > MaxReadBytes)
-            throw EFileTooLarge(MaxReadBytes);
-#endif
-        text = ReadFileText(name, MaxReadBytes + 1);
+        text = ReadFileText(name, MaxReadBytes, BeyondTheLimit::Refuse);
     }
     if (text.size() > MaxReadBytes)
         throw EFileTooLarge(MaxReadBytes);

@@ -82,7 +82,15 @@ std::string_view WithoutBom(std::string_view text)
     return text;
 }
 
-std::string WithoutSection(std::string_view text, std::string_view section, std::size_t room)
+std::string_view LineEndOf(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (const std::size_t n = LineBreakLength(text, i, LineBreaks::File))
+            return text.substr(i, n);
+    return Crlf;
+}
+
+std::string WithoutSection(std::string_view text, std::string_view section, std::size_t room, std::string_view lineEnd)
 {
     std::string out;
     out.reserve(text.size() + room);
@@ -102,11 +110,11 @@ std::string WithoutSection(std::string_view text, std::string_view section, std:
     }
     // The section line must start a line of its own.
     if (!WithoutBom(out).empty() && out.back() != '\n' && out.back() != '\r')
-        out += Crlf;
+        out += lineEnd;
     out += '[';
     out += section;
     out += ']';
-    out += Crlf;
+    out += lineEnd;
     return out;
 }
 
@@ -152,8 +160,9 @@ TSectionKeys ReadSectionText(std::string_view fileText, std::string_view section
 std::string RewriteSectionText(std::string_view oldText, std::string_view section, const TSectionKeys& keys)
 {
     const TFileText file = DecodeFileText(oldText);
-    std::string out = WithoutSection(file.Text, section, 256);
-    SectionWriter w(out);
+    const std::string_view lineEnd = LineEndOf(file.Text);
+    std::string out = WithoutSection(file.Text, section, 256, lineEnd);
+    SectionWriter w(out, lineEnd);
     for (const auto& [name, value] : keys)
         w.Key(name, value);
     return InFileEncoding(out, file.Order);

@@ -55,6 +55,11 @@ std::string Text(const QLineEdit* edit)
     return edit->text().toStdString();
 }
 
+std::string ExecutablePath()
+{
+    return QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
+}
+
 }  // namespace
 
 DecimalSeparator DecimalSeparatorFrom(const QString& decimalPoint)
@@ -144,7 +149,9 @@ private:
 };
 
 TCylinderForm::TCylinderForm(TFormHooks hooks, QWidget* parent)
-    : QMainWindow(parent), hooks_(std::move(hooks)), session_([this] { return BoxText(Memo1); })
+    : QMainWindow(parent), hooks_(std::move(hooks)),
+      settings_(hooks_.SettingsPath.empty() ? SettingsFileFor(ExecutablePath(), std::getenv) : hooks_.SettingsPath),
+      session_([this] { return BoxText(Memo1); })
 {
     setWindowTitle(QStringLiteral("G Code Generator for Cylinders on a CNC Lathe"));
     const QFont font = WindowFont();
@@ -468,13 +475,6 @@ void TCylinderForm::SelectProgramLine(int line)
     Memo1->ensureCursorVisible();
 }
 
-std::string TCylinderForm::SettingsPath() const
-{
-    if (!hooks_.SettingsPath.empty())
-        return hooks_.SettingsPath;
-    return SettingsFileFor(QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString(), std::getenv);
-}
-
 void TCylinderForm::FindInputControls()
 {
     for (const TInputRow& row : InputRows) {
@@ -531,12 +531,11 @@ void TCylinderForm::PutInputs(const TGCodeInputs& in)
 
 void TCylinderForm::FormCreate(QObject*)
 {
-    // The first start in the user's configuration folder begins from the file beside the executable.
+    // The first start in the user's configuration folder begins from the file beside the executable; that
+    // file is read instead while the folder cannot hold one.
     const std::string path =
-        hooks_.SettingsPath.empty()
-            ? SettingsFileForStart(QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString(),
-                                   std::getenv)
-            : hooks_.SettingsPath;
+        hooks_.SettingsPath.empty() ? SettingsFileForStart(ExecutablePath(), std::getenv) : hooks_.SettingsPath;
+    settings_ = TSettingsFile(settings_.Path(), path);
     std::vector<std::string> cut;
     loaded_ = LoadSettings(path, cut);
     // A value the reading cut (a line longer than its box holds, written by hand) is told where a start from
@@ -566,7 +565,7 @@ void TCylinderForm::FormCreate(QObject*)
 
 void TCylinderForm::FormDestroy(QObject*)
 {
-    const std::string path = SettingsPath();
+    const std::string& path = settings_.Path();
     // The first save of a user whose configuration folder holds no settings yet makes the folder.
     MakeSettingsFolder(path);
     SaveSettings(path, Snapshot(), loaded_);

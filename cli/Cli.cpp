@@ -5,6 +5,7 @@
 #include "base/Version.h"
 #include "generator/GCode.h"
 #include "settings/Settings.h"
+#include "settings/SettingsFile.h"
 #include "toolpath/ControllerCheck.h"
 #include "toolpath/ProgramJob.h"
 #include "toolpath/Toolpath.h"
@@ -160,11 +161,30 @@ std::string ReadStandardInput(std::istream* in, std::size_t limit = MaxReadBytes
     return text;
 }
 
+// The controller the settings file chooses in the window (View › Controller), taken when the command line
+// names none, so that cylgen-cli writes and checks the program the window shows. A name that names no
+// controller is warned about, and the program is written for the default.
+void TakeControllerOfSettings(TCliOptions& options, std::string_view settingsText, const std::string& shownPath,
+                              std::ostream& err)
+{
+    if (options.ControllerGiven)
+        return;
+    const std::optional<std::string> name = ChosenControllerName(settingsText);
+    if (!name)
+        return;
+    if (const TControllerProfile* profile = FindControllerProfile(*name))
+        options.Controller = profile->Id;
+    else
+        Warn(err, UnknownControllerNote(shownPath == StandardStream ? "standard input" : shownPath, *name,
+                                        ControllerNameList(), ProfileOf(options.Controller).Name));
+}
+
 // Reading: the inputs of the settings file, then the --set lines after it, as the window's boxes would hold
-// them. Empty, after the message, when the settings file cannot be used; `status` is then the exit status:
-// 2 for a file named on the command line, 1 for the default file.
-std::optional<TGCodeInputs> ReadInputs(const TCliOptions& options, const TCliContext& context, std::ostream& err,
-                                       int& status, std::string& settingsRead)
+// them, and the controller the file chooses when the command line names none. Empty, after the message, when
+// the settings file cannot be used; `status` is then the exit status: 2 for a file named on the command line,
+// 1 for the default file.
+std::optional<TGCodeInputs> ReadInputs(TCliOptions& options, const TCliContext& context, std::ostream& err, int& status,
+                                       std::string& settingsRead)
 {
     std::string settingsText;
     std::string shownPath;
@@ -206,6 +226,7 @@ std::optional<TGCodeInputs> ReadInputs(const TCliOptions& options, const TCliCon
         Warn(err, shownPath + " has no [" + std::string(SettingsSection) + "] section; every input takes its fallback");
     for (const std::string& note : read.Notes)
         Warn(err, note);
+    TakeControllerOfSettings(options, settingsText, shownPath, err);
     return InputsAsBoxesHoldThem(read.Inputs);
 }
 

@@ -156,7 +156,8 @@ it, every line followed by CR LF.
                              as cylgen writes them ((Start Point ...), (End Point ...), ...), else
                              against no stock, with a warning; a flagged move's findings are preceded
                              by the stock's source
-      --controller NAME      write and check the program for this controller (default: linuxcnc):
+      --controller NAME      write and check the program for this controller (default: the one the
+                             settings file keeps, View > Controller in the window, else linuxcnc):
                                linuxcnc  LinuxCNC, the program as the window shows it
                                fanuc     a Fanuc-style lathe in G-code system A: "%" lines, G18
                                          G21 G99 or G98, X a diameter, 3 decimals in mm; radius

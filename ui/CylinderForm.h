@@ -4,6 +4,7 @@
 
 #include "generator/GCode.h"
 #include "settings/SettingsFile.h"
+#include "ui/FormLayout.h"
 #include "ui/ImageList.h"
 #include "ui/ProgramSession.h"
 #include "ui/RadioGroup.h"
@@ -14,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -142,7 +144,8 @@ public:
     // written before the error, and the error is thrown on.
     void Regenerate();
 
-    // Gives every input its tooltip, in the unit, feed mode and diameter or radius mode chosen now.
+    // Gives every input its tooltip, in the unit, feed mode and diameter or radius mode chosen now; nothing to
+    // do while those stay as they were at the last call.
     void UpdateToolTips();
 
     // The inputs as the controls hold them now.
@@ -216,6 +219,14 @@ private:
         QString LastText;  // a multi-line box: its text when it last changed
     };
     std::vector<TInputControl> inputControls_;
+    // Every control of the layout with its row, in the layout's order; made once, with the window.
+    struct TLaidOutControl {
+        const TControlRow* Row;
+        QWidget* Control;
+    };
+    std::vector<TLaidOutControl> controls_;
+    // The choices the tooltips were last given for; none before the first time.
+    std::optional<TToolTipChoices> toolTipsFor_;
     std::vector<QMetaObject::Connection> wiring_;
     QMetaObject::Connection memoEdits_;
 };

@@ -116,9 +116,10 @@ fuzz-soft: deps-fuzz
 
 # The checks a change must pass besides the tests: the layout (.clang-format), clang-tidy's findings
 # (.clang-tidy) on every source of ours in the build folder's compile_commands.json, and shellcheck on every
-# shell script. Configuring is enough: nothing is built.
+# shell script. Of the build only what is generated (the tables and headers the sources include) is made.
 lint: deps-lint
 	@grep -qx 'CYLGEN_TESTS:BOOL=ON' build/CMakeCache.txt 2>/dev/null || $(PRESET) default $(CMAKE_ARGS)
+	$(BUILD_WITH) default --target generated-sources
 	tools/lint.sh shell
 	tools/lint.sh tidy build $(JOBS)
 	@$(MAKE) --no-print-directory format-check

@@ -53,13 +53,16 @@ inline constexpr std::size_t MaxValueChars = 2047;
 // Another section of the same file, for settings of the program's own beyond the inputs: its keys and values
 // in file order (values read as the inputs' are; a later key replaces an earlier one of the same name, in
 // any letter case). Loading never fails: a missing or unreadable file has no keys. Saving rewrites only that
-// section, at the end of the file, in the line ends of the file (LineEndOf: a file of LF ends gets no CR LF
-// lines), everything else kept byte for byte, atomically, and fails as SaveSettings.
+// section, at the end of the file, in the line ends of the file (LineEndOf, apart from the section
+// `endsApartFrom`: a file of LF ends gets no CR LF lines), everything else kept byte for byte, atomically, and
+// fails as SaveSettings.
 using TSectionKeys = std::vector<std::pair<std::string, std::string>>;
 TSectionKeys ReadSectionText(std::string_view fileText, std::string_view section);
-std::string RewriteSectionText(std::string_view oldText, std::string_view section, const TSectionKeys& keys);
+std::string RewriteSectionText(std::string_view oldText, std::string_view section, const TSectionKeys& keys,
+                               std::string_view endsApartFrom = {});
 TSectionKeys LoadSection(const std::string& path, std::string_view section);
-void SaveSection(const std::string& path, std::string_view section, const TSectionKeys& keys);
+void SaveSection(const std::string& path, std::string_view section, const TSectionKeys& keys,
+                 std::string_view endsApartFrom = {});
 
 }  // namespace cylgen
 
@@ -96,9 +99,10 @@ struct TFileText {
 TFileText DecodeFileText(std::string_view bytes);
 std::string_view WithoutBom(std::string_view text);
 
-// The line end of a file's text: the one that ends its first line (CR LF, LF or CR); CR LF for a text without
-// one.
-std::string_view LineEndOf(std::string_view text);
+// The line end of a file's text (CR LF, LF or CR): the one that ends its first line outside the sections named
+// `apartFrom` (one whose line ends are not the file's own, but always those its writer gives it); else the one
+// that ends its first line; CR LF for a text without any.
+std::string_view LineEndOf(std::string_view text, std::string_view apartFrom = {});
 
 // Appends "Key=Value" lines, each ended by `lineEnd`, to a section's text.
 class SectionWriter {

@@ -25,7 +25,8 @@ bool TSettingsFile::SaveSection(std::string_view name, const TSectionKeys& keys)
 {
     try {
         MakeSettingsFolder(path_);
-        cylgen::SaveSection(path_, name, keys);
+        // The inputs' section is written with CR LF ends whatever the file's own are: it is no evidence of them.
+        cylgen::SaveSection(path_, name, keys, SettingsSection);
     } catch (const EIniFileException& e) {
         lastFailure_ = SaveFailureText(e);
         return false;

@@ -39,11 +39,11 @@ public:
     std::optional<std::string> Value(std::string_view section, std::string_view key) const;
 
     // Saves a section: the file's folder made when it is missing (a new user's first save may be this one),
-    // the section rewritten at the end of the file in the file's own line ends, everything else kept byte for
-    // byte. A failure throws nothing and shows no box: a section of the window's own is a convenience, and a
-    // file that cannot be written is reported once, when the inputs are saved into it at the end of the run.
-    // Returns whether the section was saved; LastFailure says why not. Failures that are not the file's (out
-    // of memory) leave as they are.
+    // the section rewritten at the end of the file in the file's own line ends (those of the file beside the
+    // inputs' section, which is saved with CR LF ends whatever the file's), everything else kept byte for byte. A
+    // failure throws nothing and shows no box: a section of the window's own is a convenience, and a file that cannot
+    // be written is reported once, when the inputs are saved into it at the end of the run. Returns whether the section
+    // was saved; LastFailure says why not. Failures that are not the file's (out of memory) leave as they are.
     bool SaveSection(std::string_view name, const TSectionKeys& keys);
 
     // Why the last save of a section failed, as the error box would say it; empty when it succeeded.

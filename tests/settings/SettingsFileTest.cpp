@@ -13,7 +13,8 @@ using namespace cylgen;
 
 namespace {
 
-// A section added to a file, or rewritten in it, takes the file's line ends: those of its first line.
+// A section added to a file, or rewritten in it, takes the file's line ends: those of its first line beside the
+// inputs' section, which is saved with CR LF ends whatever the file's are.
 TEST(SettingsFile, ASectionTakesTheLineEndsOfTheFile)
 {
     struct Case {
@@ -27,8 +28,10 @@ TEST(SettingsFile, ASectionTakesTheLineEndsOfTheFile)
          "[Quorvel]\nStartpointX=50\n[Controller]\nName=fanuc\n"},
         {"CR", "[Quorvel]\rStartpointX=50\r", "[Quorvel]\rStartpointX=50\r[Controller]\rName=fanuc\r"},
         {"CR LF", "[Quorvel]\r\nStartpointX=50\r\n", "[Quorvel]\r\nStartpointX=50\r\n[Controller]\r\nName=fanuc\r\n"},
-        {"the first line decides", "[Quorvel]\nA=1\r\n[Controller]\r\nName=grbl\r\n",
-         "[Quorvel]\nA=1\r\n[Controller]\nName=fanuc\n"},
+        {"the inputs' section, saved with CR LF, tells nothing", "[Quorvel]\r\nA=1\r\n[Controller]\nName=grbl\n",
+         "[Quorvel]\r\nA=1\r\n[Controller]\nName=fanuc\n"},
+        {"the first line beside the inputs' section decides", "[Other]\nk=v\r\n[Quorvel]\r\nA=1\r\n",
+         "[Other]\nk=v\r\n[Quorvel]\r\nA=1\r\n[Controller]\nName=fanuc\n"},
         {"a section of its own LF ends, rewritten", "[Controller]\nName=grbl\n", "[Controller]\nName=fanuc\n"},
         {"an empty file", "", "[Controller]\r\nName=fanuc\r\n"},
         {"a new file", "<none>", "[Controller]\r\nName=fanuc\r\n"},
@@ -43,6 +46,20 @@ TEST(SettingsFile, ASectionTakesTheLineEndsOfTheFile)
         EXPECT_TRUE(file.SaveSection(ControllerSection, {{"Name", "fanuc"}})) << c.name << ": " << file.LastFailure();
         EXPECT_EQ(ReadBytes(dir / "Data.ini"), c.after) << c.name;
     }
+    // A file of LF ends keeps them in the window's sections over a run that chooses twice and saves the inputs
+    // (with CR LF ends) at its end, run after run.
+    TempDir dir;
+    WriteBytes(dir / "Data.ini", "[Quorvel]\nStartpointX=50\n");
+    TSettingsFile file(dir / "Data.ini");
+    for (const char* name : {"fanuc", "grbl", "linuxcnc"}) {
+        ASSERT_TRUE(file.SaveSection(ControllerSection, {{"Name", "grblhal"}}));
+        ASSERT_TRUE(file.SaveSection(PreviewPlaceSection, {{"Left", "1"}}));
+        ASSERT_TRUE(file.SaveSection(ControllerSection, {{"Name", name}}));
+        SaveSettings(dir / "Data.ini", LoadSettings(dir / "Data.ini"));
+    }
+    const std::string kept = ReadBytes(dir / "Data.ini");
+    EXPECT_EQ(kept.rfind("[Toolpath Preview]\nLeft=1\n[Controller]\nName=linuxcnc\n[Quorvel]\r\n", 0), 0u) << kept;
+
     // A UTF-16 file keeps its line ends too.
     EXPECT_EQ(RewriteSectionText(std::string("\xFF\xFE[\0A\0]\0\n\0", 10), "B", {{"k", "v"}}),
               std::string("\xFF\xFE[\0A\0]\0\n\0[\0B\0]\0\n\0k\0=\0v\0\n\0", 26));

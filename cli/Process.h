@@ -20,7 +20,8 @@ inline constexpr int StdErr = 2;
 class TStandardStreams {
 public:
     TStandardStreams();
-    ~TStandardStreams();
+    // Windows puts the console's code page back; on POSIX systems there is nothing to put back.
+    ~TStandardStreams();  // NOLINT(performance-trivially-destructible): not trivial on Windows
     TStandardStreams(const TStandardStreams&) = delete;
     TStandardStreams& operator=(const TStandardStreams&) = delete;
 

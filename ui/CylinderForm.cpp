@@ -216,7 +216,7 @@ void TCylinderForm::BuildControls(QWidget* client)
 {
     TFormControls& controls = *this;
     for (const TControlRow& row : FormLayout()) {
-        const QString text = QString::fromLatin1(row.Text.data(), static_cast<qsizetype>(row.Text.size()));
+        const QString text = Latin1(row.Text);
         QWidget* control = nullptr;
         switch (row.Kind) {
         case TControlKind::Output:

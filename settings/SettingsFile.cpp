@@ -61,7 +61,7 @@ std::string UnknownControllerNote(std::string_view file, std::string_view name, 
     note += name;
     note += " names no controller cylgen knows (";
     note += known;
-    note += "); the program is written for ";
+    note += "); the program is written and checked for ";
     note += used;
     return note;
 }

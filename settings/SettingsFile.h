@@ -63,7 +63,7 @@ std::optional<std::string> KeyValue(const TSectionKeys& keys, std::string_view k
 std::optional<std::string> ChosenControllerName(std::string_view fileText);
 
 // What a run says of a name in [Controller] that names no controller: "<file>: [Controller] Name=haas names no
-// controller cylgen knows (linuxcnc, fanuc, grblhal, grbl); the program is written for linuxcnc".
+// controller cylgen knows (linuxcnc, fanuc, grblhal, grbl); the program is written and checked for linuxcnc".
 std::string UnknownControllerNote(std::string_view file, std::string_view name, std::string_view known,
                                   std::string_view used);
 

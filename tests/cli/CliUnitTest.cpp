@@ -464,7 +464,7 @@ TEST(ControllerOption, TheSettingsFilesChoiceIsTakenWhenTheCommandLineNamesNone)
          linuxcnc,
          TController::LinuxCnc,
          "cylgen-cli: warning: <file>: [Controller] Name=Fanuc names no controller cylgen knows (linuxcnc, fanuc, "
-         "grblhal, grbl); the program is written for linuxcnc\n"},
+         "grblhal, grbl); the program is written and checked for linuxcnc\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

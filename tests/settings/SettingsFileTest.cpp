@@ -130,7 +130,7 @@ TEST(SettingsFile, AnUnknownControllerIsToldWithTheNamesThereAre)
 {
     EXPECT_EQ(UnknownControllerNote("/home/u/Data.ini", "haas", "linuxcnc, fanuc", "linuxcnc"),
               "/home/u/Data.ini: [Controller] Name=haas names no controller cylgen knows (linuxcnc, fanuc); the "
-              "program is written for linuxcnc");
+              "program is written and checked for linuxcnc");
 }
 
 }  // namespace

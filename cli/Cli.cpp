@@ -169,7 +169,7 @@ void TakeControllerOfSettings(TCliOptions& options, std::string_view settingsTex
 {
     if (options.ControllerGiven)
         return;
-    const std::optional<std::string> name = ChosenControllerName(settingsText);
+    const std::optional<std::string> name = ReadControllerName(settingsText);
     if (!name)
         return;
     if (const TControllerProfile* profile = FindControllerProfile(*name))

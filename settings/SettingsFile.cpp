@@ -44,9 +44,12 @@ std::optional<std::string> KeyValue(const TSectionKeys& keys, std::string_view k
     return std::nullopt;
 }
 
-std::optional<std::string> ChosenControllerName(std::string_view fileText)
+std::optional<std::string> ReadControllerName(std::string_view fileText)
 {
-    return KeyValue(ReadSectionText(fileText, ControllerSection), ControllerNameKey);
+    std::optional<std::string> name = KeyValue(ReadSectionText(fileText, ControllerSection), ControllerKey);
+    if (name && name->empty())
+        return std::nullopt;
+    return name;
 }
 
 std::string UnknownControllerNote(std::string_view file, std::string_view name, std::string_view known,
@@ -56,7 +59,7 @@ std::string UnknownControllerNote(std::string_view file, std::string_view name, 
     note += ": [";
     note += ControllerSection;
     note += "] ";
-    note += ControllerNameKey;
+    note += ControllerKey;
     note += '=';
     note += name;
     note += " names no controller cylgen knows (";

@@ -15,7 +15,7 @@ namespace cylgen {
 // The window's own sections, each apart from the inputs and from one another.
 // View › Controller: Name= the controller's name (linuxcnc, fanuc, ...).
 inline constexpr std::string_view ControllerSection = "Controller";
-inline constexpr std::string_view ControllerNameKey = "Name";
+inline constexpr std::string_view ControllerKey = "Name";
 // Where the user last put the toolpath preview: Left, Top, Width, Height in screen pixels.
 inline constexpr std::string_view PreviewPlaceSection = "Toolpath Preview";
 
@@ -58,9 +58,9 @@ private:
 // The value of a key among a section's keys (its letter case ignored); nothing when there is none.
 std::optional<std::string> KeyValue(const TSectionKeys& keys, std::string_view key);
 
-// The controller a settings file's text chooses ([Controller] Name=); nothing when it chooses none. The name
-// is as the file holds it: whether a controller of that name exists is for the caller to say.
-std::optional<std::string> ChosenControllerName(std::string_view fileText);
+// The controller a settings file's text chooses ([Controller] Name=); nothing when it chooses none or an empty
+// name. The name is as the file holds it: whether a controller of that name exists is for the caller to say.
+std::optional<std::string> ReadControllerName(std::string_view fileText);
 
 // What a run says of a name in [Controller] that names no controller: "<file>: [Controller] Name=haas names no
 // controller cylgen knows (linuxcnc, fanuc, grblhal, grbl); the program is written and checked for linuxcnc".

@@ -19,8 +19,8 @@ namespace {
 // names no controller.
 TController SavedController(const TCylinderForm& form, std::string& unknown)
 {
-    const std::optional<std::string> name = form.Settings().Value(ControllerSection, ControllerNameKey);
-    if (!name)
+    const std::optional<std::string> name = form.Settings().Value(ControllerSection, ControllerKey);
+    if (!name || name->empty())
         return TController::LinuxCnc;
     if (const TControllerProfile* profile = FindControllerProfile(*name))
         return profile->Id;
@@ -51,7 +51,7 @@ void ChooseController(TCylinderForm& form, TController controller)
         if (QAction* note = form.findChild<QAction*>(QString::fromLatin1(name)))
             note->setVisible(false);
     form.Settings().SaveSection(ControllerSection,
-                                {{std::string(ControllerNameKey), std::string(ProfileOf(controller).Name)}});
+                                {{std::string(ControllerKey), std::string(ProfileOf(controller).Name)}});
     form.Regenerate();
 }
 

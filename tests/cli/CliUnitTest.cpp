@@ -444,6 +444,7 @@ TEST(ControllerOption, TheSettingsFilesChoiceIsTakenWhenTheCommandLineNamesNone)
         std::string Err;
     } cases[] = {
         {"no choice", job, {}, linuxcnc, TController::LinuxCnc, ""},
+        {"an empty name is no choice", job + "[Controller]\r\nName=\r\n", {}, linuxcnc, TController::LinuxCnc, ""},
         {"fanuc chosen", job + "[Controller]\r\nName=fanuc\r\n", {}, fanuc, TController::Fanuc, ""},
         {"the section first, LF ends", "[controller]\nname=fanuc\n" + job, {}, fanuc, TController::Fanuc, ""},
         {"--controller wins",

@@ -71,16 +71,16 @@ TEST(SettingsFile, SectionsAreReadByNameAndKeysWithoutRegardToLetterCase)
     WriteBytes(dir / "Data.ini", "[quorvel]\r\nStartpointX=50\r\n[controller]\r\n name = \"grbl\" \r\n"
                                  "[Toolpath Preview]\r\nLeft=10\r\nleft=20\r\nTop=5\r\n");
     const TSettingsFile file(dir / "Data.ini");
-    EXPECT_EQ(file.Value(ControllerSection, ControllerNameKey), "grbl");
+    EXPECT_EQ(file.Value(ControllerSection, ControllerKey), "grbl");
     EXPECT_EQ(file.Section(PreviewPlaceSection), (TSectionKeys{{"Left", "20"}, {"Top", "5"}}));
     EXPECT_EQ(file.Value(PreviewPlaceSection, "LEFT"), "20");
     EXPECT_EQ(file.Value(PreviewPlaceSection, "Width"), std::nullopt);
     EXPECT_EQ(file.Value("Nothing", "Left"), std::nullopt);
     EXPECT_EQ(TSettingsFile(dir / "missing.ini").Section(PreviewPlaceSection), TSectionKeys{});
 
-    EXPECT_EQ(ChosenControllerName(ReadBytes(dir / "Data.ini")), "grbl");
-    EXPECT_EQ(ChosenControllerName("[Quorvel]\r\nName=grbl\r\n"), std::nullopt);
-    EXPECT_EQ(ChosenControllerName("[Controller]\r\nName=\r\n"), "");
+    EXPECT_EQ(ReadControllerName(ReadBytes(dir / "Data.ini")), "grbl");
+    EXPECT_EQ(ReadControllerName("[Quorvel]\r\nName=grbl\r\n"), std::nullopt);
+    EXPECT_EQ(ReadControllerName("[Controller]\r\nName=\r\n"), std::nullopt);
 }
 
 // A new user's first save makes the folder; a file that cannot be written throws nothing, keeps what it held,
@@ -119,10 +119,10 @@ TEST(SettingsFile, SectionsComeFromTheFileTheRunStartedFromUntilASaveSucceeds)
     WriteBytes(dir / "beside.ini", "[Quorvel]\r\nStartpointX=50\r\n[Controller]\r\nName=fanuc\r\n");
     TSettingsFile file(dir / "config/Data.ini", dir / "beside.ini");
     EXPECT_EQ(file.Path(), dir / "config/Data.ini");
-    EXPECT_EQ(file.Value(ControllerSection, ControllerNameKey), "fanuc");
+    EXPECT_EQ(file.Value(ControllerSection, ControllerKey), "fanuc");
     EXPECT_TRUE(file.SaveSection(ControllerSection, {{"Name", "grbl"}}));
     EXPECT_EQ(file.ReadFrom(), dir / "config/Data.ini");
-    EXPECT_EQ(file.Value(ControllerSection, ControllerNameKey), "grbl");
+    EXPECT_EQ(file.Value(ControllerSection, ControllerKey), "grbl");
     EXPECT_EQ(ReadBytes(dir / "beside.ini"), "[Quorvel]\r\nStartpointX=50\r\n[Controller]\r\nName=fanuc\r\n");
 }
 

@@ -40,8 +40,18 @@ public:
 // what lies beyond is treated as absent.
 inline constexpr std::size_t MaxReadBytes = std::size_t(256) << 20;
 
-// The first `maxBytes` bytes of the file. Throws EFileError when it is missing, a folder, or unreadable.
-std::string ReadFileText(const std::string& path, std::size_t maxBytes = MaxReadBytes);
+// What a read does with a file longer than its limit.
+enum class BeyondTheLimit {
+    Ignore,  // the first bytes up to the limit are read; what lies beyond is treated as absent
+    // EFileTooLarge: a regular file by its size, before anything is read; anything else (a pipe, a device)
+    // once more than the limit has come, for a text that is of use only whole.
+    Refuse,
+};
+
+// The file's text up to `maxBytes` bytes; what lies beyond is ignored or refused as `beyond` says. Throws
+// EFileError when it is missing, a folder, or unreadable.
+std::string ReadFileText(const std::string& path, std::size_t maxBytes = MaxReadBytes,
+                         BeyondTheLimit beyond = BeyondTheLimit::Ignore);
 
 // The whole of a regular file of at most `maxBytes` bytes, for a file every byte of which matters (the
 // settings). Nothing waits: the file is opened without blocking and looked at before it is read, so a pipe,
@@ -109,6 +119,12 @@ int ErrnoFromWindowsError(unsigned long error);
 // Windows' own description of the error code, as UTF-8, without its final period and line end.
 std::string WindowsErrorText(unsigned long error);
 #endif
+
+// What makes two names one file: the device and inode of a file that is there (on Windows the volume's serial
+// number and the file's index), else the path it would be created at, symbolic links and "." and ".."
+// resolved. Empty for a file that is there but is not a regular file, and for a stream (NamesAStream: a
+// device such as /dev/null, a pipe, a terminal): writing one twice destroys nothing.
+std::string FileIdentity(const std::string& name);
 
 // The path made absolute against the working directory and lexically normalised, for messages.
 std::string FullPathForMessage(const std::string& path);

@@ -6,18 +6,16 @@
 #include "generator/GCode.h"
 #include "settings/Job.h"
 #include "settings/Settings.h"
+#include "settings/SettingsFile.h"
 #include "toolpath/Toolpath.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
 #include <istream>
 #include <iterator>
 #include <ostream>
 #include <string_view>
 #include <system_error>
-
-#include <sys/stat.h>
 
 namespace cylgen {
 
@@ -211,10 +209,8 @@ void ChooseController(TCliOptions& options, TJob& job, const std::string& settin
     if (const TControllerProfile* profile = FindControllerProfile(*job.Controller))
         options.Controller = profile->Id;
     else
-        Warn(err, (settingsRead == StandardStream ? std::string("the settings on standard input") : settingsRead) +
-                      " names the controller \"" + *job.Controller + "\" in its [" + std::string(ControllerSection) +
-                      "] section, which is none of " + ControllerNameList() + "; " +
-                      std::string(ProfileOf(options.Controller).Name) + " is used");
+        Warn(err, UnknownControllerNote(settingsRead == StandardStream ? "standard input" : settingsRead, *job.Controller,
+                                        ControllerNameList(), ProfileOf(options.Controller).Name));
 }
 
 // The program of --check-file, whole: one over the read limit is refused rather than judged by its start
@@ -225,18 +221,7 @@ std::string ReadProgramFile(const std::string& name, std::istream* in)
     if (name == StandardStream) {
         text = ReadStandardInput(in, MaxReadBytes + 1);
     } else {
-#ifdef _WIN32
-        std::error_code ec;
-        const std::filesystem::path file = PathFromUtf8(name);
-        if (std::filesystem::is_regular_file(file, ec) && std::filesystem::file_size(file, ec) > MaxReadBytes && !ec)
-            throw EFileTooLarge(MaxReadBytes);
-#else
-        struct stat st {};
-        if (::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-            static_cast<unsigned long long>(st.st_size) > MaxReadBytes)
-            throw EFileTooLarge(MaxReadBytes);
-#endif
-        text = ReadFileText(name, MaxReadBytes + 1);
+        text = ReadFileText(name, MaxReadBytes, BeyondTheLimit::Refuse);
     }
     if (text.size() > MaxReadBytes)
         throw EFileTooLarge(MaxReadBytes);

@@ -5,16 +5,10 @@
 #include "settings/Settings.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <iterator>
 #include <string_view>
-#include <system_error>
 
 #include <getopt.h>
-#include <sys/stat.h>
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace cylgen {
 
@@ -124,52 +118,6 @@ std::string RefusedOption(std::string_view arg, int code)
     if (matches > 1)
         return "option \"" + std::string(arg) + "\" is ambiguous: " + candidates;
     return "unknown option \"" + std::string(arg) + "\"";
-}
-
-// What makes two names one file: the device and inode of a file that is there, else the path it would be
-// created at, symbolic links and "." and ".." resolved. Empty for a file that is there but is not a regular
-// file (a device such as /dev/null, a pipe, a terminal): writing one twice destroys nothing.
-std::string FileIdentity(const std::string& name)
-{
-    namespace fs = std::filesystem;
-    if (NamesAStream(name))
-        return {};
-#ifdef _WIN32
-    // The volume's serial number and the file's index, Windows' twin of the device and inode.
-    const HANDLE h =
-        ::CreateFileW(WideFromUtf8(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-        BY_HANDLE_FILE_INFORMATION info{};
-        const bool known = ::GetFileType(h) == FILE_TYPE_DISK && ::GetFileInformationByHandle(h, &info) &&
-                           !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
-        ::CloseHandle(h);
-        if (!known)
-            return {};
-        return "file " + std::to_string(info.dwVolumeSerialNumber) + ":" +
-               std::to_string((static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
-    }
-    std::error_code ec;
-    fs::path p = fs::absolute(PathFromUtf8(name), ec);
-#else
-    struct stat st {};
-    if (::stat(name.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode))
-            return {};
-        return "inode " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
-    }
-    std::error_code ec;
-    fs::path p = fs::absolute(name, ec);
-#endif
-    // A dangling symbolic link: the file would be created where it points.
-    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(p, ec)); ++hops) {
-        const fs::path target = fs::read_symlink(p, ec);
-        if (ec)
-            break;
-        p = target.is_absolute() ? target : p.parent_path() / target;
-    }
-    const fs::path resolved = fs::weakly_canonical(p, ec);
-    return "path " + Utf8FromPath(ec ? p.lexically_normal() : resolved);
 }
 
 }  // namespace

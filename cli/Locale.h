@@ -18,10 +18,14 @@ using RadixLookup = std::function<std::optional<std::string>(const std::string& 
 // empty when none is (the C locale; on Windows the user's regional settings).
 std::string NumericLocaleName(const EnvLookup& env);
 
-// The locale's decimal point through newlocale and nl_langinfo_l; the process locale is left alone. On Windows
+// The locale's decimal point through newlocale and nl_langinfo_l, the process locale left alone; on Windows
 // through GetLocaleInfoEx, of the locale of the name's language and region ("de_DE.UTF-8": de-DE), or of the
-// user's regional settings for the empty name.
+// user's regional settings for the empty name. Each system's way stands in Locale_posix.cpp or Locale_win.cpp.
 std::optional<std::string> SystemLocaleRadix(const std::string& localeName);
+
+// Whether no locale variable set stands for the user's own regional settings (Windows) rather than the C
+// locale (POSIX systems).
+extern const bool UnnamedLocaleIsTheUsers;
 
 // The locale's decimal point when it is exactly one character, otherwise ".".
 DecimalSeparator LocaleDecimalSeparator(const EnvLookup& env, const RadixLookup& radix = SystemLocaleRadix);

@@ -2,15 +2,7 @@
 
 #include "cli/Cli.h"
 
-#include <algorithm>
 #include <cerrno>
-
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <poll.h>
-#include <unistd.h>
-#endif
 
 namespace cylgen {
 
@@ -68,29 +60,14 @@ bool TDescriptorBuffer::WriteKept(bool all, bool last)
         return true;
     const std::string shown = show_ ? ShownOnTerminal(std::string_view(kept_).substr(0, size)) : std::string();
     const std::string_view text = show_ ? std::string_view(shown) : std::string_view(kept_).substr(0, size);
-    std::size_t done = 0;
-    while (done < text.size()) {
-#ifdef _WIN32
-        // Standard output and error are in binary mode (main): the bytes go out as they are.
-        const int n = ::_write(fd_, text.data() + done,
-                               static_cast<unsigned>(std::min<std::size_t>(text.size() - done, 1u << 30)));
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-        } else {
-#else
-        const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-        } else if (n < 0 && errno == EAGAIN) {
-            pollfd ready{fd_, POLLOUT, 0};
-            ::poll(&ready, 1, -1);
-        } else {
-#endif
-            errno_ = n < 0 ? errno : EIO;
+    for (std::size_t done = 0; done < text.size();) {
+        const std::ptrdiff_t n = WriteSome(fd_, text.substr(done));
+        if (n < 0) {
+            errno_ = static_cast<int>(-n);
             kept_.clear();
             return false;
         }
+        done += static_cast<std::size_t>(n);
     }
     kept_.erase(0, size);
     return true;

@@ -2,8 +2,10 @@
 // failed write kept, and a terminal shown control characters in caret notation instead of obeying them.
 #pragma once
 
+#include <cstddef>
 #include <streambuf>
 #include <string>
+#include <string_view>
 
 namespace cylgen {
 
@@ -36,5 +38,11 @@ private:
     std::string kept_;
     int errno_ = 0;
 };
+
+// Writes the start of `text`, at least one byte, to the descriptor: returns how many bytes, or the errno of
+// the failure negated. A write interrupted by a signal is tried again, and a descriptor that another program
+// left non-blocking is waited for. On Windows the descriptor is in binary mode: the bytes go out as they are.
+// Each system's way stands in Streams_posix.cpp or Streams_win.cpp.
+std::ptrdiff_t WriteSome(int fd, std::string_view text);
 
 }  // namespace cylgen

@@ -82,7 +82,27 @@ std::string_view WithoutBom(std::string_view text)
     return text;
 }
 
-std::string WithoutSection(std::string_view text, std::string_view section, std::size_t room)
+std::string_view LineEndOf(std::string_view text, std::string_view apartFrom)
+{
+    std::string_view first;
+    bool apart = false;
+    for (std::string_view rest = WithoutBom(text); !rest.empty();) {
+        const TextLine line = TakeLine(rest, LineBreaks::File);
+        const std::string_view end = line.WithBreak.substr(line.Content.size());
+        std::string_view name;
+        if (IsSectionLine(line.Content, name))
+            apart = !apartFrom.empty() && EqualsNoCase(name, apartFrom);
+        if (end.empty())
+            continue;
+        if (!apart)
+            return end;
+        if (first.empty())
+            first = end;
+    }
+    return first.empty() ? Crlf : first;
+}
+
+std::string WithoutSection(std::string_view text, std::string_view section, std::size_t room, std::string_view lineEnd)
 {
     std::string out;
     out.reserve(text.size() + room);
@@ -102,11 +122,11 @@ std::string WithoutSection(std::string_view text, std::string_view section, std:
     }
     // The section line must start a line of its own.
     if (!WithoutBom(out).empty() && out.back() != '\n' && out.back() != '\r')
-        out += Crlf;
+        out += lineEnd;
     out += '[';
     out += section;
     out += ']';
-    out += Crlf;
+    out += lineEnd;
     return out;
 }
 
@@ -149,11 +169,13 @@ TSectionKeys ReadSectionText(std::string_view fileText, std::string_view section
     return keys;
 }
 
-std::string RewriteSectionText(std::string_view oldText, std::string_view section, const TSectionKeys& keys)
+std::string RewriteSectionText(std::string_view oldText, std::string_view section, const TSectionKeys& keys,
+                               std::string_view endsApartFrom)
 {
     const TFileText file = DecodeFileText(oldText);
-    std::string out = WithoutSection(file.Text, section, 256);
-    SectionWriter w(out);
+    const std::string_view lineEnd = LineEndOf(file.Text, endsApartFrom);
+    std::string out = WithoutSection(file.Text, section, 256, lineEnd);
+    SectionWriter w(out, lineEnd);
     for (const auto& [name, value] : keys)
         w.Key(name, value);
     return InFileEncoding(out, file.Order);
@@ -168,9 +190,10 @@ TSectionKeys LoadSection(const std::string& path, std::string_view section)
     }
 }
 
-void SaveSection(const std::string& path, std::string_view section, const TSectionKeys& keys)
+void SaveSection(const std::string& path, std::string_view section, const TSectionKeys& keys,
+                 std::string_view endsApartFrom)
 {
-    RewriteFile(path, [&](std::string_view old) { return RewriteSectionText(old, section, keys); });
+    RewriteFile(path, [&](std::string_view old) { return RewriteSectionText(old, section, keys, endsApartFrom); });
 }
 
 std::string EIniFileException::WithReason() const

@@ -53,12 +53,16 @@ inline constexpr std::size_t MaxValueChars = 2047;
 // Another section of the same file, for settings of the program's own beyond the inputs: its keys and values
 // in file order (values read as the inputs' are; a later key replaces an earlier one of the same name, in
 // any letter case). Loading never fails: a missing or unreadable file has no keys. Saving rewrites only that
-// section, at the end of the file, everything else kept byte for byte, atomically, and fails as SaveSettings.
+// section, at the end of the file, in the line ends of the file (LineEndOf, apart from the section
+// `endsApartFrom`: a file of LF ends gets no CR LF lines), everything else kept byte for byte, atomically, and
+// fails as SaveSettings.
 using TSectionKeys = std::vector<std::pair<std::string, std::string>>;
 TSectionKeys ReadSectionText(std::string_view fileText, std::string_view section);
-std::string RewriteSectionText(std::string_view oldText, std::string_view section, const TSectionKeys& keys);
+std::string RewriteSectionText(std::string_view oldText, std::string_view section, const TSectionKeys& keys,
+                               std::string_view endsApartFrom = {});
 TSectionKeys LoadSection(const std::string& path, std::string_view section);
-void SaveSection(const std::string& path, std::string_view section, const TSectionKeys& keys);
+void SaveSection(const std::string& path, std::string_view section, const TSectionKeys& keys,
+                 std::string_view endsApartFrom = {});
 
 }  // namespace cylgen
 
@@ -95,16 +99,21 @@ struct TFileText {
 TFileText DecodeFileText(std::string_view bytes);
 std::string_view WithoutBom(std::string_view text);
 
-// Appends "Key=Value" lines, each ended by CR LF, to a section's text.
+// The line end of a file's text (CR LF, LF or CR): the one that ends its first line outside the sections named
+// `apartFrom` (one whose line ends are not the file's own, but always those its writer gives it); else the one
+// that ends its first line; CR LF for a text without any.
+std::string_view LineEndOf(std::string_view text, std::string_view apartFrom = {});
+
+// Appends "Key=Value" lines, each ended by `lineEnd`, to a section's text.
 class SectionWriter {
 public:
-    explicit SectionWriter(std::string& out) : out_(out) {}
+    explicit SectionWriter(std::string& out, std::string_view lineEnd = Crlf) : out_(out), lineEnd_(lineEnd) {}
     void Key(std::string_view name, std::string_view value)
     {
         out_ += name;
         out_ += '=';
         out_ += value;
-        out_ += Crlf;
+        out_ += lineEnd_;
     }
     void Integer(std::string_view name, std::int32_t value)
     {
@@ -126,6 +135,7 @@ public:
 
 private:
     std::string& out_;
+    std::string_view lineEnd_;
 };
 
 // Calls keyLine with each line inside every section of that name (its name matched without regard to letter
@@ -151,8 +161,10 @@ bool ForEachSectionLine(std::string_view fileText, std::string_view section, Key
 }
 
 // The decoded text without any section of that name (each goes whole), followed by the line that starts a new
-// one of that name. Everything else is copied byte for byte.
-std::string WithoutSection(std::string_view text, std::string_view section, std::size_t room);
+// one of that name, ended by `lineEnd` (as is the text's last line when it has no end). Everything else is
+// copied byte for byte.
+std::string WithoutSection(std::string_view text, std::string_view section, std::size_t room,
+                           std::string_view lineEnd = Crlf);
 
 // The rewritten text in the file's own encoding: UTF-16 with its byte-order mark where the file was so.
 std::string InFileEncoding(const std::string& text, Utf16Order order);

@@ -1,17 +1,9 @@
 #include "settings/Job.h"
 
 #include "settings/IniFile.h"
+#include "settings/SettingsFile.h"
 
 namespace cylgen {
-
-std::optional<std::string> ReadControllerName(std::string_view fileText)
-{
-    std::optional<std::string> name;
-    for (auto& [key, value] : ReadSectionText(fileText, ControllerSection))
-        if (ini::EqualsNoCase(key, ControllerKey))
-            name = value.empty() ? std::nullopt : std::optional(std::move(value));
-    return name;
-}
 
 TJobRead ReadJobText(std::string_view fileText, const std::vector<std::string>& extraLines)
 {

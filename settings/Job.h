@@ -4,6 +4,7 @@
 #pragma once
 
 #include "settings/Settings.h"
+#include "settings/SettingsFile.h"
 
 #include <optional>
 #include <string>
@@ -11,10 +12,6 @@
 #include <vector>
 
 namespace cylgen {
-
-// The section and key that name the controller a program is written for ("linuxcnc", "fanuc", ...).
-inline constexpr std::string_view ControllerSection = "Controller";
-inline constexpr std::string_view ControllerKey = "Name";
 
 struct TJob {
     TGCodeInputs Inputs;
@@ -31,10 +28,6 @@ struct TJobRead {
     bool HasInputs = false;          // the file has the inputs' section
     std::vector<std::string> Notes;  // what the reading of the inputs and the set-up cut or replaced
 };
-
-// The controller a settings file's text names: the value of the last Name key of its [Controller]
-// sections, read by the file's reading rules; none without one, or with an empty name.
-std::optional<std::string> ReadControllerName(std::string_view fileText);
 
 // The job a file's text holds; `extraLines` ("Key=Value", the --set lines) are read as if they stood at the
 // end of the inputs' section or the set-up's, whichever has the key.

@@ -1,6 +1,6 @@
 #include "ui/ControllerMenu.h"
 
-#include "settings/Settings.h"
+#include "settings/SettingsFile.h"
 #include "ui/Application.h"
 #include "ui/CylinderForm.h"
 
@@ -8,20 +8,24 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <optional>
 #include <string>
 
 namespace cylgen {
 
 namespace {
 
-TController SavedController(const TCylinderForm& form)
+// The controller the settings file keeps, LinuxCNC when it keeps none; `unknown` gets a name it keeps that
+// names no controller.
+TController SavedController(const TCylinderForm& form, std::string& unknown)
 {
-    TController controller = TController::LinuxCnc;
-    for (const auto& [key, value] : LoadSection(form.SettingsPath(), ControllerSettingsSection))
-        if (key == ControllerSettingsKey)
-            if (const TControllerProfile* profile = FindControllerProfile(value))
-                controller = profile->Id;
-    return controller;
+    const std::optional<std::string> name = form.Settings().Value(ControllerSection, ControllerKey);
+    if (!name || name->empty())
+        return TController::LinuxCnc;
+    if (const TControllerProfile* profile = FindControllerProfile(*name))
+        return profile->Id;
+    unknown = *name;
+    return TController::LinuxCnc;
 }
 
 QMenu* ViewMenu(TCylinderForm& form)
@@ -42,15 +46,12 @@ void ChooseController(TCylinderForm& form, TController controller)
     if (QMenu* menu = form.findChild<QMenu*>(QStringLiteral("Controller1")))
         for (QAction* item : menu->actions())
             item->setChecked(item->data().toInt() == static_cast<int>(controller));
-    try {
-        // A new user's configuration folder is made by the first save, which may be this one.
-        MakeSettingsFolder(form.SettingsPath());
-        SaveSection(form.SettingsPath(), ControllerSettingsSection,
-                    {{ControllerSettingsKey, std::string(ProfileOf(controller).Name)}});
-    } catch (const std::exception&) {
-        // The choice is a convenience: a file that cannot be written is reported when the inputs are saved
-        // into it, once, not again here.
-    }
+    // A name the settings file kept that names no controller is replaced by the choice, and no longer told.
+    for (const char* name : {"UnknownController1", "UnknownControllerSeparator1"})
+        if (QAction* note = form.findChild<QAction*>(QString::fromLatin1(name)))
+            note->setVisible(false);
+    form.Settings().SaveSection(ControllerSection,
+                                {{std::string(ControllerKey), std::string(ProfileOf(controller).Name)}});
     form.Regenerate();
 }
 
@@ -61,7 +62,20 @@ QMenu* AddControllerMenu(TCylinderForm& form)
     menu->setObjectName(QStringLiteral("Controller1"));
     auto* group = new QActionGroup(menu);
     group->setExclusive(true);
-    const TController saved = SavedController(form);
+    std::string unknown;
+    const TController saved = SavedController(form, unknown);
+    if (!unknown.empty()) {
+        // Told where the user looks for the controller, and on standard error for a start from a terminal;
+        // no box stops the start.
+        QAction* note =
+            menu->addAction(QStringLiteral("Unknown controller \"%1\" in the settings file: %2 is used")
+                                .arg(QString::fromStdString(unknown), QString::fromUtf8(ProfileOf(saved).DisplayName)));
+        note->setObjectName(QStringLiteral("UnknownController1"));
+        note->setEnabled(false);
+        WriteStandardErrorLine("warning: " + UnknownControllerNote(form.Settings().ReadFrom(), unknown,
+                                                                   ControllerNameList(), ProfileOf(saved).Name));
+        menu->addSeparator()->setObjectName(QStringLiteral("UnknownControllerSeparator1"));
+    }
     for (const TControllerProfile& profile : ControllerProfiles()) {
         QAction* item = menu->addAction(QString::fromUtf8(profile.DisplayName));
         item->setObjectName(QString::fromUtf8(profile.Name));

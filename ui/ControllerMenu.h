@@ -10,13 +10,10 @@ namespace cylgen {
 
 class TCylinderForm;
 
-// The section of the settings file that keeps the choice, and its key.
-inline constexpr const char* ControllerSettingsSection = "Controller";
-inline constexpr const char* ControllerSettingsKey = "Name";
-
 // Adds the submenu to the View menu (made before Help when there is none yet), checks the controller saved in
-// the settings file (LinuxCNC when none is) and regenerates for it. Choosing an item regenerates the program
-// for that controller at once and saves the choice.
+// the settings file's section ControllerSection (LinuxCNC when none is) and regenerates for it. A saved name
+// that names no controller is told at the top of the submenu and on standard error, and LinuxCNC is used.
+// Choosing an item regenerates the program for that controller at once and saves the choice.
 QMenu* AddControllerMenu(TCylinderForm& form);
 
 // Makes `controller` the form's: the program box, the preview and its findings follow, and the choice is saved.

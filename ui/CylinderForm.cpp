@@ -3,6 +3,7 @@
 #include "generator/TextLines.h"
 #include "settings/Settings.h"
 #include "ui/Application.h"
+#include "ui/FormLayout.h"
 #include "ui/SaveFile.h"
 #include "ui/TextBox.h"
 
@@ -30,15 +31,14 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <string_view>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 namespace cylgen {
 
 namespace {
-
-constexpr int ClientWidth = 659;
-constexpr int ClientHeight = 682;
-constexpr int MemoTop = 447;
 
 // Qt keeps line breaks inside a document as paragraph (U+2029) or line (U+2028) separators.
 QString WithLineFeeds(QString text)
@@ -50,9 +50,19 @@ QString WithLineFeeds(QString text)
     return text;
 }
 
+QString Latin1(std::string_view text)
+{
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 std::string Text(const QLineEdit* edit)
 {
     return edit->text().toStdString();
+}
+
+std::string ExecutablePath()
+{
+    return QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
 }
 
 }  // namespace
@@ -144,7 +154,9 @@ private:
 };
 
 TCylinderForm::TCylinderForm(TFormHooks hooks, QWidget* parent)
-    : QMainWindow(parent), hooks_(std::move(hooks)), session_([this] { return BoxText(Memo1); })
+    : QMainWindow(parent), hooks_(std::move(hooks)),
+      settings_(hooks_.SettingsPath.empty() ? SettingsFileFor(ExecutablePath(), std::getenv) : hooks_.SettingsPath),
+      session_([this] { return BoxText(Memo1); })
 {
     setWindowTitle(QStringLiteral("G Code Generator for Cylinders on a CNC Lathe"));
     const QFont font = WindowFont();
@@ -202,88 +214,55 @@ std::unique_ptr<TCylinderForm> TCylinderForm::Create(TFormHooks hooks)
 
 void TCylinderForm::BuildControls(QWidget* client)
 {
-    // Each input's control is named as its input (InputRows), which is how the window finds it.
-    const auto edit = [client](const char* name, int left, int top, int width, int height, const char* text) {
-        auto* box = new QLineEdit(QString::fromLatin1(text), client);
-        box->setObjectName(QString::fromLatin1(name));
-        box->setGeometry(left, top, width, height);
-        box->setMaxLength(INT_MAX);  // any length
-        return box;
-    };
-    const auto label = [client](int left, int top, int width, int height, const char* caption) {
-        auto* l = new QLabel(QString::fromLatin1(caption), client);
+    TFormControls& controls = *this;
+    for (const TControlRow& row : FormLayout()) {
+        const QString text = Latin1(row.Text);
+        QWidget* control = nullptr;
+        switch (row.Kind) {
+        case TControlKind::Output:
+        case TControlKind::Lines: {
+            QPlainTextEdit* box = row.Kind == TControlKind::Output ? new TOutputBox(client) : new TTextBox(client);
+            box->setLineWrapMode(row.Kind == TControlKind::Lines ? QPlainTextEdit::WidgetWidth
+                                                                 : QPlainTextEdit::NoWrap);
+            box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            box->setTabChangesFocus(true);
+            if (row.Kind == TControlKind::Output) {
+                box->setFrameStyle(QFrame::Panel | QFrame::Plain);
+                box->setLineWidth(1);
+            }
+            control = box;
+            break;
+        }
+        case TControlKind::Edit: {
+            auto* edit = new QLineEdit(text, client);
+            edit->setMaxLength(INT_MAX);  // any length
+            control = edit;
+            break;
+        }
+        case TControlKind::Label: control = new QLabel(text, client); break;
+        case TControlKind::Check: control = new QCheckBox(text, client); break;
+        case TControlKind::Options: {
+            auto* group = new TRadioGroup(text, {Latin1(row.Items[0]), Latin1(row.Items[1])}, client);
+            group->SetItemIndex(0);
+            control = group;
+            break;
+        }
+        }
+        control->setObjectName(Latin1(row.Name));
+        const TPlace& p = row.Place;
         // Labels size themselves to their caption; with the window font the caption fits the layout's size.
-        l->setGeometry(left, top, std::max(width, l->sizeHint().width()), height);
-        return l;
-    };
-    const auto checkBox = [client](const char* name, int left, int top, int width, int height, const char* caption) {
-        auto* c = new QCheckBox(QString::fromLatin1(caption), client);
-        c->setObjectName(QString::fromLatin1(name));
-        c->setGeometry(left, top, width, height);
-        return c;
-    };
-    const auto group = [client](const char* name, int left, int top, int width, int height, const char* caption,
-                                const char* item0, const char* item1) {
-        auto* g = new TRadioGroup(QString::fromLatin1(caption),
-                                  {QString::fromLatin1(item0), QString::fromLatin1(item1)}, client);
-        g->setObjectName(QString::fromLatin1(name));
-        g->setGeometry(left, top, width, height);
-        g->SetItemIndex(0);
-        return g;
-    };
-    const auto textBox = [](const char* name, bool wrap, QPlainTextEdit* box) {
-        box->setObjectName(QString::fromLatin1(name));
-        box->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-        box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        box->setTabChangesFocus(true);
-        return box;
-    };
-
-    Memo1 = textBox("Memo1", false, new TOutputBox(client));
-    Memo1->setFrameStyle(QFrame::Panel | QFrame::Plain);
-    Memo1->setLineWidth(1);
-    Memo1->setGeometry(0, MemoTop, ClientWidth, ClientHeight - MemoTop);
-
-    NumberLines = checkBox("NumberLines", 48, 32, 137, 17, "Number Code Blocks");
-    Units = group("Units", 48, 96, 185, 65, " Units ", "Millimetres", "Inches");
-    MeasurementMode = group("MeasurementMode", 48, 177, 185, 65, " Diameter/Radius Mode ", "Diameter", "Radius");
-    Waypoint = checkBox("Waypoint", 321, 32, 97, 17, "Use Way-Point");
-    Label1 = label(320, 68, 49, 13, "Way Point");
-    Label1->setEnabled(false);
-    WaypointX = edit("WaypointX", 392, 63, 121, 21, "0.0");
-    WaypointX->setEnabled(false);
-    X = label(424, 47, 6, 13, "X");
-    Label2 = label(584, 47, 6, 13, "Z");
-    WaypointZ = edit("WaypointZ", 528, 63, 121, 21, "0.0");
-    WaypointZ->setEnabled(false);
-    Label3 = label(320, 114, 51, 13, "Start Point");
-    StartpointX = edit("StartpointX", 392, 111, 121, 21, "0.0");
-    StartpointZ = edit("StartpointZ", 528, 111, 121, 21, "0.0");
-    Label4 = label(320, 148, 45, 13, "End Point");
-    EndpointX = edit("EndpointX", 392, 143, 121, 21, "0.0");
-    EndpointZ = edit("EndpointZ", 528, 143, 121, 21, "0.0");
-    FeedRateMode =
-        group("FeedRateMode", 48, 248, 185, 65, " Feed Rate Mode ", "Units Per Minute", "Units Per Revolution");
-    Label5 = label(48, 60, 111, 13, "Line Number Increment");
-    Label5->setEnabled(false);
-    LineNumberIncrement = edit("LineNumberIncrement", 184, 55, 65, 21, "1");
-    LineNumberIncrement->setEnabled(false);
-    Label6 = label(320, 211, 44, 13, "Feedrate");
-    Feedrate = edit("Feedrate", 392, 208, 121, 21, "1");
-    ClearanceX = edit("ClearanceX", 392, 176, 121, 21, "1");
-    ClearanceZ = edit("ClearanceZ", 528, 176, 121, 21, "1");
-    Label7 = label(321, 179, 48, 13, "Clearance");
-    RoughingDOC = edit("RoughingDOC", 448, 240, 121, 21, "0.5");
-    Label8 = label(320, 243, 112, 13, "Roughing Depth Of Cut");
-    FinishDOC = edit("FinishDOC", 448, 272, 121, 21, "0.05");
-    Label9 = label(320, 275, 92, 13, "Finish Depth of Cut");
-    Label10 = label(8, 319, 137, 13, "Header (omit block numbers)");
-    Header = textBox("Header", true, new TTextBox(client));
-    Header->setGeometry(8, 338, 305, 103);
-    Label11 = label(320, 320, 134, 13, "Footer (omit block numbers)");
-    Footer = textBox("Footer", true, new TTextBox(client));
-    Footer->setGeometry(320, 336, 331, 105);
+        const int width = row.Kind == TControlKind::Label ? std::max(p.Width, control->sizeHint().width()) : p.Width;
+        control->setGeometry(p.Left, p.Top, width, p.Height);
+        control->setEnabled(row.Enabled);
+        std::visit(
+            [&controls, control](auto member) {
+                if constexpr (!std::is_same_v<decltype(member), std::monostate>)
+                    controls.*member = static_cast<std::remove_reference_t<decltype(controls.*member)>>(control);
+            },
+            row.Member);
+        controls_.push_back({&row, control});
+    }
 
     // The boxes stand where they were created; the output box is drawn last so nothing overlaps it.
     Memo1->raise();
@@ -292,63 +271,14 @@ void TCylinderForm::BuildControls(QWidget* client)
 
 void TCylinderForm::UpdateToolTips()
 {
-    // The generator writes X as typed, under G7 (diameter) or G8 (radius): in diameter mode whatever is added
-    // to or taken off X is on the diameter, half of it on each side. The Z allowance is the X one as typed.
-    const bool inches = Units->ItemIndex() != 0;
-    const bool diameter = MeasurementMode->ItemIndex() == 0;
-    const bool perRevolution = FeedRateMode->ItemIndex() != 0;
-    const QString unit = inches ? QStringLiteral("inches") : QStringLiteral("mm");
-    const QString x = diameter ? QStringLiteral("diameter") : QStringLiteral("radius");
-    const QString onX = diameter ? QStringLiteral("on the diameter") : QStringLiteral("per side (on the radius)");
-
-    NumberLines->setToolTip(QStringLiteral("Puts a block number (N word) before every line of the program"));
-    LineNumberIncrement->setToolTip(
-        QStringLiteral("How much each block number is above the one before: 10 numbers the blocks N10, N20, N30..."));
-    Units->setToolTip(QStringLiteral("The unit of every length and of the feed: millimetres (G21) or inches (G20)"));
-    MeasurementMode->setToolTip(
-        QStringLiteral("Whether X is a diameter (G7) or a radius (G8); in diameter mode the X clearance, the roughing "
-                       "depth and the finishing allowance are on the diameter, half of each per side"));
-    FeedRateMode->setToolTip(
-        QStringLiteral("Whether the feed is per minute (G94) or per revolution of the spindle (G95)"));
-    Waypoint->setToolTip(QStringLiteral("Goes to the way point first, with a rapid move, to keep clear of the work "
-                                        "and the tooling"));
-    WaypointX->setToolTip(QStringLiteral("Way point X: the %1 the tool goes to first, in %2").arg(x, unit));
-    WaypointZ->setToolTip(QStringLiteral("Way point Z: where along the work the tool goes first, in %1").arg(unit));
-    StartpointX->setToolTip(
-        QStringLiteral("Start point X: the %1 of the stock where the cut begins (of the bore for a boring cut), in %2")
-            .arg(x, unit));
-    StartpointZ->setToolTip(QStringLiteral("Start point Z: where along the work the cut begins, in %1").arg(unit));
-    EndpointX->setToolTip(QStringLiteral("End point X: the finished %1, in %2").arg(x, unit));
-    EndpointZ->setToolTip(QStringLiteral("End point Z: where the cut ends, at the shoulder, in %1").arg(unit));
-    ClearanceX->setToolTip(
-        QStringLiteral("Clearance in X: how far off the work the tool comes back between passes, in %1 %2%3")
-            .arg(unit, onX, diameter ? QStringLiteral(" (1 is 0.5 per side)") : QString()));
-    ClearanceZ->setToolTip(
-        QStringLiteral("Clearance in Z: how far before the start point each pass begins, and how far the tool "
-                       "lifts off at its end, in %1")
-            .arg(unit));
-    Feedrate->setToolTip(QStringLiteral("Feed of the cutting moves (G01), in %1 per %2")
-                             .arg(unit, perRevolution ? QStringLiteral("revolution of the spindle (G95)")
-                                                      : QStringLiteral("minute (G94)")));
-    RoughingDOC->setToolTip(
-        diameter ? QStringLiteral("Roughing depth of cut: how much each roughing pass takes off, in %1 on the "
-                                  "diameter (1.5 takes 0.75 off each side)")
-                       .arg(unit)
-                 : QStringLiteral("Roughing depth of cut: how much each roughing pass takes off, in %1 per side "
-                                  "(on the radius)")
-                       .arg(unit));
-    FinishDOC->setToolTip(
-        diameter ? QStringLiteral("Finishing allowance: what the roughing leaves for the finishing cut, in %1: on "
-                                  "the diameter in X (0.05 leaves 0.025 on each side), and as given in Z at the "
-                                  "shoulder")
-                       .arg(unit)
-                 : QStringLiteral("Finishing allowance: what the roughing leaves for the finishing cut, in %1: per "
-                                  "side in X (on the radius), and the same in Z at the shoulder")
-                       .arg(unit));
-    Header->setToolTip(QStringLiteral("Lines put at the start of the program as they are, before the units and "
-                                      "modes are set: a tool change and the spindle start, e.g. T1 M6 and S800 M3"));
-    Footer->setToolTip(QStringLiteral("Lines put at the end of the program as they are: e.g. M5 to stop the spindle "
-                                      "and M30 to end the program"));
+    const TToolTipChoices choices{Units->ItemIndex() != 0, MeasurementMode->ItemIndex() == 0,
+                                  FeedRateMode->ItemIndex() != 0};
+    if (toolTipsFor_ == choices)
+        return;
+    for (const auto& [row, control] : controls_)
+        if (row->ToolTip)
+            control->setToolTip(row->ToolTip(choices));
+    toolTipsFor_ = choices;
 }
 
 void TCylinderForm::BuildMenus()
@@ -389,19 +319,20 @@ QMenu* TCylinderForm::AddMenuBeforeHelp(const QString& caption)
 
 void TCylinderForm::SetTabOrder()
 {
-    // Memo1 first; FeedRateMode follows the end point, and LineNumberIncrement, Feedrate, ClearanceX come
-    // after it. In an option group only the chosen button takes the Tab focus (Qt's rule, as the platform's).
-    std::vector<QWidget*> order{Memo1, NumberLines};
-    const auto addGroup = [&order](TRadioGroup* g) {
-        for (int i = 0; i < g->ItemCount(); ++i)
-            order.push_back(g->Button(i));
-    };
-    addGroup(Units);
-    addGroup(MeasurementMode);
-    order.insert(order.end(), {Waypoint, WaypointX, WaypointZ, StartpointX, StartpointZ, EndpointX, EndpointZ});
-    addGroup(FeedRateMode);
-    order.insert(order.end(),
-                 {LineNumberIncrement, Feedrate, ClearanceX, ClearanceZ, RoughingDOC, FinishDOC, Header, Footer});
+    // The layout's order, every control but the labels. In an option group only the chosen button takes the Tab
+    // focus (Qt's rule, as the platform's).
+    std::vector<QWidget*> order;
+    for (const auto& [row, control] : controls_) {
+        if (row->Kind == TControlKind::Label)
+            continue;
+        if (row->Kind != TControlKind::Options) {
+            order.push_back(control);
+            continue;
+        }
+        const auto* group = static_cast<const TRadioGroup*>(control);
+        for (int i = 0; i < group->ItemCount(); ++i)
+            order.push_back(group->Button(i));
+    }
     for (std::size_t i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -468,13 +399,6 @@ void TCylinderForm::SelectProgramLine(int line)
     Memo1->ensureCursorVisible();
 }
 
-std::string TCylinderForm::SettingsPath() const
-{
-    if (!hooks_.SettingsPath.empty())
-        return hooks_.SettingsPath;
-    return SettingsFileFor(QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString(), std::getenv);
-}
-
 void TCylinderForm::FindInputControls()
 {
     for (const TInputRow& row : InputRows) {
@@ -531,12 +455,11 @@ void TCylinderForm::PutInputs(const TGCodeInputs& in)
 
 void TCylinderForm::FormCreate(QObject*)
 {
-    // The first start in the user's configuration folder begins from the file beside the executable.
+    // The first start in the user's configuration folder begins from the file beside the executable; that
+    // file is read instead while the folder cannot hold one.
     const std::string path =
-        hooks_.SettingsPath.empty()
-            ? SettingsFileForStart(QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString(),
-                                   std::getenv)
-            : hooks_.SettingsPath;
+        hooks_.SettingsPath.empty() ? SettingsFileForStart(ExecutablePath(), std::getenv) : hooks_.SettingsPath;
+    settings_ = TSettingsFile(settings_.Path(), path);
     std::vector<std::string> cut;
     loaded_ = LoadSettings(path, cut);
     // A value the reading cut (a line longer than its box holds, written by hand) is told where a start from
@@ -566,7 +489,7 @@ void TCylinderForm::FormCreate(QObject*)
 
 void TCylinderForm::FormDestroy(QObject*)
 {
-    const std::string path = SettingsPath();
+    const std::string& path = settings_.Path();
     // The first save of a user whose configuration folder holds no settings yet makes the folder.
     MakeSettingsFolder(path);
     SaveSettings(path, Snapshot(), loaded_);
@@ -684,7 +607,7 @@ void TCylinderForm::ClearanceXChange(QObject*)
 
 void TCylinderForm::Regenerate()
 {
-    UpdateToolTips();  // they name the units and modes chosen now
+    UpdateToolTips();  // they name the units and modes chosen now, and change only with them
     TGCodeInputs inputs = Snapshot();
     std::exception_ptr failure;
     regenerating_ = true;

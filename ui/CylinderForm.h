@@ -3,6 +3,8 @@
 #pragma once
 
 #include "generator/GCode.h"
+#include "settings/SettingsFile.h"
+#include "ui/FormLayout.h"
 #include "ui/ImageList.h"
 #include "ui/ProgramSession.h"
 #include "ui/RadioGroup.h"
@@ -13,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +32,8 @@ namespace cylgen {
 // What the window takes from its surroundings; each member left empty means the real thing. Tests fill them
 // so that no modal window opens and no file beside the test executable is touched.
 struct TFormHooks {
-    // Full path of the settings file; empty: the one SettingsFileFor names for the running executable.
+    // Full path of the settings file; empty: the one SettingsFileFor names for the running executable (read at
+    // the start from where SettingsFileForStart says).
     std::string SettingsPath;
     // Shows the save dialog (see TSaveDialog::Executor).
     TSaveDialog::Executor ExecuteSaveDialog;
@@ -140,7 +144,8 @@ public:
     // written before the error, and the error is thrown on.
     void Regenerate();
 
-    // Gives every input its tooltip, in the unit, feed mode and diameter or radius mode chosen now.
+    // Gives every input its tooltip, in the unit, feed mode and diameter or radius mode chosen now; nothing to
+    // do while those stay as they were at the last call.
     void UpdateToolTips();
 
     // The inputs as the controls hold them now.
@@ -152,7 +157,10 @@ public:
     // The program shown, for the views that follow it.
     TProgramSession& Session() { return session_; }
     const TProgramSession& Session() const { return session_; }
-    std::string SettingsPath() const;
+    // The settings file: the inputs are saved into it at the end, and the window's own sections (the
+    // controller chosen, where the preview was) are kept in it by name.
+    TSettingsFile& Settings() { return settings_; }
+    const TSettingsFile& Settings() const { return settings_; }
     // Whether the change handlers are attached (from the end of FormCreate on).
     bool Wired() const { return !wiring_.empty(); }
 
@@ -197,6 +205,7 @@ private:
     static void SetColor(QLineEdit* edit, TColor color);
 
     TFormHooks hooks_;
+    TSettingsFile settings_;
     // The inputs as the settings file gave them, so that a box the user left as it was saves them unchanged.
     TGCodeInputs loaded_;
     QWidget* client_;
@@ -210,6 +219,14 @@ private:
         QString LastText;  // a multi-line box: its text when it last changed
     };
     std::vector<TInputControl> inputControls_;
+    // Every control of the layout with its row, in the layout's order; made once, with the window.
+    struct TLaidOutControl {
+        const TControlRow* Row;
+        QWidget* Control;
+    };
+    std::vector<TLaidOutControl> controls_;
+    // The choices the tooltips were last given for; none before the first time.
+    std::optional<TToolTipChoices> toolTipsFor_;
     std::vector<QMetaObject::Connection> wiring_;
     QMetaObject::Connection memoEdits_;
 };

@@ -23,7 +23,7 @@ QAction* AddPreviewMenu(TCylinderForm& form, TPreviewHooks hooks)
                 TPreviewOwner owner;
                 owner.Window = &form;
                 owner.Session = &form.Session();
-                owner.SettingsPath = form.SettingsPath();
+                owner.Settings = &form.Settings();
                 owner.InputsFrame = [&form] { return form.InputsFrame(); };
                 owner.SelectProgramLine = [&form](int line) { form.SelectProgramLine(line); };
                 preview = new TPreviewWindow(std::move(owner), hooks);

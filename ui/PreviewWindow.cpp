@@ -26,7 +26,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace cylgen {
@@ -170,18 +172,14 @@ void TPreviewWindow::PlaceBesideOwner()
 
 bool TPreviewWindow::PlaceAsRemembered()
 {
-    int left = INT_MIN, top = INT_MIN, width = INT_MIN, height = INT_MIN;
-    for (const auto& [key, value] : LoadSection(owner_.SettingsPath, SettingsSection)) {
-        const std::int32_t v = StrToIntDef(value, INT_MIN);
-        if (key == "Left")
-            left = v;
-        else if (key == "Top")
-            top = v;
-        else if (key == "Width")
-            width = v;
-        else if (key == "Height")
-            height = v;
-    }
+    if (!owner_.Settings)
+        return false;
+    const TSectionKeys keys = owner_.Settings->Section(PreviewPlaceSection);
+    const auto number = [&keys](std::string_view key) {
+        const std::optional<std::string> value = KeyValue(keys, key);
+        return value ? StrToIntDef(*value, INT_MIN) : INT_MIN;
+    };
+    const int left = number("Left"), top = number("Top"), width = number("Width"), height = number("Height");
     if (left == INT_MIN || top == INT_MIN || width <= 0 || height <= 0)
         return false;
     // Only where its title bar can still be reached (a screen may have gone since), and no larger than that
@@ -196,23 +194,17 @@ bool TPreviewWindow::PlaceAsRemembered()
 
 void TPreviewWindow::RememberPlace()
 {
+    if (!owner_.Settings)
+        return;
     const auto number = [](int v) {
         std::string text;
         AppendInt(text, v);
         return text;
     };
-    try {
-        // A new user's configuration folder is made by the first save, which may be this one.
-        MakeSettingsFolder(owner_.SettingsPath);
-        SaveSection(owner_.SettingsPath, SettingsSection,
-                    {{"Left", number(pos().x())},
-                     {"Top", number(pos().y())},
-                     {"Width", number(width())},
-                     {"Height", number(height())}});
-    } catch (const std::exception&) {
-        // Where the window stood is a convenience: a file that cannot be written is reported when the
-        // inputs are saved into it, once, not again here.
-    }
+    owner_.Settings->SaveSection(PreviewPlaceSection, {{"Left", number(pos().x())},
+                                                       {"Top", number(pos().y())},
+                                                       {"Width", number(width())},
+                                                       {"Height", number(height())}});
 }
 
 void TPreviewWindow::keyPressEvent(QKeyEvent* event)

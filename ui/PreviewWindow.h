@@ -4,6 +4,7 @@
 // edit of the output box at once; while it is closed it does not follow, and does no work at all.
 #pragma once
 
+#include "settings/SettingsFile.h"
 #include "toolpath/Toolpath.h"
 #include "ui/PreviewCanvas.h"
 #include "ui/ProgramSession.h"
@@ -40,8 +41,9 @@ struct TPreviewOwner {
     QWidget* Window = nullptr;
     // The program the main window shows, which the preview follows while it is open.
     TProgramSession* Session = nullptr;
-    // The settings file, whose section SettingsSection keeps where the user last put the preview.
-    std::string SettingsPath;
+    // The settings file, whose section PreviewPlaceSection keeps where the user last put the preview; none:
+    // the place is neither read nor kept.
+    TSettingsFile* Settings = nullptr;
     // The main window's title bar, menu and inputs on the screen, which the preview leaves in sight.
     std::function<QRect()> InputsFrame;
     // Selects a program line (from 0) in the main window's output box and scrolls it into view.
@@ -74,8 +76,6 @@ public:
     QPushButton* SavePictureButton;
 
     static QString Title() { return QStringLiteral("Toolpath Preview"); }
-    // The settings file's section that keeps where the user last put the window and its size.
-    static constexpr const char* SettingsSection = "Toolpath Preview";
     // The program line a row of the findings list is about (Qt::UserRole), when it is about one.
     static constexpr int LineRole = Qt::UserRole;
 

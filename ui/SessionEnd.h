@@ -14,4 +14,8 @@ void CloseOnSessionEnd(QWidget& window);
 // The signal that closed the window, or 0 when none did.
 int SessionEndSignal();
 
+// Keeps the signal that ended the session, the first one only: each system's way of hearing the end
+// (SessionEnd_posix.cpp, SessionEnd_win.cpp) tells it here; Windows' end of the session counts as SIGTERM.
+void NoteSessionEndSignal(int signal);
+
 }  // namespace cylgen

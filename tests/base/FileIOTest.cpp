@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -180,6 +182,61 @@ TEST(ReadFileText, ReadsUpToTheLimitAndRefusesWhatIsNoFile)
             EXPECT_EQ(e.Errno, err) << path;
         }
     }
+}
+
+// A text of use only whole (a program to check) refuses what lies beyond the limit instead of cutting it off:
+// a regular file by its size, a stream once more than the limit has come.
+TEST(ReadFileText, BeyondTheLimitIsIgnoredOrRefused)
+{
+    TempDir dir;
+    WriteBytes(dir / "f", "0123456789");
+    const struct {
+        std::string path;
+        std::size_t limit;
+        BeyondTheLimit beyond;
+        std::optional<std::string> text;  // nothing: refused
+    } cases[] = {
+        {dir / "f", 10, BeyondTheLimit::Refuse, "0123456789"},
+        {dir / "f", 9, BeyondTheLimit::Refuse, std::nullopt},
+        {dir / "f", 9, BeyondTheLimit::Ignore, "012345678"},
+        {"/dev/zero", 5, BeyondTheLimit::Refuse, std::nullopt},
+        {"/dev/zero", 5, BeyondTheLimit::Ignore, std::string(5, '\0')},
+        {"/dev/null", 0, BeyondTheLimit::Refuse, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + " " + std::to_string(c.limit));
+        try {
+            EXPECT_EQ(ReadFileText(c.path, c.limit, c.beyond), c.text);
+        } catch (const EFileTooLarge& e) {
+            EXPECT_EQ(c.text, std::nullopt) << e.what();
+            EXPECT_EQ(std::string(e.what()), "File is larger than " + std::to_string(c.limit) + " bytes");
+        }
+    }
+    // A regular file beyond the limit is refused by its size, however large it is.
+    const std::string huge = dir / "huge";
+    WriteBytes(huge, "x");
+    ASSERT_EQ(::truncate(huge.c_str(), off_t(1) << 40), 0);
+    EXPECT_THROW(ReadFileText(huge, MaxReadBytes, BeyondTheLimit::Refuse), EFileTooLarge);
+}
+
+// What makes two names one file: one file by any name, a file to be made by where it would be made, and
+// nothing for a device, which may be named twice.
+TEST(FileIdentity, OneFileByAnyNameAndAFileToBeMadeByWhereItWouldBe)
+{
+    TempDir dir;
+    WriteBytes(dir / "f", "x");
+    std::filesystem::create_directory(dir / "sub");
+    std::filesystem::create_symlink(dir / "f", dir / "link");
+    std::filesystem::create_symlink(dir / "sub/new.nc", dir / "dangling");
+    const std::string file = FileIdentity(dir / "f");
+    EXPECT_EQ(file.rfind("inode ", 0), 0u) << file;
+    EXPECT_EQ(FileIdentity(dir / "link"), file);
+    EXPECT_EQ(FileIdentity(dir / "sub/../f"), file);
+    EXPECT_NE(FileIdentity(dir / "sub/new.nc"), file);
+    EXPECT_EQ(FileIdentity(dir / "dangling"), FileIdentity(dir / "sub/./new.nc"));
+    EXPECT_EQ(FileIdentity(dir / "sub/new.nc"), "path " + (dir / "sub/new.nc"));
+    EXPECT_EQ(FileIdentity("/dev/null"), "");
+    EXPECT_EQ(FileIdentity(dir / "sub"), "");
 }
 
 TEST(CannotCreateFileMessage, NamesTheFullNormalisedPath)

@@ -98,8 +98,8 @@ TEST(CliJob, TheJobsControllerUnlessTheCommandLineGivesOne)
     const CliRun unknown = Cli({"--settings", job});
     EXPECT_EQ(unknown.exit, 0);
     EXPECT_EQ(unknown.err, "cylgen-cli: warning: " + job +
-                               " names the controller \"Siemens\" in its [Controller] section, which is none of "
-                               "linuxcnc, fanuc, grblhal, grbl; linuxcnc is used\n");
+                               ": [Controller] Name=Siemens names no controller cylgen knows (linuxcnc, fanuc, grblhal, "
+                               "grbl); the program is written and checked for linuxcnc\n");
     EXPECT_TRUE(unknown.out.starts_with("N10 (Start Point X50.0000 Z0.0000)\r\n"));
 }
 

@@ -525,3 +525,62 @@ TEST(CheckAgreement, CheckAndCheckFileAgreeAndFindNothingUnsafeInSeededJobs)
         std::cout << "\n";
     }
 }
+
+// The controller chosen in the window ([Controller] Name= of the settings file) is the one the program is written
+// and checked for, unless --controller names another; a name that names no controller is warned about and the
+// program is written for LinuxCNC.
+TEST(ControllerOption, TheSettingsFilesChoiceIsTakenWhenTheCommandLineNamesNone)
+{
+    const std::string job = "[Quorvel]\r\nStartpointX=50\r\nEndpointX=48\r\nEndpointZ=-30\r\n";
+    const char* linuxcnc = "(Start Point X50.0000 Z0.0000)\r\n";
+    const char* fanuc = "%\r\n(Start Point X50.000 Z0.000)\r\n";
+    const struct {
+        const char* Name;
+        std::string File;
+        std::vector<std::string> Args;
+        const char* ProgramStart;
+        TController Controller;
+        std::string Err;
+    } cases[] = {
+        {"no choice", job, {}, linuxcnc, TController::LinuxCnc, ""},
+        {"an empty name is no choice", job + "[Controller]\r\nName=\r\n", {}, linuxcnc, TController::LinuxCnc, ""},
+        {"fanuc chosen", job + "[Controller]\r\nName=fanuc\r\n", {}, fanuc, TController::Fanuc, ""},
+        {"the section first, LF ends", "[controller]\nname=fanuc\n" + job, {}, fanuc, TController::Fanuc, ""},
+        {"--controller wins",
+         job + "[Controller]\r\nName=fanuc\r\n",
+         {"--controller", "linuxcnc"},
+         linuxcnc,
+         TController::LinuxCnc,
+         ""},
+        {"--controller wins over an unknown name",
+         job + "[Controller]\r\nName=haas\r\n",
+         {"--controller", "fanuc"},
+         fanuc,
+         TController::Fanuc,
+         ""},
+        {"unknown",
+         job + "[Controller]\r\nName=Fanuc\r\n",
+         {},
+         linuxcnc,
+         TController::LinuxCnc,
+         "cylgen-cli: warning: <file>: [Controller] Name=Fanuc names no controller cylgen knows (linuxcnc, fanuc, "
+         "grblhal, grbl); the program is written and checked for linuxcnc\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempDir dir;
+        const std::string file = dir / "Data.ini";
+        WriteBytes(file, c.File);
+        std::vector<std::string> args = {"--settings", file, "--svg", "p.svg"};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
+        const CliRun run = RunWithPictures(args);
+        EXPECT_EQ(run.Exit, 0);
+        std::string err = c.Err;
+        if (const std::size_t at = err.find("<file>"); at != std::string::npos)
+            err.replace(at, 6, file);
+        EXPECT_EQ(run.Err, err);
+        EXPECT_TRUE(run.Out.starts_with(c.ProgramStart)) << run.Out.substr(0, 80);
+        ASSERT_EQ(run.Pictures.size(), 1u);
+        EXPECT_EQ(run.Pictures[0].Controller, c.Controller);
+    }
+}

@@ -1,5 +1,5 @@
 // Writes a seeded spread of settings files for comparing the programs of two builds of cylgen-cli byte for
-// byte (tools/compare-programs.sh): 000.ini is the worked example, the others mix ordinary cuts in every
+// byte (tools/test-build.sh): 000.ini is the worked example, the others mix ordinary cuts in every
 // direction with odd texts, huge and tiny values, zero depths and long pass lists.
 //
 //   cylgen-settings-spread FOLDER COUNT SEED

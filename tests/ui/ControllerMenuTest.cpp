@@ -126,5 +126,34 @@ TEST_F(ControllerMenuTest, ANewUsersFirstChoicesAreKeptBeforeAnySettingsFolderEx
     EXPECT_EQ(Checked(), "fanuc ");
 }
 
+// A name in the settings file that names no controller stops nothing: the window opens on LinuxCNC, the name
+// is told at the top of View › Controller (no box), and a choice replaces it in the file and the menu.
+TEST_F(ControllerMenuTest, AnUnknownSavedControllerIsToldInTheMenuWithoutABox)
+{
+    WriteFileBytes(IniPath(), "[Quorvel]\n" + WorkedExampleIni() + "[Controller]\nName=haas\n");
+    OpenWithMenus();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(Checked(), "linuxcnc ");
+    EXPECT_EQ(MemoText(), Program(TController::LinuxCnc));
+    QAction* note = menu->findChild<QAction*>(QStringLiteral("UnknownController1"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(menu->actions().front(), note);
+    EXPECT_EQ(note->text(), QStringLiteral("Unknown controller \"haas\" in the settings file: LinuxCNC is used"));
+    EXPECT_FALSE(note->isEnabled());
+    EXPECT_TRUE(note->isVisible());
+
+    Item("fanuc")->trigger();
+    EXPECT_EQ(Checked(), "fanuc ");
+    EXPECT_FALSE(note->isVisible());
+    const std::string ini = ReadFileBytes(IniPath());
+    // The section takes the file's LF line ends.
+    EXPECT_NE(ini.find("[Controller]\nName=fanuc\n"), std::string::npos) << ini;
+    EXPECT_EQ(ini.find("haas"), std::string::npos) << ini;
+
+    OpenWithMenus();
+    EXPECT_EQ(menu->findChild<QAction*>(QStringLiteral("UnknownController1")), nullptr);
+    EXPECT_EQ(Checked(), "fanuc ");
+}
+
 }  // namespace
 }  // namespace cylgen::test

@@ -129,5 +129,31 @@ TEST_F(InputToolTipTest, ChoicesReadFromTheSettingsFileAreInTheToolTipsAtStart)
                              "the radius)"));
 }
 
+// The tooltips are made anew only when a choice they name changes: a keystroke in an input leaves them as
+// they are; a choice no option button shows (Units=-1, read as inches) is named all the same.
+TEST_F(InputToolTipTest, AKeystrokeLeavesTheToolTipsAsTheyAreAndAChoiceMakesThemAnew)
+{
+    WriteIni("Units=-1\r\n");
+    TCylinderForm& f = Open();
+    TFormControls& ui = Controls(f);
+    ASSERT_EQ(ui.Units->ItemIndex(), -1);
+    EXPECT_EQ(ui.Feedrate->toolTip(), QStringLiteral("Feed of the cutting moves (G01), in inches per minute (G94)"));
+
+    const QString mark = QStringLiteral("left as it was");
+    ui.Feedrate->setToolTip(mark);
+    const std::string before = MemoText();
+    QTest::keyClicks(ui.StartpointX, QStringLiteral("5"));
+    ASSERT_NE(MemoText(), before) << "the keystroke regenerated";
+    Choose(ui.MeasurementMode, 0);  // chosen already: nothing changes
+    EXPECT_EQ(ui.Feedrate->toolTip(), mark);
+
+    Choose(ui.FeedRateMode, 1);
+    EXPECT_EQ(ui.Feedrate->toolTip(),
+              QStringLiteral("Feed of the cutting moves (G01), in inches per revolution of the spindle (G95)"));
+    Choose(ui.Units, 0);
+    EXPECT_EQ(ui.Feedrate->toolTip(),
+              QStringLiteral("Feed of the cutting moves (G01), in mm per revolution of the spindle (G95)"));
+}
+
 }  // namespace
 }  // namespace cylgen::test

@@ -408,6 +408,7 @@ TEST_F(PreviewTest, NeedsOnlyWhatItsOwnerGivesIt)
 {
     std::string program = ProgramText(WorkedExample()) + "G0 X40 Z-15\n";
     TProgramSession session([&program] { return program; });
+    TSettingsFile settings(IniPath().toStdString());  // outlives the preview, a window of main's
     QWidget main;
     main.setGeometry(40, 40, 400, 300);
     main.show();
@@ -416,7 +417,7 @@ TEST_F(PreviewTest, NeedsOnlyWhatItsOwnerGivesIt)
     TPreviewOwner owner;
     owner.Window = &main;
     owner.Session = &session;
-    owner.SettingsPath = IniPath().toStdString();
+    owner.Settings = &settings;
     owner.InputsFrame = [&] {
         ++inputsAsked;
         return main.frameGeometry();
@@ -614,7 +615,7 @@ TEST_F(PreviewTest, RemembersWhereTheUserPutItInASectionOfItsOwn)
     preview.close();
     const std::string ini = ReadFileBytes(IniPath());
     EXPECT_EQ(ini.rfind("[Quorvel]\r\n" + WorkedExampleIni(), 0), 0u) << "the inputs' section is as it was";
-    const TSectionKeys keys = LoadSection(IniPath().toStdString(), TPreviewWindow::SettingsSection);
+    const TSectionKeys keys = LoadSection(IniPath().toStdString(), PreviewPlaceSection);
     EXPECT_EQ(keys, (TSectionKeys{{"Left", "60"}, {"Top", "50"}, {"Width", "500"}, {"Height", "420"}}));
 
     // The next run opens it there.

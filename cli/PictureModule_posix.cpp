@@ -1,34 +1,17 @@
+// cylgen-cli's picture module on POSIX systems: a shared object loaded with dlopen when a picture is asked for.
 #include "cli/PictureModule.h"
 
 #include "cli/CliPicture.h"
 
 #include <filesystem>
 
-#ifndef _WIN32
 #include <dlfcn.h>
-#endif
 
 #ifndef CYLGEN_CLI_MODULE_DIR
 #define CYLGEN_CLI_MODULE_DIR "../lib/cylgen"
 #endif
 
 namespace cylgen {
-
-#ifdef _WIN32
-
-// The picture module draws with Qt Svg, which the Windows build does not have: --svg says that this
-// cylgen-cli was built without pictures.
-std::vector<std::string> PictureModuleCandidates(const std::string&)
-{
-    return {};
-}
-
-SvgWriter PictureModuleWriter(const std::string&)
-{
-    return {};
-}
-
-#else
 
 std::vector<std::string> PictureModuleCandidates(const std::string& executablePath)
 {
@@ -73,7 +56,5 @@ SvgWriter PictureModuleWriter(const std::string& executablePath)
             throw Exception(error);
     };
 }
-
-#endif
 
 }  // namespace cylgen

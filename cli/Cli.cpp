@@ -209,8 +209,8 @@ void ChooseController(TCliOptions& options, TJob& job, const std::string& settin
     if (const TControllerProfile* profile = FindControllerProfile(*job.Controller))
         options.Controller = profile->Id;
     else
-        Warn(err, UnknownControllerNote(settingsRead == StandardStream ? "standard input" : settingsRead, *job.Controller,
-                                        ControllerNameList(), ProfileOf(options.Controller).Name));
+        Warn(err, UnknownControllerNote(settingsRead == StandardStream ? "standard input" : settingsRead,
+                                        *job.Controller, ControllerNameList(), ProfileOf(options.Controller).Name));
 }
 
 // The program of --check-file, whole: one over the read limit is refused rather than judged by its start

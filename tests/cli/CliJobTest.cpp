@@ -97,9 +97,10 @@ TEST(CliJob, TheJobsControllerUnlessTheCommandLineGivesOne)
     WriteBytes(job, WorkedExampleSection() + "[Controller]\r\nName=Siemens\r\n");
     const CliRun unknown = Cli({"--settings", job});
     EXPECT_EQ(unknown.exit, 0);
-    EXPECT_EQ(unknown.err, "cylgen-cli: warning: " + job +
-                               ": [Controller] Name=Siemens names no controller cylgen knows (linuxcnc, fanuc, grblhal, "
-                               "grbl); the program is written and checked for linuxcnc\n");
+    EXPECT_EQ(unknown.err,
+              "cylgen-cli: warning: " + job +
+                  ": [Controller] Name=Siemens names no controller cylgen knows (linuxcnc, fanuc, grblhal, "
+                  "grbl); the program is written and checked for linuxcnc\n");
     EXPECT_TRUE(unknown.out.starts_with("N10 (Start Point X50.0000 Z0.0000)\r\n"));
 }
 

@@ -101,7 +101,7 @@ struct RunResult {
     int Status = -1;
     std::vector<CanonMove> Moves;
     std::vector<std::string> Errors;  // standard error without the "executing" banner
-    std::string Canon;  // every canonical call, as printed
+    std::string Canon;                // every canonical call, as printed
     // Canonical calls that move the tool other than in a straight line (ARC_FEED, STRAIGHT_PROBE, ...) or turn
     // the coordinate system (SET_XY_ROTATION other than 0): the moves above do not tell the whole path then.
     std::vector<std::string> Unfollowed;

@@ -447,7 +447,8 @@ TEST(MachineSetup, SeededJobsWithTheSetUpPassTheChecksAsTheyStand)
             const TMachineSetup setup = setups.For(in, p.Id);
             TProgramText plain;
             GenerateGCode(in, plain, U'.', p.Dialect);
-            const std::vector<TFinding> jobWarnings = FindingsOf(Checked(plain.Text, in, U'.', p.Id), TFindingSource::Safety);
+            const std::vector<TFinding> jobWarnings =
+                FindingsOf(Checked(plain.Text, in, U'.', p.Id), TFindingSource::Safety);
             if (std::ranges::any_of(jobWarnings, [](const TFinding& f) { return f.Severity != TSeverity::Warning; })) {
                 ++unsound;
                 continue;

@@ -284,8 +284,9 @@ TEST(Rs274, LargeProgramMatches)
 // The machine set-up makes a program run as it stands: seeded jobs with the set-up filled in run through the
 // interpreter as written, no program end added and no spindle speed given by the test, and its moves are the
 // model's, which follows them without a word from any check but the safety check's about the job itself (a job
-// towards the tailstock; the seeded jobs' sound inputs: MachineSetupTest.cpp). A return home or to the second home ends in the interpreter's traverses to
-// a home position the model only knows to lie beyond the stock: those come after the model's last move.
+// towards the tailstock; the seeded jobs' sound inputs: MachineSetupTest.cpp). A return home or to the second home ends
+// in the interpreter's traverses to a home position the model only knows to lie beyond the stock: those come after the
+// model's last move.
 TEST(Rs274, ProgramsWithTheMachineSetUpRunAsWritten)
 {
     REQUIRE_RS274();

@@ -1029,9 +1029,41 @@ void TCylinderForm::WriteSetupSheetTo(const std::string& path)
     job.Rows.push_back({QStringLiteral("Cut along Z"), QStringLiteral("from %1 to %2 %3")
                                                            .arg(QString::fromStdString(inputs.StartpointZ),
                                                                 QString::fromStdString(inputs.EndpointZ), unit)});
-    for (const TInputControl& c : inputControls_)
-        if (c.Row->Kind != TInputKind::Lines)
-            job.Rows.push_back({Latin1(c.Row->Name), shown(c.Control)});
+    // The inputs in the window's words (its captions name X and Z once for a pair).
+    static constexpr std::pair<std::string_view, std::string_view> inputCaptions[] = {
+        {"NumberLines", "Number code blocks"},
+        {"LineNumberIncrement", "Line number increment"},
+        {"Units", "Units"},
+        {"MeasurementMode", "Diameter/radius mode"},
+        {"FeedRateMode", "Feed rate mode"},
+        {"Waypoint", "Use way-point"},
+        {"WaypointX", "Way point X"},
+        {"WaypointZ", "Way point Z"},
+        {"StartpointX", "Start point X"},
+        {"StartpointZ", "Start point Z"},
+        {"EndpointX", "End point X"},
+        {"EndpointZ", "End point Z"},
+        {"ClearanceX", "Clearance X"},
+        {"ClearanceZ", "Clearance Z"},
+        {"Feedrate", "Feedrate"},
+        {"RoughingDOC", "Roughing depth of cut"},
+        {"FinishDOC", "Finish depth of cut"},
+    };
+    for (const TInputControl& c : inputControls_) {
+        if (c.Row->Kind == TInputKind::Lines)
+            continue;
+        QString name = Latin1(c.Row->Name);
+        for (const auto& [key, words] : inputCaptions)
+            if (key == c.Row->Name)
+                name = Latin1(words);
+        job.Rows.push_back({name, shown(c.Control)});
+    }
+    // The header and footer lines, which hold the machine's own words when the set-up does not.
+    for (const auto& [caption, lines] : {std::pair{"Header lines", &inputs.Header}, {"Footer lines", &inputs.Footer}})
+        if (!lines->empty())
+            job.Rows.push_back({QString::fromLatin1(caption), QString::fromStdString(JoinBoxLines(*lines))
+                                                                  .trimmed()
+                                                                  .replace(QLatin1Char('\n'), QStringLiteral(" / "))});
     TSheetSection setup{QStringLiteral("Machine Set-up"), {}};
     QString caption;
     for (const auto& [row, control] : controls_) {

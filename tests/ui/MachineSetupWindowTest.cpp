@@ -152,7 +152,12 @@ TEST_F(MachineSetupTest, NothingSetKeepsTheProgramAndTheSettingsFileAsTheyWere)
     const std::string before = ReadFileBytes(IniPath());
     TCylinderForm& f = OpenWithMenus();
     EXPECT_EQ(f.SetupSnapshot(), TMachineSetup{});
-    EXPECT_EQ(MemoText(), Program(WorkedExample(), {}, TController::LinuxCnc));
+    TStringListSink withoutSetup;
+    GenerateGCode(WorkedExample(), withoutSetup, U'.', ProfileOf(TController::LinuxCnc).Dialect);
+    std::string today;
+    for (const auto& line : withoutSetup.Lines)
+        today += line + "\n";
+    EXPECT_EQ(MemoText(), today) << "the program of the generator without a set-up";
     form.reset();
     EXPECT_EQ(ReadFileBytes(IniPath()), RewriteSettingsText(before, WorkedExample()))
         << "the inputs saved as ever, and no [MachineSetup] section added";

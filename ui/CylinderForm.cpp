@@ -883,6 +883,9 @@ void TCylinderForm::OpenJob(const std::string& path)
 {
     // A file that cannot be read leaves here, before anything of the window has changed.
     const TJobRead read = LoadJob(path);
+    // Another settings file, or no settings file at all, would put every input's fallback over the job shown.
+    if (!read.HasInputs)
+        throw Exception(path + " holds no job: it has no [" + std::string(SettingsSection) + "] section");
     const std::optional<std::string>& name = read.Job.Controller;
     const TControllerProfile* profile = name ? FindControllerProfile(*name) : nullptr;
     if (name && !profile)

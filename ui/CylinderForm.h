@@ -172,7 +172,8 @@ public:
     bool ConvertedAlready(TConversion conversion) const;
 
     // File › Open Job: the inputs, the set-up and the controller of a job file put into the window, and the
-    // program regenerated. A file that cannot be read throws, and the window is left as it was.
+    // program regenerated. A file that cannot be read, or holds no inputs, throws, and the window is left as it
+    // was.
     void OpenJob(const std::string& path);
     // File › Save Job (As): the job as the window holds it written into the file, in one step (a failed write
     // throws and leaves the old file as it was). The file becomes the open job.

@@ -319,7 +319,8 @@ TEST_F(MachineSetupTest, AFailedReadOrWriteShowsTheErrorBoxAndChangesNothing)
     const QString title = f.windowTitle();
     const std::string program = MemoText();
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder")));
-    const std::string unreadable[] = {Path("missing.ini"), Path("folder")};
+    WriteFileBytes(dir.filePath(QStringLiteral("other.ini")), "[Other]\r\nStartpointX=10\r\n");
+    const std::string unreadable[] = {Path("missing.ini"), Path("folder"), Path("other.ini")};
     for (const std::string& path : unreadable) {
         boxes.clear();
         Guarded([&] { f.OpenJob(path); });

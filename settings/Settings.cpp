@@ -316,6 +316,14 @@ void SaveSettings(const std::string& path, const TGCodeInputs& inputs, const TGC
     Save(path, KeepLoadedLines(InputsAsBoxesHoldThem(inputs), loaded));
 }
 
+void SaveSettings(const std::string& path, const TGCodeInputs& inputs, const TGCodeInputs& loaded,
+                  const TMachineSetup& setup)
+{
+    const TGCodeInputs in = KeepLoadedLines(InputsAsBoxesHoldThem(inputs), loaded);
+    const TMachineSetup held = SetupAsBoxesHoldThem(setup);
+    RewriteFile(path, [&](std::string_view old) { return RewriteSetup(RewriteText(old, in), held); });
+}
+
 TSetupRead ReadSetup(std::string_view fileText, const std::vector<std::string>& extraLines)
 {
     SectionKeys keys;

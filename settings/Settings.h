@@ -62,6 +62,9 @@ void SaveSettings(const std::string& path, const TGCodeInputs& inputs);
 // show keeps those lines byte for byte (a loaded line holding U+2028 shows as two lines), so that a session
 // that changes nothing leaves the file as it was.
 void SaveSettings(const std::string& path, const TGCodeInputs& inputs, const TGCodeInputs& loaded);
+// The same with the machine set-up's section (RewriteSetupText), in the same one write.
+void SaveSettings(const std::string& path, const TGCodeInputs& inputs, const TGCodeInputs& loaded,
+                  const TMachineSetup& setup);
 
 // --- Building blocks of the two operations, also used by cylgen-cli and the tests ---
 

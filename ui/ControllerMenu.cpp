@@ -33,7 +33,7 @@ QMenu* ViewMenu(TCylinderForm& form)
     for (QMenu* menu : form.menuBar()->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly))
         if (menu->objectName() == QStringLiteral("View1"))
             return menu;
-    QMenu* view = form.AddMenuBeforeHelp(QStringLiteral("View"));
+    QMenu* view = form.AddMenuBeforeHelp(QStringLiteral("&View"));
     view->setObjectName(QStringLiteral("View1"));
     return view;
 }

@@ -1,8 +1,12 @@
 #include "ui/CylinderForm.h"
 
 #include "generator/TextLines.h"
+#include "preview/SetupSheet.h"
+#include "settings/Job.h"
 #include "settings/Settings.h"
+#include "toolpath/Toolpath.h"
 #include "ui/Application.h"
+#include "ui/ControllerMenu.h"
 #include "ui/FormLayout.h"
 #include "ui/SaveFile.h"
 #include "ui/TextBox.h"
@@ -11,8 +15,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -217,11 +227,17 @@ void TCylinderForm::BuildControls(QWidget* client)
     TFormControls& controls = *this;
     for (const TControlRow& row : FormLayout()) {
         const QString text = Latin1(row.Text);
+        // A control of a group stands in it, the group having been made before it.
+        QWidget* parent = client;
+        if (!row.Parent.empty())
+            for (const auto& [made, control] : controls_)
+                if (made->Name == row.Parent)
+                    parent = control;
         QWidget* control = nullptr;
         switch (row.Kind) {
         case TControlKind::Output:
         case TControlKind::Lines: {
-            QPlainTextEdit* box = row.Kind == TControlKind::Output ? new TOutputBox(client) : new TTextBox(client);
+            QPlainTextEdit* box = row.Kind == TControlKind::Output ? new TOutputBox(parent) : new TTextBox(parent);
             box->setLineWrapMode(row.Kind == TControlKind::Lines ? QPlainTextEdit::WidgetWidth
                                                                  : QPlainTextEdit::NoWrap);
             box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -235,20 +251,33 @@ void TCylinderForm::BuildControls(QWidget* client)
             break;
         }
         case TControlKind::Edit: {
-            auto* edit = new QLineEdit(text, client);
+            auto* edit = new QLineEdit(text, parent);
             edit->setMaxLength(INT_MAX);  // any length
             control = edit;
             break;
         }
-        case TControlKind::Label: control = new QLabel(text, client); break;
-        case TControlKind::Check: control = new QCheckBox(text, client); break;
+        case TControlKind::Label: control = new QLabel(text, parent); break;
+        case TControlKind::Check: control = new QCheckBox(text, parent); break;
         case TControlKind::Options: {
-            auto* group = new TRadioGroup(text, {Latin1(row.Items[0]), Latin1(row.Items[1])}, client);
+            auto* group = new TRadioGroup(text, {Latin1(row.Items[0]), Latin1(row.Items[1])}, parent);
             group->SetItemIndex(0);
             control = group;
             break;
         }
+        case TControlKind::Group: control = new QGroupBox(text, parent); break;
+        case TControlKind::List: {
+            auto* list = new QComboBox(parent);
+            if (row.Setup)
+                for (const std::string_view item : row.Setup->Items)
+                    list->addItem(Latin1(item));
+            list->setCurrentIndex(0);
+            control = list;
+            break;
         }
+        }
+        if (row.Setup)
+            control->setToolTip(
+                QString::fromUtf8(row.Setup->ToolTip.data(), static_cast<qsizetype>(row.Setup->ToolTip.size())));
         control->setObjectName(Latin1(row.Name));
         const TPlace& p = row.Place;
         // Labels size themselves to their caption; with the window font the caption fits the layout's size.
@@ -294,20 +323,43 @@ void TCylinderForm::BuildMenus()
         return action;
     };
 
-    File = MainMenu1->addMenu(QStringLiteral("File"));
-    SaveAs1 = item(File, TImageList::SaveAs, "Save As", &TCylinderForm::SaveAs1Click);
+    // Alt and the underlined letter open a menu; the commands people use most have the platform's keys.
+    File = MainMenu1->addMenu(QStringLiteral("&File"));
+    OpenJob1 = item(File, -1, "&Open Job...", &TCylinderForm::OpenJob1Click);
+    OpenJob1->setShortcut(QKeySequence::Open);
+    SaveJob1 = item(File, -1, "&Save Job", &TCylinderForm::SaveJob1Click);
+    SaveJob1->setShortcut(QKeySequence::Save);
+    SaveJobAs1 = item(File, -1, "Save Job &As...", &TCylinderForm::SaveJobAs1Click);
+    N3 = File->addSeparator();
+    SaveAs1 = item(File, TImageList::SaveAs, "Sa&ve As", &TCylinderForm::SaveAs1Click);
+    SaveAs1->setShortcut(QKeySequence::SaveAs);
+    SetupSheet1 = item(File, -1, "Se&t-up Sheet...", &TCylinderForm::SetupSheet1Click);
     N1 = File->addSeparator();
-    Exit1 = item(File, TImageList::Exit, "Exit", &TCylinderForm::Exit1Click);
+    Exit1 = item(File, TImageList::Exit, "E&xit", &TCylinderForm::Exit1Click);
+    Exit1->setShortcut(QKeySequence::Quit);
 
-    Edit1 = MainMenu1->addMenu(QStringLiteral("Edit"));
-    Copy1 = item(Edit1, TImageList::Copy, "Copy", &TCylinderForm::Copy1Click);
-    Paste1 = item(Edit1, TImageList::Paste, "Paste", &TCylinderForm::Paste1Click);
+    Edit1 = MainMenu1->addMenu(QStringLiteral("&Edit"));
+    Copy1 = item(Edit1, TImageList::Copy, "&Copy", &TCylinderForm::Copy1Click);
+    Copy1->setShortcut(QKeySequence::Copy);
+    Paste1 = item(Edit1, TImageList::Paste, "&Paste", &TCylinderForm::Paste1Click);
     N2 = Edit1->addSeparator();
-    SelectAll1 = item(Edit1, -1, "Select All", &TCylinderForm::SelectAll1Click);
+    SelectAll1 = item(Edit1, -1, "Select &All", &TCylinderForm::SelectAll1Click);
+    SelectAll1->setShortcut(QKeySequence::SelectAll);
+    N4 = Edit1->addSeparator();
+    const auto convert = [this](const char* caption, TConversion conversion) {
+        QAction* action = Edit1->addAction(QString::fromLatin1(caption));
+        connect(action, &QAction::triggered, this, [this, conversion] { Guarded([&] { ConvertInputs(conversion); }); });
+        return action;
+    };
+    ConvertToInches1 = convert("Convert Inputs to &Inches", TConversion::ToInches);
+    ConvertToMillimetres1 = convert("Convert Inputs to &Millimetres", TConversion::ToMillimetres);
+    ConvertToRadius1 = convert("Convert Inputs to &Radius", TConversion::ToRadius);
+    ConvertToDiameter1 = convert("Convert Inputs to &Diameter", TConversion::ToDiameter);
     connect(Edit1, &QMenu::aboutToShow, this, [this] { Guarded([this] { Edit1Click(Edit1); }); });
 
-    Help1 = MainMenu1->addMenu(QStringLiteral("Help"));
-    Help2 = item(Help1, TImageList::Help, "Help", &TCylinderForm::Help2Click);
+    Help1 = MainMenu1->addMenu(QStringLiteral("&Help"));
+    Help2 = item(Help1, TImageList::Help, "&Help", &TCylinderForm::Help2Click);
+    Help2->setShortcut(QKeySequence::HelpContents);
 }
 
 QMenu* TCylinderForm::AddMenuBeforeHelp(const QString& caption)
@@ -416,6 +468,21 @@ void TCylinderForm::FindInputControls()
             qFatal("The window has no control of the input's kind named %s", qPrintable(name));
         inputControls_.push_back({&row, control, {}});
     }
+    for (const TSetupRow& row : SetupRows) {
+        const QString name = QString::fromLatin1(row.Name.data(), static_cast<qsizetype>(row.Name.size()));
+        QWidget* control = GroupBox1->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);
+        bool fits = false;
+        switch (row.Kind) {
+        case TInputKind::Check: fits = qobject_cast<QCheckBox*>(control) != nullptr; break;
+        case TInputKind::Choice: fits = qobject_cast<QComboBox*>(control) != nullptr; break;
+        case TInputKind::WholeNumber:
+        case TInputKind::Number: fits = qobject_cast<QLineEdit*>(control) != nullptr; break;
+        case TInputKind::Lines: break;
+        }
+        if (!fits)
+            qFatal("The machine set-up has no control of the field's kind named %s", qPrintable(name));
+        setupControls_.push_back({&row, control});
+    }
 }
 
 TGCodeInputs TCylinderForm::Snapshot() const
@@ -453,6 +520,43 @@ void TCylinderForm::PutInputs(const TGCodeInputs& in)
     }
 }
 
+TMachineSetup TCylinderForm::SetupSnapshot() const
+{
+    TMachineSetup setup;
+    for (const auto& [row, control] : setupControls_) {
+        switch (row->Kind) {
+        case TInputKind::Check: setup.*row->Check = static_cast<const QCheckBox*>(control)->isChecked(); break;
+        case TInputKind::Choice:
+            setup.*row->Choice = std::max(0, static_cast<const QComboBox*>(control)->currentIndex());
+            break;
+        case TInputKind::WholeNumber:
+        case TInputKind::Number: setup.*row->Text = Text(static_cast<const QLineEdit*>(control)); break;
+        case TInputKind::Lines: break;
+        }
+    }
+    return setup;
+}
+
+void TCylinderForm::PutSetup(const TMachineSetup& setup)
+{
+    for (const auto& [row, control] : setupControls_) {
+        switch (row->Kind) {
+        case TInputKind::Check: static_cast<QCheckBox*>(control)->setChecked(setup.*row->Check); break;
+        case TInputKind::Choice: {
+            auto* list = static_cast<QComboBox*>(control);
+            const int index = setup.*row->Choice;
+            list->setCurrentIndex(index >= 0 && index < list->count() ? index : 0);
+            break;
+        }
+        case TInputKind::WholeNumber:
+        case TInputKind::Number:
+            static_cast<QLineEdit*>(control)->setText(QString::fromStdString(setup.*row->Text));
+            break;
+        case TInputKind::Lines: break;
+        }
+    }
+}
+
 void TCylinderForm::FormCreate(QObject*)
 {
     // The first start in the user's configuration folder begins from the file beside the executable; that
@@ -460,13 +564,20 @@ void TCylinderForm::FormCreate(QObject*)
     const std::string path =
         hooks_.SettingsPath.empty() ? SettingsFileForStart(ExecutablePath(), std::getenv) : hooks_.SettingsPath;
     settings_ = TSettingsFile(settings_.Path(), path);
-    std::vector<std::string> cut;
-    loaded_ = LoadSettings(path, cut);
+    // A file that cannot be read gives every input and set-up field its fallback, as a missing one does.
+    std::string text;
+    try {
+        text = ReadSettingsFile(path);
+    } catch (const EFileError&) {
+    }
+    TJobRead read = ReadJobText(text);
+    loaded_ = read.Job.Inputs;
     // A value the reading cut (a line longer than its box holds, written by hand) is told where a start from
     // a terminal shows it; the window itself has no place for it before it is shown.
-    for (const std::string& note : cut)
+    for (const std::string& note : read.Notes)
         WriteStandardErrorLine("warning: " + note);
     PutInputs(loaded_);
+    PutSetup(read.Job.Setup);
 
     // A failing generation does not end start-up: the rules are still applied and the handlers attached.
     // The three generations see the same inputs, so a failure is shown once, after the last step.
@@ -492,7 +603,7 @@ void TCylinderForm::FormDestroy(QObject*)
     const std::string& path = settings_.Path();
     // The first save of a user whose configuration folder holds no settings yet makes the folder.
     MakeSettingsFolder(path);
-    SaveSettings(path, Snapshot(), loaded_);
+    SaveSettings(path, Snapshot(), loaded_, SetupSnapshot());
 }
 
 void TCylinderForm::AttachHandlers()
@@ -535,6 +646,24 @@ void TCylinderForm::AttachHandlers()
                                       [this, box, &c] { Guarded([&] { BoxChanged(box, c.LastText); }); }));
             break;
         }
+        }
+    }
+    // Every set-up field only regenerates.
+    const auto regenerate = call(&TCylinderForm::UnitsClick, GroupBox1);
+    for (const auto& [row, control] : setupControls_) {
+        switch (row->Kind) {
+        case TInputKind::Check:
+            wiring_.push_back(connect(static_cast<QCheckBox*>(control), &QCheckBox::toggled, this, regenerate));
+            break;
+        case TInputKind::Choice:
+            wiring_.push_back(
+                connect(static_cast<QComboBox*>(control), &QComboBox::currentIndexChanged, this, regenerate));
+            break;
+        case TInputKind::WholeNumber:
+        case TInputKind::Number:
+            wiring_.push_back(connect(static_cast<QLineEdit*>(control), &QLineEdit::textChanged, this, regenerate));
+            break;
+        case TInputKind::Lines: break;
         }
     }
 }
@@ -609,10 +738,11 @@ void TCylinderForm::Regenerate()
 {
     UpdateToolTips();  // they name the units and modes chosen now, and change only with them
     TGCodeInputs inputs = Snapshot();
+    TMachineSetup setup = SetupSnapshot();
     std::exception_ptr failure;
     regenerating_ = true;
     try {
-        GenerateGCode(inputs, *sink_, session_.Separator(), ProfileOf(session_.Controller()).Dialect);
+        GenerateGCode(inputs, setup, *sink_, session_.Separator(), ProfileOf(session_.Controller()).Dialect);
     } catch (...) {
         failure = std::current_exception();
         // The lines written before the error stay in the box.
@@ -622,7 +752,8 @@ void TCylinderForm::Regenerate()
         }
     }
     regenerating_ = false;
-    session_.Generated(sink_->TakeText(), std::move(inputs), failure ? ExceptionMessage(failure) : std::string());
+    session_.Generated(sink_->TakeText(), std::move(inputs), failure ? ExceptionMessage(failure) : std::string(),
+                       std::move(setup));
     emit Regenerated();
     if (failure)
         std::rethrow_exception(failure);
@@ -657,6 +788,10 @@ void TCylinderForm::Edit1Click(QObject*)
     Copy1->setEnabled(Memo1->textCursor().hasSelection());
     const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
     Paste1->setEnabled(clip && clip->hasText());
+    ConvertToInches1->setEnabled(!ConvertedAlready(TConversion::ToInches));
+    ConvertToMillimetres1->setEnabled(!ConvertedAlready(TConversion::ToMillimetres));
+    ConvertToRadius1->setEnabled(!ConvertedAlready(TConversion::ToRadius));
+    ConvertToDiameter1->setEnabled(!ConvertedAlready(TConversion::ToDiameter));
 }
 
 void TCylinderForm::Copy1Click(QObject*)
@@ -682,6 +817,282 @@ void TCylinderForm::Help2Click(QObject*)
         hooks_.ShowHelpBox(HelpText(), HelpTitle());
     else
         ShowHelpMessageBox(HelpText(), HelpTitle());
+}
+
+bool TCylinderForm::ConvertedAlready(TConversion conversion) const
+{
+    // As the conversion reads the options: anything but millimetres is inches, anything but diameter radius.
+    const bool inches = Units->ItemIndex() != 0, diameter = MeasurementMode->ItemIndex() == 0;
+    switch (conversion) {
+    case TConversion::ToInches: return inches;
+    case TConversion::ToMillimetres: return !inches;
+    case TConversion::ToRadius: return !diameter;
+    case TConversion::ToDiameter: return diameter;
+    }
+    return false;
+}
+
+void TCylinderForm::ConvertInputs(TConversion conversion)
+{
+    if (ConvertedAlready(conversion))
+        return;
+    const TConvertedJob job = ConvertJob(Snapshot(), SetupSnapshot(), conversion, Separator());
+    std::exception_ptr failure;
+    try {
+        PutJob(job.Inputs, job.Setup);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!job.Notes.empty()) {
+        QStringList lines;
+        for (const std::string& note : job.Notes)
+            lines << QString::fromStdString(note);
+        const QString text = lines.join(QLatin1Char('\n'));
+        const QString title = QStringLiteral("Convert Inputs");
+        if (hooks_.ShowNotes)
+            hooks_.ShowNotes(text, title);
+        else
+            ShowMessageBox(QMessageBox::Information, title, text);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void TCylinderForm::PutJob(const TGCodeInputs& inputs, const TMachineSetup& setup)
+{
+    // One regeneration for the whole job, not one for every control it changes (nor ClearanceX's mirroring).
+    DetachHandlers();
+    PutInputs(inputs);
+    PutSetup(setup);
+    AttachHandlers();
+    // Both rules are applied even when the program cannot be written; the failure is told once.
+    std::exception_ptr failure;
+    for (void (TCylinderForm::*rule)(QObject*) : {&TCylinderForm::NumberLinesClick, &TCylinderForm::WaypointClick}) {
+        try {
+            (this->*rule)(this);
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void TCylinderForm::OpenJob(const std::string& path)
+{
+    // A file that cannot be read leaves here, before anything of the window has changed.
+    const TJobRead read = LoadJob(path);
+    // Another settings file, or no settings file at all, would put every input's fallback over the job shown.
+    if (!read.HasInputs)
+        throw Exception(path + " holds no job: it has no [" + std::string(SettingsSection) + "] section");
+    const std::optional<std::string>& name = read.Job.Controller;
+    const TControllerProfile* profile = name ? FindControllerProfile(*name) : nullptr;
+    if (name && !profile)
+        WriteStandardErrorLine("warning: " + UnknownControllerNote(path, *name, ControllerNameList(),
+                                                                   ProfileOf(session_.Controller()).Name));
+    for (const std::string& note : read.Notes)
+        WriteStandardErrorLine("warning: " + note);
+    jobPath_ = path;
+    ShowJobInTitle();
+    std::exception_ptr failure;
+    if (profile)
+        session_.SetController(profile->Id);
+    try {
+        PutJob(read.Job.Inputs, read.Job.Setup);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The View menu follows, and the window keeps the job's controller between runs.
+    if (profile) {
+        try {
+            ChooseController(*this, profile->Id);
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void TCylinderForm::SaveJobTo(const std::string& path)
+{
+    SaveJob(path, TJob{Snapshot(), SetupSnapshot(), std::string(ProfileOf(session_.Controller()).Name)});
+    jobPath_ = path;
+    ShowJobInTitle();
+}
+
+void TCylinderForm::ShowJobInTitle()
+{
+    setWindowTitle(QStringLiteral("cylgen \u2014 ") + QFileInfo(QString::fromStdString(jobPath_)).fileName());
+}
+
+QString TCylinderForm::ChooseFile(const QString& title, const QString& suggested, const QString& filter, bool save)
+{
+    if (hooks_.ChooseFile)
+        return hooks_.ChooseFile(this, title, suggested, filter, save);
+    return save ? QFileDialog::getSaveFileName(this, title, suggested, filter)
+                : QFileDialog::getOpenFileName(this, title, suggested, filter);
+}
+
+namespace {
+
+const QString JobFilter = QStringLiteral("Jobs (*.ini);;All Files (*)");
+
+// A name typed without an extension gets the file type's.
+QString WithSuffix(QString name, const QString& suffix)
+{
+    if (QFileInfo(name).suffix().isEmpty())
+        name += QLatin1Char('.') + suffix;
+    return name;
+}
+
+// Paths are UTF-8 in cylgen's own files' functions, whatever the system's.
+std::string LocalPath(const QString& name)
+{
+    return name.toUtf8().toStdString();
+}
+
+}  // namespace
+
+void TCylinderForm::OpenJob1Click(QObject*)
+{
+    const QString name = ChooseFile(QStringLiteral("Open Job"),
+                                    jobPath_.empty() ? QString() : QString::fromStdString(jobPath_), JobFilter, false);
+    if (!name.isEmpty())
+        OpenJob(LocalPath(name));
+}
+
+void TCylinderForm::SaveJob1Click(QObject* Sender)
+{
+    if (jobPath_.empty())
+        SaveJobAs1Click(Sender);
+    else
+        SaveJobTo(jobPath_);
+}
+
+void TCylinderForm::SaveJobAs1Click(QObject*)
+{
+    const QString suggested = jobPath_.empty() ? QStringLiteral("job.ini") : QString::fromStdString(jobPath_);
+    const QString name = ChooseFile(QStringLiteral("Save Job As"), suggested, JobFilter, true);
+    if (!name.isEmpty())
+        SaveJobTo(LocalPath(WithSuffix(name, QStringLiteral("ini"))));
+}
+
+void TCylinderForm::SetupSheet1Click(QObject*)
+{
+    QString suggested = lastSheet_;
+    if (suggested.isEmpty())
+        suggested = jobPath_.empty()
+                        ? QStringLiteral("setup-sheet.pdf")
+                        : QFileInfo(QString::fromStdString(jobPath_)).completeBaseName() + QStringLiteral("-setup.pdf");
+    const QString name =
+        ChooseFile(QStringLiteral("Set-up Sheet"), suggested, QStringLiteral("PDF (*.pdf);;All Files (*)"), true);
+    if (name.isEmpty())
+        return;
+    lastSheet_ = WithSuffix(name, QStringLiteral("pdf"));
+    WriteSetupSheetTo(LocalPath(lastSheet_));
+}
+
+void TCylinderForm::WriteSetupSheetTo(const std::string& path)
+{
+    const TGCodeInputs& inputs = session_.Inputs();
+    const DecimalSeparator sep = session_.Separator();
+    const TControllerProfile& controller = ProfileOf(session_.Controller());
+    TCheckRequest request = RequestForInputs(inputs, sep, controller.Id);
+    request.GenerationError = session_.GenerationError();
+    request.InputNotes = InputReadingNotes(inputs, session_.Setup(), sep, controller.Dialect);
+    TSetupSheet sheet;
+    sheet.Path = BuildToolpath(session_.Text(), request);
+    sheet.Title = QStringLiteral("Set-up Sheet");
+    if (!jobPath_.empty())
+        sheet.Title += QStringLiteral(" \u2014 ") + QFileInfo(QString::fromStdString(jobPath_)).fileName();
+
+    // The job and the set-up as the window shows them: each caption with its control's text.
+    const auto shown = [](const QWidget* control) -> QString {
+        if (const auto* edit = qobject_cast<const QLineEdit*>(control))
+            return edit->text();
+        if (const auto* check = qobject_cast<const QCheckBox*>(control))
+            return check->isChecked() ? QStringLiteral("yes") : QStringLiteral("no");
+        if (const auto* list = qobject_cast<const QComboBox*>(control))
+            return list->currentText();
+        if (const auto* group = qobject_cast<const TRadioGroup*>(control))
+            return group->ItemIndex() >= 0 ? group->Button(group->ItemIndex())->text() : QString();
+        return {};
+    };
+    const QString unit = inputs.Units != 0 ? QStringLiteral("in") : QStringLiteral("mm");
+    const bool diameter = inputs.MeasurementMode == 0;
+    TSheetSection job{QStringLiteral("Job"), {}};
+    job.Rows.push_back({QStringLiteral("Controller"), QString::fromUtf8(controller.DisplayName)});
+    job.Rows.push_back({diameter ? QStringLiteral("Stock diameter") : QStringLiteral("Stock radius"),
+                        QString::fromStdString(inputs.StartpointX) + QLatin1Char(' ') + unit});
+    job.Rows.push_back({diameter ? QStringLiteral("Finished diameter") : QStringLiteral("Finished radius"),
+                        QString::fromStdString(inputs.EndpointX) + QLatin1Char(' ') + unit});
+    job.Rows.push_back({QStringLiteral("Cut along Z"), QStringLiteral("from %1 to %2 %3")
+                                                           .arg(QString::fromStdString(inputs.StartpointZ),
+                                                                QString::fromStdString(inputs.EndpointZ), unit)});
+    // The inputs in the window's words (its captions name X and Z once for a pair).
+    static constexpr std::pair<std::string_view, std::string_view> inputCaptions[] = {
+        {"NumberLines", "Number code blocks"},
+        {"LineNumberIncrement", "Line number increment"},
+        {"Units", "Units"},
+        {"MeasurementMode", "Diameter/radius mode"},
+        {"FeedRateMode", "Feed rate mode"},
+        {"Waypoint", "Use way-point"},
+        {"WaypointX", "Way point X"},
+        {"WaypointZ", "Way point Z"},
+        {"StartpointX", "Start point X"},
+        {"StartpointZ", "Start point Z"},
+        {"EndpointX", "End point X"},
+        {"EndpointZ", "End point Z"},
+        {"ClearanceX", "Clearance X"},
+        {"ClearanceZ", "Clearance Z"},
+        {"Feedrate", "Feedrate"},
+        {"RoughingDOC", "Roughing depth of cut"},
+        {"FinishDOC", "Finish depth of cut"},
+    };
+    for (const TInputControl& c : inputControls_) {
+        if (c.Row->Kind == TInputKind::Lines)
+            continue;
+        QString name = Latin1(c.Row->Name);
+        for (const auto& [key, words] : inputCaptions)
+            if (key == c.Row->Name)
+                name = Latin1(words);
+        job.Rows.push_back({name, shown(c.Control)});
+    }
+    // The header and footer lines, which hold the machine's own words when the set-up does not.
+    for (const auto& [caption, lines] : {std::pair{"Header lines", &inputs.Header}, {"Footer lines", &inputs.Footer}})
+        if (!lines->empty())
+            job.Rows.push_back({QString::fromLatin1(caption), QString::fromStdString(JoinBoxLines(*lines))
+                                                                  .trimmed()
+                                                                  .replace(QLatin1Char('\n'), QStringLiteral(" / "))});
+    TSheetSection setup{QStringLiteral("Machine Set-up"), {}};
+    QString caption;
+    for (const auto& [row, control] : controls_) {
+        if (row->Parent.empty())
+            continue;
+        if (row->Kind == TControlKind::Label) {
+            caption = static_cast<const QLabel*>(control)->text();
+            continue;
+        }
+        if (row->Kind == TControlKind::Check)
+            caption = static_cast<const QCheckBox*>(control)->text();
+        const QString value = shown(control);
+        setup.Rows.push_back(
+            {caption, row->Kind == TControlKind::Edit && value.isEmpty() ? QStringLiteral("-") : value});
+    }
+    TSheetSection figures{QStringLiteral("Passes and Cycle Time"), {}};
+    for (const std::string& line : FigureLines(sheet.Path)) {
+        const QString text = QString::fromStdString(line);
+        const qsizetype colon = text.indexOf(QStringLiteral(": "));
+        if (colon < 0)
+            figures.Rows.push_back({text, QString()});
+        else
+            figures.Rows.push_back({text.left(colon), text.mid(colon + 2)});
+    }
+    sheet.Sections = {job, setup, figures};
+    SaveSetupSheet(path, sheet);
 }
 
 }  // namespace cylgen

@@ -2,6 +2,7 @@
 // output box Memo1, and the menu commands that work on it.
 #pragma once
 
+#include "generator/Convert.h"
 #include "generator/GCode.h"
 #include "settings/SettingsFile.h"
 #include "ui/FormLayout.h"
@@ -21,6 +22,8 @@
 
 class QAction;
 class QCheckBox;
+class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -41,6 +44,13 @@ struct TFormHooks {
     std::function<void(const QString& text, const QString& title)> ShowHelpBox;
     // The user's decimal symbol; empty: QLocale::system().decimalPoint().
     std::function<QString()> DecimalPoint;
+    // Asks for the file of a job or a set-up sheet (`save`: one to write); returns its path, or an empty text
+    // when the user cancels. Empty: the platform's file dialog.
+    std::function<QString(QWidget* parent, const QString& title, const QString& suggestedPath, const QString& filter,
+                          bool save)>
+        ChooseFile;
+    // Shows what a command did not do as asked (a conversion's notes).
+    std::function<void(const QString& text, const QString& title)> ShowNotes;
 };
 
 // The decimal separator for a locale's decimal symbol: the symbol when it is one character, else ".".
@@ -96,16 +106,27 @@ struct TFormControls {
     QPlainTextEdit* Header;
     QLabel* Label11;
     QPlainTextEdit* Footer;
+    QGroupBox* GroupBox1;  // the machine set-up; its controls are found by their fields' names
     QMenuBar* MainMenu1;
     QMenu* File;
+    QAction* OpenJob1;
+    QAction* SaveJob1;
+    QAction* SaveJobAs1;
+    QAction* N3;
     QAction* Exit1;
     QAction* SaveAs1;
+    QAction* SetupSheet1;
     QAction* N1;
     QMenu* Edit1;
     QAction* Copy1;
     QAction* Paste1;
     QAction* N2;
     QAction* SelectAll1;
+    QAction* N4;
+    QAction* ConvertToInches1;
+    QAction* ConvertToMillimetres1;
+    QAction* ConvertToRadius1;
+    QAction* ConvertToDiameter1;
     QMenu* Help1;
     QAction* Help2;
     TImageList ImageList1;
@@ -138,6 +159,30 @@ public:
     void Paste1Click(QObject* Sender);
     void SelectAll1Click(QObject* Sender);
     void Help2Click(QObject* Sender);
+    void OpenJob1Click(QObject* Sender);
+    void SaveJob1Click(QObject* Sender);
+    void SaveJobAs1Click(QObject* Sender);
+    void SetupSheet1Click(QObject* Sender);
+
+    // Edit › Convert Inputs to ...: every length, feed and surface speed of the inputs and the set-up converted
+    // (ConvertJob), then the option set, and the program regenerated once. What was not converted as it stood
+    // is shown (ShowNotes).
+    void ConvertInputs(TConversion conversion);
+    // Whether the job is already in the units or mode of the conversion (its menu item is greyed then).
+    bool ConvertedAlready(TConversion conversion) const;
+
+    // File › Open Job: the inputs, the set-up and the controller of a job file put into the window, and the
+    // program regenerated. A file that cannot be read, or holds no inputs, throws, and the window is left as it
+    // was.
+    void OpenJob(const std::string& path);
+    // File › Save Job (As): the job as the window holds it written into the file, in one step (a failed write
+    // throws and leaves the old file as it was). The file becomes the open job.
+    void SaveJobTo(const std::string& path);
+    // The job file opened or saved last; empty while there is none.
+    const std::string& JobPath() const { return jobPath_; }
+    // File › Set-up Sheet: a one-page PDF of the job, the set-up, the controller, the sizes, the passes and the
+    // cycle time, and the toolpath's picture, written in one step.
+    void WriteSetupSheetTo(const std::string& path);
 
     // What every handler calls after its own work: runs the generator on the inputs as they are now, puts
     // the program into Memo1 and hands it to the session. On failure Memo1 and the session keep the lines
@@ -152,6 +197,9 @@ public:
     TGCodeInputs Snapshot() const;
     // Puts inputs into the controls (the edit texts, check states, item indexes and the box lines).
     void PutInputs(const TGCodeInputs& inputs);
+    // The machine set-up as its controls hold it now, and put into them.
+    TMachineSetup SetupSnapshot() const;
+    void PutSetup(const TMachineSetup& setup);
 
     DecimalSeparator Separator() const { return session_.Separator(); }
     // The program shown, for the views that follow it.
@@ -198,6 +246,11 @@ private:
     void BuildMenus();
     void SetTabOrder();
     void FindInputControls();
+    // Puts a whole job into the controls with the handlers detached, applies the check boxes' rules and
+    // regenerates once.
+    void PutJob(const TGCodeInputs& inputs, const TMachineSetup& setup);
+    QString ChooseFile(const QString& title, const QString& suggested, const QString& filter, bool save);
+    void ShowJobInTitle();
     void AttachHandlers();
     void DetachHandlers();
     void ReadDecimalSeparator();
@@ -219,6 +272,14 @@ private:
         QString LastText;  // a multi-line box: its text when it last changed
     };
     std::vector<TInputControl> inputControls_;
+    // Each set-up field's control, in the order of SetupRows.
+    struct TSetupControl {
+        const TSetupRow* Row;
+        QWidget* Control;
+    };
+    std::vector<TSetupControl> setupControls_;
+    std::string jobPath_;
+    QString lastSheet_;
     // Every control of the layout with its row, in the layout's order; made once, with the window.
     struct TLaidOutControl {
         const TControlRow* Row;

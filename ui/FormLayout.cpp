@@ -2,6 +2,8 @@
 
 #include "ui/CylinderForm.h"
 
+#include <vector>
+
 namespace cylgen {
 
 namespace {
@@ -186,11 +188,99 @@ const TControlRow Rows[] = {
           }),
 };
 
+// The machine set-up's group, to the right of the inputs and as high as they are.
+constexpr std::string_view SetupGroup = "GroupBox1";
+constexpr TPlace SetupGroupPlace{667, 8, 264, MemoTop - 14};
+
+// Each field's caption in the group, in the order of SetupRows; a check box's caption is its own.
+struct TSetupCaption {
+    std::string_view Field;
+    std::string_view Caption;
+};
+constexpr TSetupCaption SetupCaptions[] = {
+    {"ProgramNumber", "Program Number"},
+    {"ToolNumber", "Tool Number"},
+    {"ToolOffset", "Tool Offset"},
+    {"SpindleSpeed", "Spindle Speed (rpm)"},
+    {"SurfaceSpeed", "Surface Speed"},
+    {"MaxSpindleSpeed", "Max. Spindle Speed"},
+    {"SpindleDirection", "Spindle Direction"},
+    {"FinishFeedrate", "Finishing Feedrate"},
+    {"FinishSpeed", "Finishing Speed"},
+    {"Coolant", "Coolant"},
+    {"Return", "Return at the End"},
+    {"ParkX", "Park Position X"},
+    {"ParkZ", "Park Position Z"},
+    {"ProgramEnd", "End the program with M30"},
+};
+static_assert(std::size(SetupCaptions) == SetupRows.size() && [] {
+    for (std::size_t i = 0; i < SetupRows.size(); ++i)
+        if (SetupCaptions[i].Field != SetupRows[i].Name)
+            return false;
+    return true;
+}());
+
+// The group, then a row for each set-up field in its order: a caption on the left and the control on the right, a
+// check box across both.
+std::vector<TControlRow> SetupLayout()
+{
+    std::vector<TControlRow> rows;
+    TControlRow group{TControlKind::Group, SetupGroup, SetupGroupPlace, " Machine Set-up "};
+    group.Member = &F::GroupBox1;
+    rows.push_back(group);
+    constexpr int top = 22, pitch = 29, captionLeft = 8, captionWidth = 110, controlLeft = 124, controlWidth = 130;
+    // The labels are numbered on from the inputs' last one.
+    static const std::vector<std::string> labelNames = [] {
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < SetupRows.size(); ++i)
+            names.push_back("Label" + std::to_string(12 + i));
+        return names;
+    }();
+    for (std::size_t i = 0; i < SetupRows.size(); ++i) {
+        const TSetupRow& field = SetupRows[i];
+        const int y = top + static_cast<int>(i) * pitch;
+        const std::string_view caption = SetupCaptions[i].Caption;
+        TControlRow control{};
+        control.Name = field.Name;
+        control.Parent = SetupGroup;
+        control.Setup = &field;
+        switch (field.Kind) {
+        case TInputKind::Check:
+            control.Kind = TControlKind::Check;
+            control.Place = {captionLeft, y + 2, controlLeft + controlWidth - captionLeft, 17};
+            control.Text = caption;
+            rows.push_back(control);
+            continue;
+        case TInputKind::Choice:
+            control.Kind = TControlKind::List;
+            control.Place = {controlLeft, y, controlWidth, 21};
+            break;
+        case TInputKind::WholeNumber:
+        case TInputKind::Number:
+        case TInputKind::Lines:
+            control.Kind = TControlKind::Edit;
+            control.Place = {controlLeft, y, controlWidth, 21};
+            break;
+        }
+        TControlRow label{TControlKind::Label, labelNames[i], {captionLeft, y + 4, captionWidth, 13}, caption};
+        label.Parent = SetupGroup;
+        rows.push_back(label);
+        rows.push_back(control);
+    }
+    return rows;
+}
+
 }  // namespace
 
 std::span<const TControlRow> FormLayout()
 {
-    return Rows;
+    static const std::vector<TControlRow> rows = [] {
+        std::vector<TControlRow> all(std::begin(Rows), std::end(Rows));
+        const std::vector<TControlRow> setup = SetupLayout();
+        all.insert(all.end(), setup.begin(), setup.end());
+        return all;
+    }();
+    return rows;
 }
 
 }  // namespace cylgen

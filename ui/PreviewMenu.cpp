@@ -12,7 +12,7 @@ namespace cylgen {
 
 QAction* AddPreviewMenu(TCylinderForm& form, TPreviewHooks hooks)
 {
-    QMenu* view = form.AddMenuBeforeHelp(QStringLiteral("View"));
+    QMenu* view = form.AddMenuBeforeHelp(QStringLiteral("&View"));
     view->setObjectName(QStringLiteral("View1"));
     QAction* item = view->addAction(TPreviewWindow::Title());
     item->setObjectName(QStringLiteral("ToolpathPreview1"));

@@ -300,7 +300,7 @@ void TPreviewWindow::Rebuild(const std::string& program, const TGCodeInputs& inp
     const TController controller = owner_.Session->Controller();
     TCheckRequest request = RequestForInputs(inputs, separator, controller);
     request.GenerationError = generationError;
-    request.InputNotes = InputReadingNotes(inputs, separator);
+    request.InputNotes = InputReadingNotes(inputs, owner_.Session->Setup(), separator, ProfileOf(controller).Dialect);
     path_ = BuildToolpath(program, request);
     // The program is read and checked for the controller chosen; the preview names any but the default.
     setWindowTitle(controller == TController::LinuxCnc

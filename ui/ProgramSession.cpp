@@ -25,9 +25,10 @@ bool TProgramSession::Followed() const
     return isSignalConnected(QMetaMethod::fromSignal(&TProgramSession::Changed));
 }
 
-void TProgramSession::Generated(std::string text, TGCodeInputs inputs, std::string error)
+void TProgramSession::Generated(std::string text, TGCodeInputs inputs, std::string error, TMachineSetup setup)
 {
     inputs_ = std::move(inputs);
+    setup_ = std::move(setup);
     generationError_ = std::move(error);
     if (!Followed()) {
         // The box holds the same text; no second copy of a long program is kept for nobody.

@@ -26,6 +26,8 @@ public:
 
     // The inputs of the last regeneration.
     const TGCodeInputs& Inputs() const { return inputs_; }
+    // The machine set-up of the last regeneration.
+    const TMachineSetup& Setup() const { return setup_; }
     // The decimal separator of the window's locale.
     DecimalSeparator Separator() const { return separator_; }
     // The program as it stands: after a regeneration the generator's text (every line followed by "\n"),
@@ -49,9 +51,9 @@ public:
     // failed run left are still short of the end.
     const std::string& GenerationError() const { return generationError_; }
 
-    // A regeneration put `text`, generated from `inputs`, into the output box (when it failed, the lines
-    // written before the error, and the error's message). Announces the change.
-    void Generated(std::string text, TGCodeInputs inputs, std::string error = {});
+    // A regeneration put `text`, generated from `inputs` and `setup`, into the output box (when it failed, the
+    // lines written before the error, and the error's message). Announces the change.
+    void Generated(std::string text, TGCodeInputs inputs, std::string error = {}, TMachineSetup setup = {});
 
     // The output box was edited by hand. Announces the change when someone follows.
     void Edited();
@@ -65,6 +67,7 @@ signals:
 private:
     std::function<std::string()> readBox_;
     TGCodeInputs inputs_;
+    TMachineSetup setup_;
     DecimalSeparator separator_ = U'.';
     TController controller_ = TController::LinuxCnc;
     mutable std::string text_;

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,7 +28,8 @@ TEST_F(LayoutTest, WindowHasItsCaptionFontAndClientArea)
     TCylinderForm& f = Open();
     TFormControls& ui = Controls(f);
     EXPECT_EQ(f.windowTitle(), QStringLiteral("G Code Generator for Cylinders on a CNC Lathe"));
-    EXPECT_EQ(f.centralWidget()->size(), QSize(659, 682));
+    // The inputs' 659 pixels and the machine set-up's group beside them.
+    EXPECT_EQ(f.centralWidget()->size(), QSize(939, 682));
     EXPECT_EQ(f.centralWidget()->y(), ui.MainMenu1->height());
     EXPECT_EQ(f.font().family(), QStringLiteral("Tahoma"));
     EXPECT_EQ(f.font().pixelSize(), 11);
@@ -57,7 +59,7 @@ TEST_F(LayoutTest, EveryInputControlStandsAtItsPlace)
         QRect rect;
     };
     const Place places[] = {
-        {"Memo1", ui.Memo1, {0, 447, 659, 235}},
+        {"Memo1", ui.Memo1, {0, 447, 939, 235}},
         {"NumberLines", ui.NumberLines, {48, 32, 137, 17}},
         {"Units", ui.Units, {48, 96, 185, 65}},
         {"MeasurementMode", ui.MeasurementMode, {48, 177, 185, 65}},
@@ -213,26 +215,31 @@ TEST_F(LayoutTest, FocusStartsInOutputBoxAndTabWalksEveryInputBackToIt)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
     EXPECT_EQ(QApplication::focusWidget(), ui.Memo1);
 
-    const std::vector<QWidget*> order{ui.NumberLines,
-                                      ui.Units->Button(0),
-                                      ui.MeasurementMode->Button(0),
-                                      ui.Waypoint,
-                                      ui.WaypointX,
-                                      ui.WaypointZ,
-                                      ui.StartpointX,
-                                      ui.StartpointZ,
-                                      ui.EndpointX,
-                                      ui.EndpointZ,
-                                      ui.FeedRateMode->Button(0),
-                                      ui.LineNumberIncrement,
-                                      ui.Feedrate,
-                                      ui.ClearanceX,
-                                      ui.ClearanceZ,
-                                      ui.RoughingDOC,
-                                      ui.FinishDOC,
-                                      ui.Header,
-                                      ui.Footer,
-                                      ui.Memo1};
+    const std::vector<QWidget*> inputs{ui.NumberLines,
+                                       ui.Units->Button(0),
+                                       ui.MeasurementMode->Button(0),
+                                       ui.Waypoint,
+                                       ui.WaypointX,
+                                       ui.WaypointZ,
+                                       ui.StartpointX,
+                                       ui.StartpointZ,
+                                       ui.EndpointX,
+                                       ui.EndpointZ,
+                                       ui.FeedRateMode->Button(0),
+                                       ui.LineNumberIncrement,
+                                       ui.Feedrate,
+                                       ui.ClearanceX,
+                                       ui.ClearanceZ,
+                                       ui.RoughingDOC,
+                                       ui.FinishDOC,
+                                       ui.Header,
+                                       ui.Footer};
+    std::vector<QWidget*> order = inputs;
+    // Then the machine set-up, field by field, and back to the program box.
+    for (const TSetupRow& row : SetupRows)
+        order.push_back(ui.GroupBox1->findChild<QWidget*>(
+            QString::fromLatin1(row.Name.data(), static_cast<qsizetype>(row.Name.size()))));
+    order.push_back(ui.Memo1);
     const std::string program = MemoText();
     for (QWidget* expected : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -249,7 +256,7 @@ TEST_F(LayoutTest, FocusStartsInOutputBoxAndTabWalksEveryInputBackToIt)
     EXPECT_EQ(QApplication::focusWidget(), ui.Units->Button(1));
 }
 
-TEST_F(LayoutTest, MenuTreeHasItsItemsPicturesAndNoShortcuts)
+TEST_F(LayoutTest, MenuTreeHasItsItemsAndPictures)
 {
     TCylinderForm& f = Open();
     TFormControls& ui = Controls(f);
@@ -258,30 +265,40 @@ TEST_F(LayoutTest, MenuTreeHasItsItemsPicturesAndNoShortcuts)
     EXPECT_EQ(bar[0], ui.File->menuAction());
     EXPECT_EQ(bar[1], ui.Edit1->menuAction());
     EXPECT_EQ(bar[2], ui.Help1->menuAction());
-    EXPECT_EQ(ui.File->title(), QStringLiteral("File"));
-    EXPECT_EQ(ui.Edit1->title(), QStringLiteral("Edit"));
-    EXPECT_EQ(ui.Help1->title(), QStringLiteral("Help"));
+    EXPECT_EQ(ui.File->title(), QStringLiteral("&File"));
+    EXPECT_EQ(ui.Edit1->title(), QStringLiteral("&Edit"));
+    EXPECT_EQ(ui.Help1->title(), QStringLiteral("&Help"));
 
-    EXPECT_EQ(ui.File->actions(), (QList<QAction*>{ui.SaveAs1, ui.N1, ui.Exit1}));
-    EXPECT_EQ(ui.Edit1->actions(), (QList<QAction*>{ui.Copy1, ui.Paste1, ui.N2, ui.SelectAll1}));
+    EXPECT_EQ(ui.File->actions(), (QList<QAction*>{ui.OpenJob1, ui.SaveJob1, ui.SaveJobAs1, ui.N3, ui.SaveAs1,
+                                                   ui.SetupSheet1, ui.N1, ui.Exit1}));
+    EXPECT_EQ(ui.Edit1->actions(),
+              (QList<QAction*>{ui.Copy1, ui.Paste1, ui.N2, ui.SelectAll1, ui.N4, ui.ConvertToInches1,
+                               ui.ConvertToMillimetres1, ui.ConvertToRadius1, ui.ConvertToDiameter1}));
     EXPECT_EQ(ui.Help1->actions(), (QList<QAction*>{ui.Help2}));
-    EXPECT_TRUE(ui.N1->isSeparator());
-    EXPECT_TRUE(ui.N2->isSeparator());
+    for (QAction* separator : {ui.N1, ui.N2, ui.N3, ui.N4})
+        EXPECT_TRUE(separator->isSeparator());
 
     struct Item {
         QAction* action;
         const char* caption;
         bool picture;
     };
-    const Item items[] = {{ui.SaveAs1, "Save As", true},
-                          {ui.Exit1, "Exit", true},
-                          {ui.Copy1, "Copy", true},
-                          {ui.Paste1, "Paste", true},
-                          {ui.SelectAll1, "Select All", false},
-                          {ui.Help2, "Help", true}};
+    const Item items[] = {{ui.OpenJob1, "&Open Job...", false},
+                          {ui.SaveJob1, "&Save Job", false},
+                          {ui.SaveJobAs1, "Save Job &As...", false},
+                          {ui.SaveAs1, "Sa&ve As", true},
+                          {ui.SetupSheet1, "Se&t-up Sheet...", false},
+                          {ui.Exit1, "E&xit", true},
+                          {ui.Copy1, "&Copy", true},
+                          {ui.Paste1, "&Paste", true},
+                          {ui.SelectAll1, "Select &All", false},
+                          {ui.ConvertToInches1, "Convert Inputs to &Inches", false},
+                          {ui.ConvertToMillimetres1, "Convert Inputs to &Millimetres", false},
+                          {ui.ConvertToRadius1, "Convert Inputs to &Radius", false},
+                          {ui.ConvertToDiameter1, "Convert Inputs to &Diameter", false},
+                          {ui.Help2, "&Help", true}};
     for (const Item& i : items) {
         EXPECT_EQ(i.action->text(), QString::fromLatin1(i.caption));
-        EXPECT_TRUE(i.action->shortcut().isEmpty()) << i.caption;
         EXPECT_EQ(!i.action->icon().pixmap(16, 16).isNull(), i.picture) << i.caption;
     }
     ASSERT_EQ(ui.ImageList1.Size(), 5);
@@ -326,7 +343,7 @@ TEST_F(LayoutTest, OptionGroupCaptionsStandOnTheFramesTopLine)
     TCylinderForm& f = Open();
     TFormControls& ui = Controls(f);
     const QImage client = f.centralWidget()->grab().toImage();
-    ASSERT_EQ(client.size(), QSize(659, 682));
+    ASSERT_EQ(client.size(), QSize(939, 682));
     const QColor background = f.centralWidget()->palette().color(QPalette::Window);
     const std::pair<TRadioGroup*, QRect> groups[] = {
         {ui.Units, {48, 96, 185, 65}}, {ui.MeasurementMode, {48, 177, 185, 65}}, {ui.FeedRateMode, {48, 248, 185, 65}}};

@@ -149,7 +149,7 @@ TEST_F(PreviewTest, ViewMenuStandsBetweenEditAndHelpAndOpensOneWindowBesideTheMa
     QStringList titles;
     for (QAction* a : ui.MainMenu1->actions())
         titles << a->text();
-    EXPECT_EQ(titles, QStringList({"File", "Edit", "View", "Help"}));
+    EXPECT_EQ(titles, QStringList({"&File", "&Edit", "&View", "&Help"}));
     EXPECT_EQ(viewItem->text(), QStringLiteral("Toolpath Preview"));
     EXPECT_EQ(PreviewOf(f), nullptr) << "nothing is built before the item is chosen";
 

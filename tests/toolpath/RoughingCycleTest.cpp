@@ -1,0 +1,177 @@
+// The roughing and finishing cycles G71 and G70, hand-written in each controller's words: expanded into the
+// controller's moves, checked against the stock like any other move, and "not checked" with the line where they
+// cannot be expanded.
+#include "tests/common/Checked.h"
+#include "tests/common/WorkedExample.h"
+#include "toolpath/RoughingCycle.h"
+#include "toolpath/Toolpath.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace cylgen {
+namespace {
+
+using namespace test;
+
+// The worked example (X50 Z0 to X48 Z-30, clearances 1, depth 0.5 and allowance 0.05 on the diameter) roughed
+// by a Fanuc-style lathe's G71 and finished by its G70.
+std::string FanucCycle(const std::string& allowance = "U0.05 W0.05")
+{
+    return "%\n"
+           "G18 G21 G99\n"
+           "S800 M3\n"
+           "G00 X51.000 Z1.000\n"
+           "G71 U0.25 R0.5\n"
+           "G71 P100 Q120 " +
+           allowance +
+           " F0.15\n"
+           "N100 G00 X48.000\n"
+           "N110 G01 Z-30.000 F0.1\n"
+           "N120 X51.000\n"
+           "G70 P100 Q120\n"
+           "G00 X51.000 Z1.000\n"
+           "M30\n"
+           "%\n";
+}
+
+TGCodeInputs Example()
+{
+    TGCodeInputs in = WorkedExample();
+    in.FeedRateMode = 1;
+    in.Feedrate = "0.15";
+    return in;
+}
+
+TEST(RoughingCycle, FanucCycleIsExpandedAndLeavesTheAllowanceForG70)
+{
+    const TToolpath path = Checked(FanucCycle(), Example(), U'.', TController::Fanuc, TLineEnds::AsGiven);
+    EXPECT_FALSE(path.Unsafe()) << DescribeFinding(path.Findings.Items().front());
+    // Passes every 0.25 on the radius from 25.5 down to 24.025 (the allowance): 25.25 ... 24.25, then along
+    // the profile shifted by the allowances.
+    std::vector<double> passes;
+    double contourR = 1e9, contourZ = -1e9;
+    for (const TMove& m : path.Moves) {
+        if (!m.Cycle || m.Kind != TMoveKind::Feed || m.Section != TMoveSection::Roughing)
+            continue;
+        if (m.From.X == m.To.X && m.To.Z < m.From.Z && m.From.Z > 0.99)
+            passes.push_back(m.To.X);
+        contourR = std::min(contourR, m.To.X);
+        contourZ = std::max(contourZ, m.To.Z);
+    }
+    EXPECT_EQ(passes, (std::vector<double>{25.25, 25.0, 24.75, 24.5, 24.25, 24.025}));
+    EXPECT_DOUBLE_EQ(contourR, 24.025);
+    // The finishing cycle runs the profile as written at its own feed, and returns to the start point.
+    std::vector<const TMove*> finish;
+    for (const TMove& m : path.Moves)
+        if (m.Cycle && m.Section == TMoveSection::Finishing)
+            finish.push_back(&m);
+    ASSERT_EQ(finish.size(), 4u);
+    EXPECT_EQ(finish[1]->To, (TPoint{24.0, -30.0}));
+    EXPECT_EQ(finish[1]->Feed, 0.1);
+    EXPECT_EQ(finish[3]->To, (TPoint{25.5, 1.0}));
+    EXPECT_EQ(path.Figures.RoughingPasses, 6);
+}
+
+TEST(RoughingCycle, HandEditedAllowanceThatCutsTheFinishedSurfaceIsFlagged)
+{
+    // A U of the wrong sign leaves less than nothing: the last pass cuts 0.05 below the finished diameter.
+    const TToolpath path =
+        Checked(FanucCycle("U-0.1 W0.05"), Example(), U'.', TController::Fanuc, TLineEnds::AsGiven);
+    EXPECT_TRUE(path.Unsafe());
+    const bool flagged = std::any_of(path.Moves.begin(), path.Moves.end(), [](const TMove& m) {
+        return m.Cycle && (m.Findings & static_cast<std::uint8_t>(TFindingKind::FeedBeyondFinishedSurface));
+    });
+    EXPECT_TRUE(flagged);
+}
+
+// The LinuxCNC form, towards the tailstock, its G70 without a start point: the interpreter starts the finishing
+// cycle where the roughing ended and goes to the profile's start X first, at rapid, through the allowance.
+TEST(RoughingCycle, LinuxCncFinishingFromWhereTheRoughingEndedRapidsThroughTheAllowance)
+{
+    const std::string program = "S800 M3\n"
+                                 "G90 G18 G21 G8 G95\n"
+                                 "F0.1\n"
+                                 "G0 X26 Z-31\n"
+                                 "O100 SUB\n"
+                                 "G0 X24 Z-31\n"
+                                 "G1 X24 Z0\n"
+                                 "G1 X26 Z0\n"
+                                 "O100 ENDSUB\n"
+                                 "G71 Q100 D0.2 I0.5 R0.5\n"
+                                 "G70 Q100\n"
+                                 "G0 X26 Z-31\n"
+                                 "M5 M30\n";
+    TGCodeInputs in = Example();
+    in.MeasurementMode = 1;
+    in.StartpointX = "25";
+    in.EndpointX = "24";
+    in.StartpointZ = "-30";
+    in.EndpointZ = "0";
+    const TToolpath path = Checked(program, in, U'.', TController::LinuxCnc, TLineEnds::AsGiven);
+    const auto rapid = std::find_if(path.Moves.begin(), path.Moves.end(), [](const TMove& m) {
+        return m.Kind == TMoveKind::Rapid &&
+               (m.Findings & static_cast<std::uint8_t>(TFindingKind::RapidThroughMaterial));
+    });
+    ASSERT_NE(rapid, path.Moves.end());
+    EXPECT_EQ(rapid->Line, 10);
+    EXPECT_EQ(rapid->To.X, 24.0);
+    // Given the approach point as its start, it goes there first and is sound.
+    std::string fixed = program;
+    fixed.replace(fixed.find("G70 Q100\n"), 9, "G70 Q100 X26 Z-31\n");
+    EXPECT_FALSE(Checked(fixed, in, U'.', TController::LinuxCnc, TLineEnds::AsGiven).Unsafe());
+}
+
+TEST(RoughingCycle, WhatCannotBeExpandedIsNotCheckedWithItsLine)
+{
+    struct Case {
+        TController Controller;
+        std::string Program;
+        std::int32_t Line;
+        std::string Says;
+    };
+    const std::string lc = "G90 G18 G21 G7 G95 S800 M3 F0.1\nG0 X51 Z1\n";
+    const std::string fanuc = "G18 G21 G99 S800 M3\nG00 X51. Z1.\nG71 U0.25 R0.5\n";
+    const Case cases[] = {
+        {TController::LinuxCnc, lc + "G71 Q100 D0.1 I0.5 R0.5\nM30\n", 2, "O100 is not defined"},
+        {TController::LinuxCnc,
+         lc + "O100 SUB\nG0 X48 Z1\nG1 Z-20\nG2 X50 Z-22 R2\nG1 X51\nO100 ENDSUB\nG71 Q100 D0.1 I0.5\nM30\n", 8,
+         "an arc in the profile"},
+        {TController::LinuxCnc, lc + "O100 SUB\nG0 X48 Z1\nG1 Z-20\nG1 Z-10\nO100 ENDSUB\nG71 Q100 I0.5\nM30\n", 7,
+         "not monotonic"},
+        {TController::LinuxCnc, lc + "O100 SUB\nG0 X48 Z1\nG1 Z[-20]\nO100 ENDSUB\nG71 Q100 I0.5\nM30\n", 6,
+         "expression"},
+        {TController::Fanuc, fanuc + "G71 P10 Q30 U0.1 W0.1 F0.2\nN10 G00 X48. Z0.\nN20 G01 Z-20.\nN30 X51.\nM30\n", 3,
+         "type II"},
+        {TController::Fanuc, fanuc + "G71 P10 Q30 U0.1 W0.1 F0.2\nN10 G00 X48.\nN20 G01 Z-20.\nN25 X45.\nN30 X51.\nM30\n",
+         3, "not monotonic"},
+        {TController::Fanuc,
+         fanuc + "G71 P10 Q30 U0.1 W0.1 F0.2\nN10 G00 X48.\nN20 G02 X50. Z-20. R2.\nN30 X51.\nM30\n", 3,
+         "other than G0 or G1"},
+        {TController::LinuxCnc, lc + "O100 SUB\nG0 X48 Z1\nG1 Z-20\nO100 ENDSUB\nG71 Q100 I0\nM30\n", 6,
+         "depth of cut I that is not above 0"},
+        {TController::Fanuc,
+         "G18 G21 G99 S800 M3\nG00 X51. Z1.\nG71 P10 Q30 U0.1 W0.1 F0.2\nN10 G00 X48.\nN20 G01 Z-20.\nN30 X51.\nM30\n",
+         2, "no first G71 block"},
+        {TController::Fanuc, fanuc + "G71 P10 Q30 U0.1 W0.1 F0.2\nN10 G00 X48.\nN20 G01 Z-20.\nM30\n", 3,
+         "N30 the program does not hold"},
+        {TController::Fanuc, fanuc + "G70 P10 Q30\nM30\n", 3, "no G71 before it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Program);
+        const TToolpath path = Followed(c.Program, U'.', c.Controller);
+        const std::vector<TFinding> found = FindingsOf(path, TFindingSource::Reader);
+        const auto it = std::find_if(found.begin(), found.end(), [&](const TFinding& f) {
+            return f.Severity == TSeverity::Unsafe && f.Text.find(c.Says) != std::string::npos;
+        });
+        ASSERT_NE(it, found.end());
+        EXPECT_EQ(it->Line, c.Line);
+        EXPECT_TRUE(path.Unsafe());
+    }
+}
+
+}  // namespace
+}  // namespace cylgen

@@ -373,9 +373,9 @@ std::optional<Verdict> CheckWordsUsed(const TBlock& b, const TBlockCodes& codes)
         {'Q',
          usedBy({G5, G10, G64, G73, G76, G83, G70, G71, G71_1, G71_2, G72, G72_1, G72_2}, {M19, M61, M66, M67, M68}),
          "G64, G10, G76 or a canned cycle"},
-        {'R', usedBy({G2, G3, G73, G76, G81, G82, G83, G84, G85, G86, G87, G88, G89, G71, G71_1, G71_2, G72, G72_1,
-                      G72_2},
-                     {}),
+        {'R',
+         usedBy({G2, G3, G73, G76, G81, G82, G83, G84, G85, G86, G87, G88, G89, G71, G71_1, G71_2, G72, G72_1, G72_2},
+                {}),
          "G2, G3 or a canned cycle"},
     };
     for (const Use& u : uses)

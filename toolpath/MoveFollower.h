@@ -42,9 +42,9 @@ private:
 
     // A block of a sub-program definition in a subroutine's body, as the roughing cycles read it.
     struct ProfileBlock {
-        std::optional<double> X, Z;      // the words as written
-        std::optional<TGCode> Motion;    // the block's own motion code
-        bool Unreadable = false;         // an expression, a parameter, an O word: not a plain profile
+        std::optional<double> X, Z;    // the words as written
+        std::optional<TGCode> Motion;  // the block's own motion code
+        bool Unreadable = false;       // an expression, a parameter, an O word: not a plain profile
         std::int32_t Line = 0;
     };
     // The profile blocks P to Q of a Fanuc-style cycle, as read.

@@ -207,8 +207,8 @@ constexpr std::int32_t MaxPasses = 100000;
 
 }  // namespace
 
-TCycleExpansion ExpandLinuxCncRoughing(TCyclePoint start, const std::vector<TProfilePoint>& points, double d,
-                                       double i, double r)
+TCycleExpansion ExpandLinuxCncRoughing(TCyclePoint start, const std::vector<TProfilePoint>& points, double d, double i,
+                                       double r)
 {
     if (!(i > 0))
         return Refused("a depth of cut I that is not above 0, with which the cycle never ends");
@@ -307,8 +307,8 @@ TCycleExpansion ExpandLinuxCncRoughing(TCyclePoint start, const std::vector<TPro
     return out;
 }
 
-TCycleExpansion ExpandLinuxCncFinishing(TCyclePoint start, const std::vector<TProfilePoint>& points, double d,
-                                        double e, int passes)
+TCycleExpansion ExpandLinuxCncFinishing(TCyclePoint start, const std::vector<TProfilePoint>& points, double d, double e,
+                                        int passes)
 {
     if (passes < 1)
         return Refused("a number of passes P below 1");

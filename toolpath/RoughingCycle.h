@@ -61,8 +61,8 @@ struct TCycleExpansion {
 
 // LinuxCNC's G71: from the start point, the profile's points after it, the allowance D, the depth of a pass I
 // and the retract R.
-TCycleExpansion ExpandLinuxCncRoughing(TCyclePoint start, const std::vector<TProfilePoint>& profile, double d,
-                                       double i, double r);
+TCycleExpansion ExpandLinuxCncRoughing(TCyclePoint start, const std::vector<TProfilePoint>& profile, double d, double i,
+                                       double r);
 // LinuxCNC's G70: the passes P (at least 1) from the distance D down to E.
 TCycleExpansion ExpandLinuxCncFinishing(TCyclePoint start, const std::vector<TProfilePoint>& profile, double d,
                                         double e, int passes);

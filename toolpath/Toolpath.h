@@ -95,7 +95,6 @@
 
 namespace cylgen {
 
-
 enum class TMoveKind : std::uint8_t { Rapid, Feed };
 
 // The program part a move belongs to, from the program's own comments.

@@ -46,8 +46,8 @@ struct CycleJob {
 CycleJob CycleProgram(const TGCodeInputs& in)
 {
     const bool diameter = in.MeasurementMode == 0;
-    const double sx = Read(in.StartpointX), ex = Read(in.EndpointX), sz = Read(in.StartpointZ),
-                 ez = Read(in.EndpointZ), cx = Read(in.ClearanceX), cz = Read(in.ClearanceZ);
+    const double sx = Read(in.StartpointX), ex = Read(in.EndpointX), sz = Read(in.StartpointZ), ez = Read(in.EndpointZ),
+                 cx = Read(in.ClearanceX), cz = Read(in.ClearanceZ);
     const bool boring = std::fabs(sx) < std::fabs(ex);
     const double ax = boring ? sx - cx : sx + cx;
     const double az = sz > ez ? sz + cz : sz - cz;

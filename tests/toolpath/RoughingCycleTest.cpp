@@ -79,8 +79,7 @@ TEST(RoughingCycle, FanucCycleIsExpandedAndLeavesTheAllowanceForG70)
 TEST(RoughingCycle, HandEditedAllowanceThatCutsTheFinishedSurfaceIsFlagged)
 {
     // A U of the wrong sign leaves less than nothing: the last pass cuts 0.05 below the finished diameter.
-    const TToolpath path =
-        Checked(FanucCycle("U-0.1 W0.05"), Example(), U'.', TController::Fanuc, TLineEnds::AsGiven);
+    const TToolpath path = Checked(FanucCycle("U-0.1 W0.05"), Example(), U'.', TController::Fanuc, TLineEnds::AsGiven);
     EXPECT_TRUE(path.Unsafe());
     const bool flagged = std::any_of(path.Moves.begin(), path.Moves.end(), [](const TMove& m) {
         return m.Cycle && (m.Findings & static_cast<std::uint8_t>(TFindingKind::FeedBeyondFinishedSurface));
@@ -93,18 +92,18 @@ TEST(RoughingCycle, HandEditedAllowanceThatCutsTheFinishedSurfaceIsFlagged)
 TEST(RoughingCycle, LinuxCncFinishingFromWhereTheRoughingEndedRapidsThroughTheAllowance)
 {
     const std::string program = "S800 M3\n"
-                                 "G90 G18 G21 G8 G95\n"
-                                 "F0.1\n"
-                                 "G0 X26 Z-31\n"
-                                 "O100 SUB\n"
-                                 "G0 X24 Z-31\n"
-                                 "G1 X24 Z0\n"
-                                 "G1 X26 Z0\n"
-                                 "O100 ENDSUB\n"
-                                 "G71 Q100 D0.2 I0.5 R0.5\n"
-                                 "G70 Q100\n"
-                                 "G0 X26 Z-31\n"
-                                 "M5 M30\n";
+                                "G90 G18 G21 G8 G95\n"
+                                "F0.1\n"
+                                "G0 X26 Z-31\n"
+                                "O100 SUB\n"
+                                "G0 X24 Z-31\n"
+                                "G1 X24 Z0\n"
+                                "G1 X26 Z0\n"
+                                "O100 ENDSUB\n"
+                                "G71 Q100 D0.2 I0.5 R0.5\n"
+                                "G70 Q100\n"
+                                "G0 X26 Z-31\n"
+                                "M5 M30\n";
     TGCodeInputs in = Example();
     in.MeasurementMode = 1;
     in.StartpointX = "25";
@@ -146,8 +145,9 @@ TEST(RoughingCycle, WhatCannotBeExpandedIsNotCheckedWithItsLine)
          "expression"},
         {TController::Fanuc, fanuc + "G71 P10 Q30 U0.1 W0.1 F0.2\nN10 G00 X48. Z0.\nN20 G01 Z-20.\nN30 X51.\nM30\n", 3,
          "type II"},
-        {TController::Fanuc, fanuc + "G71 P10 Q30 U0.1 W0.1 F0.2\nN10 G00 X48.\nN20 G01 Z-20.\nN25 X45.\nN30 X51.\nM30\n",
-         3, "not monotonic"},
+        {TController::Fanuc,
+         fanuc + "G71 P10 Q30 U0.1 W0.1 F0.2\nN10 G00 X48.\nN20 G01 Z-20.\nN25 X45.\nN30 X51.\nM30\n", 3,
+         "not monotonic"},
         {TController::Fanuc,
          fanuc + "G71 P10 Q30 U0.1 W0.1 F0.2\nN10 G00 X48.\nN20 G02 X50. Z-20. R2.\nN30 X51.\nM30\n", 3,
          "other than G0 or G1"},

@@ -173,5 +173,27 @@ TEST(RoughingCycle, WhatCannotBeExpandedIsNotCheckedWithItsLine)
     }
 }
 
+// The controller's own rules for the cycle blocks: LinuxCNC runs them only in the XZ plane; a Fanuc-style lathe
+// takes G71 with its depth and retract alone, every other cycle block with both P and Q.
+TEST(RoughingCycle, ControllerRefusesCycleBlocksWithoutTheirWords)
+{
+    struct Case {
+        TController Controller;
+        std::string Program;
+        std::int32_t RefusedLine;  // -1: none refused
+    };
+    const std::string sub = "O100 SUB\nG0 X48 Z1\nG1 Z-20\nG1 X51\nO100 ENDSUB\n";
+    const Case cases[] = {
+        {TController::LinuxCnc, "G90 G21 G7 G95 S800 M3 F0.1\nG0 X51 Z1\n" + sub + "G71 Q100 I0.5\nM30\n", 7},
+        {TController::LinuxCnc, "G90 G18 G21 G7 G95 S800 M3 F0.1\nG0 X51 Z1\n" + sub + "G71 Q100 I0.5\nM30\n", -1},
+        {TController::Fanuc, "G21 G99 S800 M3\nG00 X51. Z1.\nG71 U0.5 R0.5\nG71 P10 U0.1 F0.2\nM30\n", 3},
+        {TController::Fanuc, "G21 G99 S800 M3\nG00 X51. Z1.\nG70 Q10\nM30\n", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Program);
+        EXPECT_EQ(ControllerCheck(c.Program, TLineEnds::AsGiven, c.Controller).FirstRefusedLine, c.RefusedLine);
+    }
+}
+
 }  // namespace
 }  // namespace cylgen

@@ -1,7 +1,12 @@
 // The roughing and finishing cycles G71 and G70, hand-written in each controller's words: expanded into the
 // controller's moves, checked against the stock like any other move, and "not checked" with the line where they
 // cannot be expanded.
+#include "generator/Errors.h"
+#include "generator/GCode.h"
 #include "tests/common/Checked.h"
+#include "tests/common/ListSink.h"
+#include "tests/common/Printers.h"
+#include "tests/common/SeededJobs.h"
 #include "tests/common/WorkedExample.h"
 #include "toolpath/RoughingCycle.h"
 #include "toolpath/Toolpath.h"
@@ -10,7 +15,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace cylgen {
 namespace {
@@ -170,6 +177,130 @@ TEST(RoughingCycle, WhatCannotBeExpandedIsNotCheckedWithItsLine)
         ASSERT_NE(it, found.end());
         EXPECT_EQ(it->Line, c.Line);
         EXPECT_TRUE(path.Unsafe());
+    }
+}
+
+TProgramDialect CycleDialect(TController controller)
+{
+    TProgramDialect d = ProfileOf(controller).Dialect;
+    d.RoughingCycle = true;
+    return d;
+}
+
+std::vector<std::string> Generated(const TGCodeInputs& in, const TProgramDialect& dialect)
+{
+    TStringListSink sink;
+    GenerateGCode(in, sink, U'.', dialect);
+    return sink.Lines;
+}
+
+// The lines from the approach on.
+std::vector<std::string> FromApproach(const std::vector<std::string>& lines)
+{
+    const auto at = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.find("(Rapid Move to start") != std::string::npos;
+    });
+    return {at, lines.end()};
+}
+
+TEST(RoughingCycle, GeneratorWritesTheWorkedExampleAsEachControllersCycle)
+{
+    TGCodeInputs in = Example();
+    in.NumberLines = false;
+    const std::vector<std::string> linuxcnc = Generated(in, CycleDialect(TController::LinuxCnc));
+    EXPECT_NE(std::find(linuxcnc.begin(), linuxcnc.end(), "G90 G18 G21 G7 G95 "), linuxcnc.end());
+    EXPECT_EQ(FromApproach(linuxcnc), (std::vector<std::string>{
+                                          "(Rapid Move to start point + X Clearance + Z Clearance)",
+                                          "G00 X51.0000 Z1.0000",
+                                          "F0.15",
+                                          "(Roughing Cycle)",
+                                          "O100 SUB",
+                                          "G00 X48.0000 Z1.0000",
+                                          "G01 X48.0000 Z-30.0000",
+                                          "G01 X51.0000 Z-30.0000",
+                                          "O100 ENDSUB",
+                                          "G71 Q100 X51.0000 Z1.0000 D0.0250 I0.2500 R0.5000",
+                                          "(Finishing Cut)",
+                                          "G70 Q100 X51.0000 Z1.0000",
+                                          "G00 X51.0000 Z1.0000",
+                                      }));
+    // A Fanuc-style lathe's profile blocks are numbered for P and Q: the program's own numbers when it numbers.
+    const std::vector<std::string> fanuc = Generated(in, CycleDialect(TController::Fanuc));
+    EXPECT_EQ(FromApproach(fanuc), (std::vector<std::string>{
+                                       "(Rapid Move to start point + X Clearance + Z Clearance)",
+                                       "G00 X51.000 Z1.000",
+                                       "F0.15",
+                                       "(Roughing Cycle)",
+                                       "G71 U0.250 R0.500",
+                                       "G71 P100 Q120 U0.050 W0.050",
+                                       "N100 G00 X48.000",
+                                       "G01 Z-30.000",
+                                       "N120 G01 X51.000 Z-30.000",
+                                       "(Finishing Cut)",
+                                       "G70 P100 Q120",
+                                       "G00 X51.000 Z1.000",
+                                       "%",
+                                   }));
+    in.NumberLines = true;
+    in.LineNumberIncrement = "5";
+    const std::vector<std::string> numbered = FromApproach(Generated(in, CycleDialect(TController::Fanuc)));
+    ASSERT_GE(numbered.size(), 11u);
+    EXPECT_EQ(numbered[5], "N60 G71 P65 Q75 U0.050 W0.050");
+    EXPECT_EQ(numbered[6], "N65 G00 X48.000");
+    EXPECT_EQ(numbered[8], "N75 G01 X51.000 Z-30.000");
+    EXPECT_EQ(numbered[10], "N85 G70 P65 Q75");
+    // The numbered lines are counted as written, for the block-number range.
+    for (TController c : {TController::LinuxCnc, TController::Fanuc}) {
+        const std::vector<std::string> lines = Generated(in, CycleDialect(c));
+        const auto written =
+            std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l[0] == 'N'; });
+        EXPECT_EQ(CountNumberedLines(in, TMachineSetup{}, U'.', CycleDialect(c)).Count, written);
+    }
+    // Grbl has no cycle: asked for one, its program is refused.
+    TProgramDialect grbl = ProfileOf(TController::Grbl).Dialect;
+    grbl.RoughingCycle = true;
+    in.MeasurementMode = 1;
+    EXPECT_THROW(Generated(in, grbl), EProgramRefused);
+}
+
+// The generated cycle programs of a seeded spread of Fanuc-style jobs: each is expanded and found sound against
+// its stock, its roughing leaves the finished profile plus the allowances, and its finishing cycle cuts the same
+// finishing moves as the program written as moves.
+TEST(RoughingCycle, GeneratedFanucCyclesLeaveTheAllowanceAndFinishAsTheMovesDo)
+{
+    SeededJobs jobs(77);
+    int tried = 0;
+    while (tried < 40) {
+        TGCodeInputs in = jobs.Next();
+        if (in.MeasurementMode != 0)
+            continue;
+        ++tried;
+        SCOPED_TRACE(::testing::PrintToString(in));
+        const std::string cycle = SavedText(Generated(in, CycleDialect(TController::Fanuc)));
+        const std::string moves = SavedText(Generated(in, ProfileOf(TController::Fanuc).Dialect));
+        const TToolpath a = Checked(cycle, in, U'.', TController::Fanuc);
+        const TToolpath b = Checked(moves, in, U'.', TController::Fanuc);
+        EXPECT_FALSE(a.Unsafe()) << DescribeFinding(a.Findings.Items().front()) << "\n" << cycle;
+        ASSERT_TRUE(a.Stock);
+        const TStock& st = *a.Stock;
+        const double unit = in.Units == 0 ? 0.0005 : 0.00005;
+        const double allowanceR = std::fabs(std::strtod(in.FinishDOC.c_str(), nullptr)) / 2;
+        double nearestR = 1e9, nearestZ = 1e9;
+        for (const TMove& m : a.Moves)
+            if (m.Cycle && m.Section == TMoveSection::Roughing && m.Kind == TMoveKind::Feed) {
+                nearestR = std::min(nearestR, std::fabs(std::fabs(m.To.X) - st.EndR));
+                nearestZ = std::min(nearestZ, std::fabs(m.To.Z - st.EndZ));
+            }
+        EXPECT_NEAR(nearestR, allowanceR, unit);
+        EXPECT_NEAR(nearestZ, 2 * allowanceR, 2 * unit);
+        std::vector<TPoint> finishA, finishB;
+        for (const TMove& m : a.Moves)
+            if (m.Section == TMoveSection::Finishing && m.Kind == TMoveKind::Feed)
+                finishA.push_back(m.To);
+        for (const TMove& m : b.Moves)
+            if (m.Section == TMoveSection::Finishing && m.Kind == TMoveKind::Feed)
+                finishB.push_back(m.To);
+        EXPECT_EQ(finishA, finishB);
     }
 }
 

@@ -45,8 +45,11 @@ void ChooseController(TCylinderForm& form, TController controller)
     try {
         // A new user's configuration folder is made by the first save, which may be this one.
         MakeSettingsFolder(form.SettingsPath());
-        SaveSection(form.SettingsPath(), ControllerSettingsSection,
-                    {{ControllerSettingsKey, std::string(ProfileOf(controller).Name)}});
+        // The section's other keys (how the roughing is written) stay as they are.
+        TSectionKeys keys = LoadSection(form.SettingsPath(), ControllerSettingsSection);
+        std::erase_if(keys, [](const auto& key) { return key.first == ControllerSettingsKey; });
+        keys.insert(keys.begin(), {ControllerSettingsKey, std::string(ProfileOf(controller).Name)});
+        SaveSection(form.SettingsPath(), ControllerSettingsSection, keys);
     } catch (const std::exception&) {
         // The choice is a convenience: a file that cannot be written is reported when the inputs are saved
         // into it, once, not again here.

@@ -689,7 +689,7 @@ void TCylinderForm::Regenerate()
     std::exception_ptr failure;
     regenerating_ = true;
     try {
-        GenerateGCode(inputs, *sink_, session_.Separator(), ProfileOf(session_.Controller()).Dialect);
+        GenerateGCode(inputs, *sink_, session_.Separator(), session_.Dialect());
     } catch (...) {
         failure = std::current_exception();
         // The lines written before the error stay in the box.

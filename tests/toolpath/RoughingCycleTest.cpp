@@ -81,6 +81,9 @@ TEST(RoughingCycle, FanucCycleIsExpandedAndLeavesTheAllowanceForG70)
     EXPECT_EQ(finish[1]->Feed, 0.1);
     EXPECT_EQ(finish[3]->To, (TPoint{25.5, 1.0}));
     EXPECT_EQ(path.Figures.RoughingPasses, 6);
+    // The figures say whose cycle is drawn.
+    EXPECT_EQ(FigureLines(path).back(), "Cycles (G71, G70): the controller's own, drawn and checked as cylgen "
+                                        "expands them, each roughing pass in a colour of its own");
 }
 
 TEST(RoughingCycle, HandEditedAllowanceThatCutsTheFinishedSurfaceIsFlagged)

@@ -23,6 +23,13 @@ double ValueOr(const TBlock& b, char letter, double fallback)
     return w ? w->Value : fallback;
 }
 
+// The moves all of a program's cycles may expand into: a program that asks for more is not checked beyond them,
+// so that no hand-edited program makes the check slow or large.
+constexpr std::size_t MaxCycleMoves = 2'000'000;
+
+constexpr const char* TooManyCycleMoves =
+    "the program's cycles expand into more than 2000000 moves, more than the check follows";
+
 std::string BlockName(std::int64_t n)
 {
     return "N" + std::to_string(n);
@@ -108,6 +115,7 @@ void TMoveFollower::RecordCycle(std::int32_t line, std::int64_t block, const TCy
         Record(line, block, m.Kind, {m.To.X, m.To.Z}, HomeX | HomeZ, s);
     }
     cycleMove_ = false;
+    cycleMoves_ += e.Moves.size();
     section_ = section;
     pass_ = std::max(pass_, base);
 }
@@ -203,6 +211,8 @@ bool TMoveFollower::LinuxCncCycle(const TBlock& b, const TBlockCodes& codes, con
         points.push_back({to, *motion == G0 ? TMoveKind::Rapid : TMoveKind::Feed});
         at = to;
     }
+    if (cycleMoves_ >= MaxCycleMoves)
+        return refuse(TooManyCycleMoves);
     const TCycleExpansion e =
         roughing ? ExpandLinuxCncRoughing(*start, points, ValueOr(b, 'D', 0), ValueOr(b, 'I', 1), ValueOr(b, 'R', 0.5))
                  : ExpandLinuxCncFinishing(*start, points, ValueOr(b, 'D', 0), ValueOr(b, 'E', 0),
@@ -270,6 +280,8 @@ bool TMoveFollower::FanucCycle(const TBlock& b, const TBlockCodes& codes, const 
             return refuse("no G71 before it read the blocks " + BlockName(first) + " to " + BlockName(last));
         if (!profile->second.Fault.empty())
             return refuse(profile->second.Fault);
+        if (cycleMoves_ >= MaxCycleMoves)
+            return refuse(TooManyCycleMoves);
         std::vector<double> feeds = profile->second.Feeds;
         feeds.push_back(after.Feed);
         RecordCycle(b.Line, b.N ? *b.N : NoBlockNumber, ExpandFanucFinishing(start, profile->second.Points), after,
@@ -346,6 +358,8 @@ void TMoveFollower::EndFanucRoughing(const TBlock&)
         return refuse(pr.Profile.Fault);
     if (!fanucDepth_ || !fanucRetract_)
         return refuse("no first G71 block with the depth of cut U and the retract R before it");
+    if (cycleMoves_ >= MaxCycleMoves)
+        return refuse(TooManyCycleMoves);
     const TCycleExpansion e =
         ExpandFanucRoughing(pr.Start, pr.Profile.Points, *fanucDepth_, *fanucRetract_, pr.AllowanceX, pr.AllowanceZ);
     if (!e.Refusal.empty())

@@ -141,7 +141,8 @@ private:
     std::optional<double> fanucDepth_, fanucRetract_;
     std::optional<PendingRoughing> pending_;
     std::map<std::pair<std::int64_t, std::int64_t>, FanucProfile> fanucProfiles_;
-    bool cycleMove_ = false;  // the moves being recorded are a cycle's
+    bool cycleMove_ = false;      // the moves being recorded are a cycle's
+    std::size_t cycleMoves_ = 0;  // the moves the cycles expanded into so far
 
     double minutes_ = 0;
     TCuttingTimeGap timeGap_ = TCuttingTimeGap::None;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <complex>
 #include <cstddef>
+#include <initializer_list>
 #include <optional>
 
 namespace cylgen {
@@ -202,8 +203,24 @@ TCycleExpansion Refused(std::string why)
     return e;
 }
 
-// A bound on the passes of one cycle: more is no program a machinist means, and the check stays quick.
+// Bounds on the passes of one cycle and on its profile's moves: more is no program a machinist means, and the
+// check stays quick (each pass looks along the profile).
 constexpr std::int32_t MaxPasses = 100000;
+constexpr std::size_t MaxProfilePoints = 500;
+
+// Why the profile or the cycle's numbers are not expanded: too many moves, or a number too large to follow.
+std::string TooLong(const std::vector<TProfilePoint>& points, TCyclePoint start, std::initializer_list<double> numbers)
+{
+    if (points.size() > MaxProfilePoints)
+        return "a profile of more than 500 moves, which the check does not expand";
+    const auto fits = [](double v) { return std::isfinite(v) && std::fabs(v) < 1e100; };
+    bool fine = fits(start.X) && fits(start.Z);
+    for (const TProfilePoint& p : points)
+        fine = fine && fits(p.At.X) && fits(p.At.Z);
+    for (const double v : numbers)
+        fine = fine && fits(v);
+    return fine ? std::string() : "a number too large to follow";
+}
 
 }  // namespace
 
@@ -214,6 +231,8 @@ TCycleExpansion ExpandLinuxCncRoughing(TCyclePoint start, const std::vector<TPro
         return Refused("a depth of cut I that is not above 0, with which the cycle never ends");
     if (!(r >= 0))
         return Refused("a negative retract R");
+    if (std::string why = TooLong(points, start, {d, i, r}); !why.empty())
+        return Refused(why);
     Profile path(start, points);
     if (path.Pieces.size() < 2)
         return Refused("a profile without a move beyond its first point");
@@ -237,14 +256,18 @@ TCycleExpansion ExpandLinuxCncRoughing(TCyclePoint start, const std::vector<TPro
         pieces.push_back({pieces.back().E, C(pieces.back().E.real(), top.imag())});
 
     const double escape = r;
+    std::int64_t steps = 0;  // the depth's steps down, bounded whatever the numbers
     C at = top;
     double x = top.imag();
     std::size_t p = 0;
     while (p < pieces.size()) {
         if (pass > MaxPasses)
             return Refused("more than 100000 passes");
-        while (x > at.imag())
+        while (x > at.imag()) {
             x -= i;
+            if (++steps > 4 * MaxPasses)
+                return Refused("more than 100000 passes");
+        }
         const Segment& s = pieces[p];
         if (s.S.imag() <= s.E.imag()) {
             // The piece rises: the passes are done; along the profile to its end.
@@ -314,6 +337,8 @@ TCycleExpansion ExpandLinuxCncFinishing(TCyclePoint start, const std::vector<TPr
         return Refused("a number of passes P below 1");
     if (passes > MaxPasses)
         return Refused("more than 100000 passes");
+    if (std::string why = TooLong(points, start, {d, e}); !why.empty())
+        return Refused(why);
     Profile path(start, points);
     if (path.Pieces.size() < 2)
         return Refused("a profile without a move beyond its first point");
@@ -353,6 +378,8 @@ TCycleExpansion ExpandFanucRoughing(TCyclePoint start, const std::vector<TProfil
         return Refused("a negative retract R");
     if (points.size() < 2)
         return Refused("a profile without a move beyond its first block");
+    if (std::string why = TooLong(points, start, {depth, retract, allowanceX, allowanceZ}); !why.empty())
+        return Refused(why);
     if (std::fabs(points.front().At.Z - start.Z) > 1e-9)
         return Refused("a first profile block that moves Z (type II), which the check does not follow; move X "
                        "alone in the first block");

@@ -282,7 +282,10 @@ bool TMoveFollower::FanucCycle(const TBlock& b, const TBlockCodes& codes, const 
             return refuse(profile->second.Fault);
         if (cycleMoves_ >= MaxCycleMoves)
             return refuse(TooManyCycleMoves);
-        std::vector<double> feeds = profile->second.Feeds;
+        // The profile's blocks run at their own F, and before the first at the feed in force at G70.
+        std::vector<double> feeds;
+        for (const std::optional<double>& feed : profile->second.Feeds)
+            feeds.push_back(feed.value_or(after.Feed));
         feeds.push_back(after.Feed);
         RecordCycle(b.Line, b.N ? *b.N : NoBlockNumber, ExpandFanucFinishing(start, profile->second.Points), after,
                     &feeds);
@@ -313,6 +316,8 @@ void TMoveFollower::FanucProfileBlock(const TBlock& b, const TModalState& after)
                         " with a word the check cannot read (an expression, a parameter or an O word)";
         return;
     }
+    if (b.Find('F'))
+        profile.Feed = after.Feed;
     const TWord* x = b.Find('X');
     const TWord* u = b.Find('U');
     const TWord* z = b.Find('Z');
@@ -341,7 +346,7 @@ void TMoveFollower::FanucProfileBlock(const TBlock& b, const TModalState& after)
         }
     }
     profile.Points.push_back({to, after.Motion == TMotion::Rapid ? TMoveKind::Rapid : TMoveKind::Feed});
-    profile.Feeds.push_back(after.Feed);
+    profile.Feeds.push_back(profile.Feed);
     pending_->At = to;
 }
 

@@ -50,8 +50,10 @@ private:
     // The profile blocks P to Q of a Fanuc-style cycle, as read.
     struct FanucProfile {
         std::vector<TProfilePoint> Points;  // in the job's coordinates
-        std::vector<double> Feeds;          // the feed in force at each point, for G70
-        std::string Fault;                  // why it cannot be expanded
+        // The feed the profile's own F words give at each point, for G70; none before the first: G70's feed.
+        std::vector<std::optional<double>> Feeds;
+        std::optional<double> Feed;
+        std::string Fault;  // why it cannot be expanded
     };
     struct PendingRoughing {
         std::int64_t P = 0, Q = 0;

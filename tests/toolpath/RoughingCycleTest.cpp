@@ -86,6 +86,48 @@ TEST(RoughingCycle, FanucCycleIsExpandedAndLeavesTheAllowanceForG70)
                                         "expands them, each roughing pass in a colour of its own");
 }
 
+// The manuals' kind of example: a profile with a taper and a chamfer out to the start diameter, written with U and
+// W. Each pass ends where it meets the profile shifted by the allowances, on the taper as on the chamfer.
+TEST(RoughingCycle, FanucTaperProfileInIncrementsEndsEachPassOnTheShiftedProfile)
+{
+    const std::string program = "%\n"
+                                "G18 G21 G99\n"
+                                "S500 M3\n"
+                                "G00 X100. Z2.\n"
+                                "G71 U2. R1.\n"
+                                "G71 P10 Q50 U0.4 W0.1 F0.3\n"
+                                "N10 G00 X40.\n"
+                                "N20 G01 Z-30. F0.15\n"
+                                "N30 X60. W-30.\n"
+                                "N40 W-20.\n"
+                                "N50 X100. W-10.\n"
+                                "G70 P10 Q50\n"
+                                "M30\n"
+                                "%\n";
+    const TToolpath path = Followed(program, U'.', TController::Fanuc);
+    EXPECT_FALSE(path.Unsafe()) << DescribeFinding(path.Findings.Items().front());
+    const auto endsAt = [&](double x, double z) {
+        return std::any_of(path.Moves.begin(), path.Moves.end(), [&](const TMove& m) {
+            return m.Kind == TMoveKind::Feed && m.Section == TMoveSection::Roughing && std::fabs(m.To.X - x) < 1e-9 &&
+                   std::fabs(m.To.Z - z) < 1e-9;
+        });
+    };
+    // Passes every 2 on the radius from 48 down to 22 (the shifted profile starts at 20.2).
+    EXPECT_TRUE(endsAt(24, -29.9 - (24 - 20.2) / 10 * 30));  // on the taper
+    EXPECT_TRUE(endsAt(46, -79.9 - (46 - 30.2) / 20 * 10));  // on the chamfer
+    EXPECT_TRUE(endsAt(22, -29.9 - (22 - 20.2) / 10 * 30));  // the last pass
+    EXPECT_FALSE(endsAt(20, -29.9));
+    EXPECT_EQ(path.Figures.RoughingPasses, 14 + 1);
+    // G70 runs the profile as written, at its own feed.
+    std::vector<const TMove*> finish;
+    for (const TMove& m : path.Moves)
+        if (m.Section == TMoveSection::Finishing && m.Kind == TMoveKind::Feed)
+            finish.push_back(&m);
+    ASSERT_EQ(finish.size(), 4u);
+    EXPECT_EQ(finish[1]->To, (TPoint{30.0, -60.0}));
+    EXPECT_EQ(finish[1]->Feed, 0.15);
+}
+
 TEST(RoughingCycle, HandEditedAllowanceThatCutsTheFinishedSurfaceIsFlagged)
 {
     // A U of the wrong sign leaves less than nothing: the last pass cuts 0.05 below the finished diameter.
@@ -263,6 +305,21 @@ TEST(RoughingCycle, GeneratorWritesTheWorkedExampleAsEachControllersCycle)
         const auto written =
             std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l[0] == 'N'; });
         EXPECT_EQ(CountNumberedLines(in, TMachineSetup{}, U'.', CycleDialect(c)).Count, written);
+    }
+    // The set-up's finishing feed comes before G70, which runs the profile at it.
+    TMachineSetup setup;
+    setup.FinishFeedrate = "0.08";
+    for (TController c : {TController::LinuxCnc, TController::Fanuc}) {
+        TStringListSink sink;
+        GenerateGCode(Example(), setup, sink, U'.', CycleDialect(c));
+        const TToolpath path = Checked(SavedText(sink.Lines), Example(), U'.', c);
+        int finishing = 0;
+        for (const TMove& m : path.Moves)
+            if (m.Cycle && m.Section == TMoveSection::Finishing && m.Kind == TMoveKind::Feed) {
+                EXPECT_EQ(m.Feed, 0.08);
+                ++finishing;
+            }
+        EXPECT_EQ(finishing, 2);
     }
     // Grbl has no cycle: asked for one, its program is refused.
     TProgramDialect grbl = ProfileOf(TController::Grbl).Dialect;

@@ -6,6 +6,7 @@
 // leaves must be the finished profile plus the allowance.
 #include "generator/GCode.h"
 #include "tests/common/Checked.h"
+#include "tests/common/FanucToLinuxCnc.h"
 #include "tests/common/ListSink.h"
 #include "tests/common/Printers.h"
 #include "tests/common/Rs274Run.h"
@@ -132,6 +133,63 @@ TEST(CycleRs274, SeededJobsAgreeWithTheInterpreterAndLeaveTheAllowance)
     EXPECT_GT(compared, 1000u);
     std::printf("cycle programs against rs274: %d programs, %zu moves compared, largest difference %.6g\n", programs,
                 compared, largest);
+}
+
+// A Fanuc-style lathe's cycle program has no open interpreter: translated back into LinuxCNC's words (its G71 with
+// the profile in a subroutine and the allowance U/2, then the return to the start point; G70 as the profile's
+// blocks), rs274 runs it. Its roughing must leave the allowance the moves program leaves on the diameter, and
+// its finishing must cut what the moves program's finishing cut cuts: the same finished part.
+TEST(CycleRs274, FanucCyclesBackTranslatedFinishThePartAsTheMovesDo)
+{
+    SeededJobs jobs(6113);
+    int programs = 0;
+    std::size_t compared = 0;
+    while (programs < 24) {
+        TGCodeInputs in = jobs.Next();
+        if (in.MeasurementMode != 0 || Read(in.RoughingDOC) == 0)
+            continue;
+        ++programs;
+        TProgramDialect cycle = ProfileOf(TController::Fanuc).Dialect;
+        cycle.RoughingCycle = true;
+        TStringListSink a, b;
+        GenerateGCode(in, a, U'.', cycle);
+        GenerateGCode(in, b, U'.', ProfileOf(TController::Fanuc).Dialect);
+        std::string textA, textB;
+        for (const std::string& line : a.Lines)
+            textA += line + "\r\n";
+        for (const std::string& line : b.Lines)
+            textB += line + "\r\n";
+        const std::string translated = FanucToLinuxCnc(textA);
+        SCOPED_TRACE(translated);
+        Rs274Job runA(translated), runB(FanucToLinuxCnc(textB));
+        const RunResult ra = runA.Finish(), rb = runB.Finish();
+        ASSERT_EQ(ra.Status, 0) << (ra.Errors.empty() ? "" : ra.Errors[0]);
+        ASSERT_EQ(rb.Status, 0) << (rb.Errors.empty() ? "" : rb.Errors[0]);
+        // The finishing: the last two feed moves, down the finished surface and out across the shoulder.
+        std::vector<CanonMove> fa, fb;
+        for (const CanonMove& m : ra.Moves)
+            if (m.Feed)
+                fa.push_back(m);
+        for (const CanonMove& m : rb.Moves)
+            if (m.Feed)
+                fb.push_back(m);
+        ASSERT_GE(fa.size(), 3u);
+        ASSERT_GE(fb.size(), 3u);
+        for (std::size_t k = 1; k <= 2; ++k) {
+            EXPECT_NEAR(fa[fa.size() - k].X, fb[fb.size() - k].X, 1e-9);
+            EXPECT_NEAR(fa[fa.size() - k].Z, fb[fb.size() - k].Z, 1e-9);
+        }
+        // The roughing: no feed below the allowance the moves program leaves on the radius, and down to it.
+        const double endR = std::fabs(fb[fb.size() - 2].X);
+        // The moves program's last roughing pass.
+        const double allowance = std::fabs(std::fabs(fb[fb.size() - 3].X) - endR);
+        double nearest = 1e9;
+        for (std::size_t k = 0; k + 2 < fa.size(); ++k)
+            nearest = std::min(nearest, std::fabs(std::fabs(fa[k].X) - endR));
+        EXPECT_NEAR(nearest, allowance, 0.0005);
+        compared += fa.size();
+    }
+    std::printf("fanuc cycle programs back-translated: %d programs, %zu feed moves\n", programs, compared);
 }
 
 }  // namespace

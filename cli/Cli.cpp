@@ -213,6 +213,14 @@ void ChooseController(TCliOptions& options, TJob& job, const std::string& settin
                                         *job.Controller, ControllerNameList(), ProfileOf(options.Controller).Name));
 }
 
+// The controller's words, with the roughing as its own cycle when the job asks for it and the controller has one.
+TProgramDialect DialectFor(const TCliOptions& options, const TJob& job)
+{
+    TProgramDialect dialect = ProfileOf(options.Controller).Dialect;
+    dialect.RoughingCycle = job.RoughingCycle.value_or(false) && dialect.CycleWords != TCycleWords::None;
+    return dialect;
+}
+
 // The program of --check-file, whole: one over the read limit is refused rather than judged by its start
 // (a program cut short has no end). A regular file is refused by its size, before anything is read.
 std::string ReadProgramFile(const std::string& name, std::istream* in)
@@ -279,7 +287,7 @@ int WriteOutputs(const TCliOptions& options, const TCliContext& context, const T
     TProgramText program;
     std::optional<std::string> generationError;
     try {
-        GenerateGCode(inputs, job.Setup, program, sep, ProfileOf(options.Controller).Dialect);
+        GenerateGCode(inputs, job.Setup, program, sep, DialectFor(options, job));
     } catch (const Exception& e) {
         generationError = ErrorBoxText(e.what());
     }
@@ -366,8 +374,11 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
     ChooseController(options, *job, settingsRead, err);
     const DecimalSeparator sep = options.Separator ? *options.Separator : LocaleDecimalSeparator(context.Env);
-    for (const std::string& note :
-         InputReadingNotes(job->Inputs, job->Setup, sep, ProfileOf(options.Controller).Dialect))
+    if (job->RoughingCycle.value_or(false) && ProfileOf(options.Controller).Dialect.CycleWords == TCycleWords::None &&
+        !options.CheckFile)
+        Warn(err, std::string(ProfileOf(options.Controller).Name) +
+                      " has no roughing cycle: the roughing is written as moves");
+    for (const std::string& note : InputReadingNotes(job->Inputs, job->Setup, sep, DialectFor(options, *job)))
         Warn(err, note);
     if (options.CheckFile)
         return CheckProgramFile(options, context, *job, sep, err);

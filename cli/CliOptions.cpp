@@ -2,6 +2,8 @@
 #include "cli/CliOptions.h"
 
 #include "base/FileIO.h"
+#include "settings/IniFile.h"
+#include "settings/Job.h"
 #include "settings/Settings.h"
 
 #include <algorithm>
@@ -25,7 +27,8 @@ std::string KeysParagraph()
     for (const char* more : {"HeaderLine0,", "HeaderLine1,", "...,", "FooterLine0,", "FooterLine1,", "...,"})
         words.emplace_back(more);
     for (const TSetupRow& row : SetupRows)
-        words.emplace_back(std::string(row.Name) + (&row == &SetupRows.back() ? "" : ","));
+        words.emplace_back(std::string(row.Name) + ",");
+    words.emplace_back(std::string(RoughingCycleKey));
     words.emplace_back("(letter case does not matter)");
     std::string text, line;
     for (const std::string& word : words) {
@@ -53,7 +56,7 @@ void CheckSet(const std::string& set)
     if (eq == std::string::npos)
         throw EUsageError("--set needs KEY=VALUE, not \"" + set + "\"");
     const std::string key = set.substr(0, eq);
-    if (!IsSettingsKey(key) && !IsSetupKey(key))
+    if (!IsSettingsKey(key) && !IsSetupKey(key) && !ini::EqualsNoCase(key, RoughingCycleKey))
         throw EUsageError("--set: \"" + key + "\" is not a settings key");
 }
 
@@ -133,7 +136,8 @@ it, every line followed by CR LF.
                              standard input; /dev/null: every input takes its fallback); without it,
                              from the settings file named below, and every input takes its fallback
                              when that file is missing
-      --set KEY=VALUE        one input or set-up field, read as if the line KEY=VALUE stood at the end of
+      --set KEY=VALUE        one input or set-up field, or RoughingCycle=1 (the roughing as the
+                             controller's own cycle), read as if the line KEY=VALUE stood at the end of
                              its section of the settings file; may be repeated, and a later one wins
       --decimal-separator C  the decimal separator with which the inputs' numbers are read: "." or ","
                              (default: the one of the locale named by LC_ALL, LC_NUMERIC or LANG when it

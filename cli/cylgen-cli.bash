@@ -13,7 +13,7 @@ _cylgen_cli()
     local keys="NumberLines LineNumberIncrement Units MeasurementMode FeedRateMode Waypoint WaypointX WaypointZ
 StartpointX StartpointZ EndpointX EndpointZ ClearanceX ClearanceZ Feedrate RoughingDOC FinishDOC
 NumberofHeaderLines NumberofFooterLines ProgramNumber ToolNumber ToolOffset SpindleSpeed SurfaceSpeed
-MaxSpindleSpeed SpindleDirection FinishFeedrate FinishSpeed Coolant Return ParkX ParkZ ProgramEnd"
+MaxSpindleSpeed SpindleDirection FinishFeedrate FinishSpeed Coolant Return ParkX ParkZ ProgramEnd RoughingCycle"
     local word match='' matches=0
     # An abbreviated option stands for the one it abbreviates.
     if [[ $prev == --?* ]]; then

@@ -68,6 +68,12 @@ public:
     void End() { sink_.Add(line_); }
 
     void Line(std::string_view content) { Begin().Text(content).End(); }
+    bool Numbered() const { return numbered_; }
+    // The block number of the line `lines` after the next one, when numbering.
+    std::int32_t BlockAfter(std::uint32_t lines) const
+    {
+        return static_cast<std::int32_t>(block_ + lines * increment_);
+    }
     void Comment(std::string_view text) { Begin().Text("(").Text(text).Text(")").End(); }
 
 private:
@@ -187,7 +193,8 @@ void WriteSetUp(LineWriter& w, const TGCodeInputs& in, const TRunNumbers& n, con
 {
     w.Comment(dialect.ModalComment);
     w.Begin();
-    for (std::string_view word : {dialect.LeadWord, std::string_view(in.Units == 0 ? "G21" : "G20"),
+    for (std::string_view word : {dialect.RoughingCycle ? dialect.CycleLeadWord : dialect.LeadWord,
+                                  std::string_view(in.Units == 0 ? "G21" : "G20"),
                                   in.MeasurementMode == 0 ? dialect.DiameterWord : dialect.RadiusWord,
                                   in.FeedRateMode == 0 ? dialect.PerMinuteWord : dialect.PerRevolutionWord})
         if (!word.empty())
@@ -239,6 +246,74 @@ void WriteCuts(LineWriter& w, const TCutPlan& p, double feed, const TNumberPatte
     w.Begin().Text("G01 X").Num(P4, p.EndX).Text(" Z").Num(P4, p.EndZ).End();
     w.Begin().Text("G01 X").Num(P4, approachX).Text(" Z").Num(P4, p.EndZ).End();
     w.Begin().Text("G00 X").Num(P4, approachX).Text(" Z").Text(approachZ).End();
+}
+
+// The approach, then the roughing and the finishing as the controller's own cycles: the profile from the start
+// to the end point and out across the shoulder as the finishing cut runs, roughed at the depth of cut with the
+// allowance, left at 45 degrees by the smaller clearance, and finished by the finishing cycle.
+void WriteCycleCuts(LineWriter& w, const TGCodeInputs& in, const TCutPlan& p, double feed, const TNumberPatterns& f,
+                    const std::vector<std::string>& finishing, TCycleWords words)
+{
+    const FloatPattern P4 = f.Coordinate;
+    const std::string approachX = Formatted(P4, static_cast<Ext>(p.StartX) + p.ClearX);
+    const std::string approachZ = Formatted(P4, static_cast<Ext>(p.StartZ) + p.ClearZ);
+    const std::string endX = Formatted(P4, p.EndX), endZ = Formatted(P4, p.EndZ);
+    // The cycles take the depth, the retract and LinuxCNC's allowance on the radius.
+    const Ext perSide = static_cast<Ext>(in.MeasurementMode == 0 ? 2.0 : 1.0);
+    const Ext depth = static_cast<Ext>(std::fabs(p.RoughDepth)) / perSide;
+    const Ext retract =
+        std::min(static_cast<Ext>(std::fabs(p.ClearX)) / perSide, static_cast<Ext>(std::fabs(p.ClearZ)));
+
+    w.Begin().Text("(").Text(ApproachCommentStart).Text(" + X Clearance + Z Clearance)").End();
+    w.Begin().Text("G00 X").Text(approachX).Text(" Z").Text(approachZ).End();
+    w.Begin().Text("F").Num(f.Feed, feed).End();
+    w.Comment(RoughingCycleComment);
+    if (words == TCycleWords::OSub) {
+        w.Line("O100 SUB");
+        w.Begin().Text("G00 X").Text(endX).Text(" Z").Text(approachZ).End();
+        w.Begin().Text("G01 X").Text(endX).Text(" Z").Text(endZ).End();
+        w.Begin().Text("G01 X").Text(approachX).Text(" Z").Text(endZ).End();
+        w.Line("O100 ENDSUB");
+        w.Begin()
+            .Text("G71 Q100 X")
+            .Text(approachX)
+            .Text(" Z")
+            .Text(approachZ)
+            .Text(" D")
+            .Num(P4, static_cast<Ext>(std::fabs(p.FinishX)) / perSide)
+            .Text(" I")
+            .Num(P4, depth)
+            .Text(" R")
+            .Num(P4, retract)
+            .End();
+        w.Comment(FinishingComment);
+        for (const std::string& line : finishing)
+            w.Line(line);
+        w.Begin().Text("G70 Q100 X").Text(approachX).Text(" Z").Text(approachZ).End();
+    } else {
+        w.Begin().Text("G71 U").Num(P4, depth).Text(" R").Num(P4, retract).End();
+        // The profile's first and last block carry the numbers P and Q: the writer's own when it numbers.
+        const bool numbered = w.Numbered();
+        const std::int32_t p0 = numbered ? w.BlockAfter(1) : 100, q0 = numbered ? w.BlockAfter(3) : 120;
+        w.Begin()
+            .Text("G71 P")
+            .Int(p0)
+            .Text(" Q")
+            .Int(q0)
+            .Text(" U")
+            .Num(P4, p.FinishX)
+            .Text(" W")
+            .Num(P4, p.FinishZ)
+            .End();
+        w.Begin().Text(numbered ? "" : "N100 ").Text("G00 X").Text(endX).End();
+        w.Begin().Text("G01 Z").Text(endZ).End();
+        w.Begin().Text(numbered ? "" : "N120 ").Text("G01 X").Text(approachX).Text(" Z").Text(endZ).End();
+        w.Comment(FinishingComment);
+        for (const std::string& line : finishing)
+            w.Line(line);
+        w.Begin().Text("G70 P").Int(p0).Text(" Q").Int(q0).End();
+    }
+    w.Begin().Text("G00 X").Text(approachX).Text(" Z").Text(approachZ).End();
 }
 
 // The lines the machine set-up adds, in the dialect's words: the program number, the start after the modal line
@@ -467,7 +542,8 @@ TSetupLines SetupLinesFor(const TGCodeInputs& in, const TMachineSetup& setup, co
 
 // The numbered lines of a run, worked out from the cut plan rather than written: every one, or when the plan
 // fails (`complete` false), those written before it.
-std::int64_t NumberedLines(const TGCodeInputs& in, const TRunNumbers& n, const TSetupLines& s, bool& complete)
+std::int64_t NumberedLines(const TGCodeInputs& in, const TRunNumbers& n, const TSetupLines& s,
+                           const TProgramDialect& dialect, bool& complete)
 {
     TCutPlan p = n.Plan;
     ApplyDirectionRules(p);
@@ -484,11 +560,17 @@ std::int64_t NumberedLines(const TGCodeInputs& in, const TRunNumbers& n, const T
         return count + more > 0 ? static_cast<std::int64_t>(1 + count + more) : 0;
     };
     lines += freeLines(in.Header.size(), 0);
-    lines += 2 + static_cast<std::int64_t>(s.Start.size());      // the modal comment and line, the set-up's start
-    lines += in.Waypoint ? 2 : 0;                                // the way point's comment and move
-    lines += 3;                                                  // the approach's comment and move, the feed
-    lines += 5 * PassesWritten(p);                               // five lines a roughing pass
-    lines += 5 + static_cast<std::int64_t>(s.Finishing.size());  // the finishing cut
+    lines += 2 + static_cast<std::int64_t>(s.Start.size());  // the modal comment and line, the set-up's start
+    lines += in.Waypoint ? 2 : 0;                            // the way point's comment and move
+    lines += 3;                                              // the approach's comment and move, the feed
+    if (!dialect.RoughingCycle) {
+        lines += 5 * PassesWritten(p);                               // five lines a roughing pass
+        lines += 5 + static_cast<std::int64_t>(s.Finishing.size());  // the finishing cut
+    } else {
+        // The cycles' comment, their blocks and profile, the finishing comment, the way back.
+        lines += (dialect.CycleWords == TCycleWords::OSub ? 8 : 7) + static_cast<std::int64_t>(s.Finishing.size());
+        lines += 2;
+    }
     lines += freeLines(in.Footer.size(), s.End.size());
     return lines;
 }
@@ -496,14 +578,14 @@ std::int64_t NumberedLines(const TGCodeInputs& in, const TRunNumbers& n, const T
 // The number of the first numbered line whose block number passes the largest 32-bit number and so wraps
 // around, or 0 when the program's block numbers never do.
 std::int64_t FirstWrappedLine(const TGCodeInputs& in, const TRunNumbers& n, const TSetupLines& s,
-                              std::int32_t increment)
+                              const TProgramDialect& dialect, std::int32_t increment)
 {
     constexpr std::int64_t largest = std::numeric_limits<std::int32_t>::max();
     if (!in.NumberLines)
         return 0;
     const std::int64_t first = largest / increment + 1;
     bool complete = false;
-    return first <= NumberedLines(in, n, s, complete) ? first : 0;
+    return first <= NumberedLines(in, n, s, dialect, complete) ? first : 0;
 }
 
 // The jobs the dialect has no words for, refused before any line is written.
@@ -515,6 +597,8 @@ void RefuseModes(const TGCodeInputs& in, const TProgramDialect& dialect)
         throw EProgramRefused(std::string(dialect.DiameterRefusal));
     if (in.FeedRateMode != 0 && !dialect.PerRevolutionRefusal.empty())
         throw EProgramRefused(std::string(dialect.PerRevolutionRefusal));
+    if (dialect.RoughingCycle && dialect.CycleWords == TCycleWords::None)
+        throw EProgramRefused("the controller has no roughing cycle: write the roughing as moves");
 }
 
 // Block numbers beyond the controller's range, refused before any line is written. A job whose planning
@@ -525,7 +609,7 @@ void RefuseBlockNumbers(const TGCodeInputs& in, const TRunNumbers& n, const TSet
     if (!in.NumberLines || dialect.MaxBlockNumber <= 0)
         return;
     bool complete = false;
-    const std::int64_t lines = NumberedLines(in, n, s, complete);
+    const std::int64_t lines = NumberedLines(in, n, s, dialect, complete);
     if (!complete || n.Increment * lines <= dialect.MaxBlockNumber)
         return;
     std::string last = "N";
@@ -601,7 +685,7 @@ std::vector<std::string> InputReadingNotes(const TGCodeInputs& in, const TMachin
         } catch (const EProgramRefused&) {
             // The program is refused as a whole, and says why.
         }
-        if (const std::int64_t line = FirstWrappedLine(in, n, s, increment); line != 0) {
+        if (const std::int64_t line = FirstWrappedLine(in, n, s, dialect, increment); line != 0) {
             // The numbers go on in 32 bits, as the program has always numbered its lines.
             std::string wrapped = "N";
             AppendInt(wrapped, static_cast<std::int32_t>(static_cast<std::uint32_t>(increment) *
@@ -654,7 +738,10 @@ void GenerateGCode(const TGCodeInputs& in, const TMachineSetup& setup, TGCodeSin
 
     WriteFreeLines(w, HeaderComment, in.Header, {});
     WriteSetUp(w, in, n, dialect, f, s.Start);
-    WriteCuts(w, p, n.Feed, f, s.Finishing);
+    if (dialect.RoughingCycle)
+        WriteCycleCuts(w, in, p, n.Feed, f, s.Finishing, dialect.CycleWords);
+    else
+        WriteCuts(w, p, n.Feed, f, s.Finishing);
     WriteFreeLines(w, FooterComment, in.Footer, s.End);
     if (dialect.PercentLines)
         sink.Add("%");
@@ -673,7 +760,7 @@ TNumberedLines CountNumberedLines(const TGCodeInputs& inputs, const TMachineSetu
     const TRunNumbers n = ReadNumbers(inputs, sep);
     const TSetupLines s = SetupLinesFor(inputs, setup, n, sep, dialect, PatternsFor(inputs, dialect));
     TNumberedLines lines;
-    lines.Count = NumberedLines(inputs, n, s, lines.Complete);
+    lines.Count = NumberedLines(inputs, n, s, dialect, lines.Complete);
     return lines;
 }
 

@@ -22,6 +22,13 @@ enum class TSurfaceSpeedWords : std::uint8_t {
                    // comment
 };
 
+// The controller's own roughing and finishing cycles, in whose words the roughing may be written.
+enum class TCycleWords : std::uint8_t {
+    None,      // the controller has none: the roughing is written as moves
+    OSub,      // "G71 Q100 X Z D I R" and "G70 Q100 X Z", the profile in "O100 SUB" ... "O100 ENDSUB"
+    PQBlocks,  // "G71 U R", "G71 P Q U W" and "G70 P Q", the profile in the blocks P to Q
+};
+
 // How the machine set-up (MachineSetup.h) is written.
 struct TSetupDialect {
     // "O" and four digits on the line after the opening "%", unnumbered; numbers 1 to 9999.
@@ -67,6 +74,13 @@ struct TProgramDialect {
     std::int32_t MaxBlockNumber = 0;
 
     TSetupDialect Setup{};
+
+    // The controller's roughing cycle, and whether the roughing is written as that cycle rather than as moves
+    // (the user's choice; a dialect without a cycle refuses it). The cycle wants the XZ plane: its modal line
+    // starts with CycleLeadWord instead of LeadWord.
+    TCycleWords CycleWords = TCycleWords::None;
+    bool RoughingCycle = false;
+    std::string_view CycleLeadWord = "G90 G18";
 };
 
 }  // namespace cylgen

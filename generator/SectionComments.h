@@ -23,6 +23,8 @@ inline constexpr std::string_view HeaderComment = "Header";
 inline constexpr std::string_view FooterComment = "Footer";
 // Opens the finishing cut (the whole comment).
 inline constexpr std::string_view FinishingComment = "Finishing Cut";
+// Opens the roughing when the controller's own cycle does it (the whole comment).
+inline constexpr std::string_view RoughingCycleComment = "Roughing Cycle";
 // Open the way point, the approach and a roughing pass: the reader matches these starts, after which the
 // generator writes its details (the approach's clearances, the pass number).
 inline constexpr std::string_view WaypointCommentStart = "Rapid Move to waypoint";

@@ -205,11 +205,18 @@ void PaintStock(QPainter& p, const TPreviewLayout& l, const TStock& s)
         WorldLine(p, t, clip, s.EndZ, lowR, s.EndZ, highR);
 }
 
-// The styles of the moves, in the order they are drawn and listed in the legend.
-enum { Rapid, Feed, Finish, Flagged, Styles };
+// The styles of the moves, in the order they are drawn; the legend lists all but the cycle's passes, which
+// the figures explain.
+enum { Rapid, Feed, Finish, CyclePass, Flagged = CyclePass + 6, Styles };
+
+// The colours of a cycle's roughing passes, one after the other.
+const QColor kCyclePasses[Flagged - CyclePass] = {{30, 130, 50}, {150, 60, 170}, {0, 140, 150},
+                                                  {190, 120, 0}, {90, 90, 200},  {160, 40, 90}};
 
 QPen MovePen(int style)
 {
+    if (style >= CyclePass && style < Flagged)
+        return Pen(kCyclePasses[style - CyclePass], 1.5);
     switch (style) {
     case Rapid: return Pen(kRapid, 1.0, Qt::DashLine);
     case Feed: return Pen(kFeed, 1.0);
@@ -235,6 +242,8 @@ void PaintMoves(QPainter& p, const TPreviewLayout& l, const TToolpath& path)
         int style = m.Kind == TMoveKind::Rapid ? Rapid : Feed;
         if (m.Kind == TMoveKind::Feed && m.Section == TMoveSection::Finishing)
             style = Finish;
+        else if (m.Kind == TMoveKind::Feed && m.Cycle && m.Section == TMoveSection::Roughing)
+            style = CyclePass + (m.Pass > 0 ? (m.Pass - 1) % (Flagged - CyclePass) : 0);
         if (m.Flagged())
             style = Flagged;
         sets[style].Add(x0, y0, x1, y1);

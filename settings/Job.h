@@ -13,12 +13,18 @@
 
 namespace cylgen {
 
+// In the [Controller] section, how the roughing is written: "1" as the controller's own cycle (G71/G70), "0" as
+// moves.
+inline constexpr std::string_view RoughingCycleKey = "RoughingCycle";
+
 struct TJob {
     TGCodeInputs Inputs;
     TMachineSetup Setup;
     // The controller's name as the file has it; none when the file names none. Whether the name is one of
     // the controllers is for the reader to decide: this part of the program knows no controller.
     std::optional<std::string> Controller;
+    // The roughing as the controller's cycle; none when the file does not say (then it is written as moves).
+    std::optional<bool> RoughingCycle;
 
     bool operator==(const TJob&) const = default;
 };
@@ -28,6 +34,11 @@ struct TJobRead {
     bool HasInputs = false;          // the file has the inputs' section
     std::vector<std::string> Notes;  // what the reading of the inputs and the set-up cut or replaced
 };
+
+// How a settings file's text has the roughing written: the last RoughingCycle key of its [Controller] sections,
+// then of `extraLines` ("RoughingCycle=1"); any number but 0 is the cycle, as every yes-or-no key reads;
+// none without the key.
+std::optional<bool> ReadRoughingCycle(std::string_view fileText, const std::vector<std::string>& extraLines = {});
 
 // The job a file's text holds; `extraLines` ("Key=Value", the --set lines) are read as if they stood at the
 // end of the inputs' section or the set-up's, whichever has the key.
@@ -39,8 +50,9 @@ TJobRead ReadJobText(std::string_view fileText, const std::vector<std::string>& 
 TJobRead LoadJob(const std::string& path);
 
 // The file's text with the three sections rewritten at its end, in this order: the inputs and the set-up as
-// the window's controls hold them, and the controller when the job names one (otherwise a [Controller]
-// section stays as it is). Everything else is kept byte for byte, in the file's encoding.
+// the window's controls hold them, and the controller when the job names one or says how the roughing is
+// written (otherwise a [Controller] section stays as it is). Everything else is kept byte for byte, in the file's
+// encoding.
 std::string RewriteJobText(std::string_view oldText, const TJob& job);
 
 // Writes the job into the file, in one step: a failed write leaves the old file exactly as it was. Fails as

@@ -356,22 +356,27 @@ std::optional<Verdict> CheckWordsUsed(const TBlock& b, const TBlockCodes& codes)
         const char* Codes;
     };
     const Use uses[] = {
-        {'D', usedBy({G41, G41_1, G42, G42_1, G96, G71, G71_1, G71_2}, {}), "G41, G42 or G96"},
+        {'D', usedBy({G41, G41_1, G42, G42_1, G96, G70, G71, G71_1, G71_2, G72, G72_1, G72_2}, {}),
+         "G41, G42, G96 or a lathe cycle"},
         {'E', usedBy({G70, G76}, {M66, M67, M68}), "G70, G76, M66, M67 or M68"},
         {'H', usedBy({G43, G43_2, G76}, {}), "G43 or G76"},
-        {'I', usedBy({G2, G3, G5, G5_1, G10, G33_1, G76, G87}, {}), "G2, G3, G5, G10 or G76"},
+        {'I', usedBy({G2, G3, G5, G5_1, G10, G33_1, G76, G87, G71, G71_1, G71_2, G72, G72_1, G72_2}, {}),
+         "G2, G3, G5, G10, G76 or a lathe cycle"},
         {'J', usedBy({G2, G3, G5, G5_1, G10, G76, G87}, {}), "G2, G3, G5, G10 or G76"},
         {'K', usedBy({G2, G3, G33, G33_1, G76, G87}, {}), "G2, G3, G33 or G76"},
         {'L', usedBy({G10, G41, G42, G5_2, G73, G81, G82, G83, G84, G85, G86, G87, G88, G89, G76}, {M66, M98}),
          "G10, a canned cycle or M98"},
         {'P',
-         usedBy({G2, G3, G4, G10, G64, G5, G5_2, G76, G82, G86, G88, G89},
+         usedBy({G2, G3, G4, G10, G64, G5, G5_2, G76, G82, G86, G88, G89, G70, G71},
                 {M50, M51, M52, M53, M62, M63, M64, M65, M66, M98}),
          "G4, G64, G10, G2/G3 or a canned cycle"},
         {'Q',
          usedBy({G5, G10, G64, G73, G76, G83, G70, G71, G71_1, G71_2, G72, G72_1, G72_2}, {M19, M61, M66, M67, M68}),
          "G64, G10, G76 or a canned cycle"},
-        {'R', usedBy({G2, G3, G73, G76, G81, G82, G83, G84, G85, G86, G87, G88, G89}, {}), "G2, G3 or a canned cycle"},
+        {'R',
+         usedBy({G2, G3, G73, G76, G81, G82, G83, G84, G85, G86, G87, G88, G89, G71, G71_1, G71_2, G72, G72_1, G72_2},
+                {}),
+         "G2, G3 or a canned cycle"},
     };
     for (const Use& u : uses)
         if (Has(b, u.Letter) && !u.Used)
@@ -386,7 +391,8 @@ bool IsOtherMotion(const TControllerProfile& profile, TGCode g)
 }
 
 // The words a code of the block requires.
-std::optional<Verdict> CheckWordsRequired(const TBlock& b, const TBlockCodes& codes, const TControllerProfile& profile)
+std::optional<Verdict> CheckWordsRequired(const TBlock& b, const TBlockCodes& codes, const TModalState& state,
+                                          const TControllerProfile& profile)
 {
     // A block of straight moves, feeds and speeds requires nothing.
     if (codes.M.empty() && std::all_of(codes.G.begin(), codes.G.end(), [](TGCode g) { return g == G0 || g == G1; }))
@@ -408,9 +414,19 @@ std::optional<Verdict> CheckWordsRequired(const TBlock& b, const TBlockCodes& co
         return Refuse("M61 without a tool number Q, which a controller refuses");
     if (codes.HasM(M98) && !Has(b, 'P'))
         return Refuse("M98 without P, which a controller refuses");
-    for (TGCode g : codes.G)
-        if (IsLatheCycle(g) && !Has(b, 'Q'))
-            return Refuse(GCodeName(g) + " without Q, which a controller refuses");
+    for (TGCode g : codes.G) {
+        if (!IsLatheCycle(g))
+            continue;
+        if (profile.Id != TController::Fanuc) {
+            if (!Has(b, 'Q'))
+                return Refuse(GCodeName(g) + " without Q, which a controller refuses");
+            if (!state.PlaneXz)
+                return Refuse(GCodeName(g) + " outside the XZ plane, which a controller refuses; put G18 before it");
+        } else if (Has(b, 'P') != Has(b, 'Q') || (g != G71 && !Has(b, 'P'))) {
+            return Refuse(GCodeName(g) + " without both P and Q, the profile's first and last block, which a "
+                                         "controller refuses");
+        }
+    }
     if (codes.AxisCode && codes.Motion && codes.Axis)
         return Refuse(GCodeName(*codes.AxisCode) + " and " + GCodeName(*codes.Motion) +
                       " in one block both take the axis words, which a controller refuses; put them on two lines");
@@ -501,7 +517,7 @@ std::optional<Verdict> Execute(const TBlock& b, const TBlockCodes& codes, const 
 {
     if (auto v = CheckWordsUsed(b, codes))
         return v;
-    if (auto v = CheckWordsRequired(b, codes, profile))
+    if (auto v = CheckWordsRequired(b, codes, next, profile))
         return v;
     std::optional<Verdict> warning;
     if (!MotionNotChecked(codes, before, profile)) {

@@ -84,7 +84,17 @@ const TProgramDialect FanucDialect{
               .SafeStart = "G40 G80",
               .IncrementalAxisWords = true,
               .MistRefusal = ""},
+    .CycleWords = TCycleWords::PQBlocks,
+    .RoughingCycle = false,
+    .CycleLeadWord = "G18",
 };
+
+// LinuxCNC: the default words, and its cycles with their profile in a subroutine.
+const TProgramDialect LinuxCncDialect = [] {
+    TProgramDialect d;
+    d.CycleWords = TCycleWords::OSub;
+    return d;
+}();
 
 // grblHAL in lathe mode: LinuxCNC's words, but a tool change at an M0 pause.
 const TProgramDialect GrblHalDialect = [] {
@@ -215,7 +225,7 @@ const std::array<TControllerProfile, 4> Profiles{{
         .Id = TController::LinuxCnc,
         .Name = "linuxcnc",
         .DisplayName = "LinuxCNC",
-        .Dialect = TProgramDialect{},
+        .Dialect = LinuxCncDialect,
         .SemicolonComments = true,
         .IncrementalAxes = false,
         .X = TXMode::Words,

@@ -253,6 +253,9 @@ TModalState StateAfter(const TBlock& block, const TBlockCodes& codes, const TMod
         default: break;
         }
     }
+    for (TGCode g : codes.G)
+        if (GGroupOf(g) == TGGroup::Plane)
+            s.PlaneXz = g == G18;
     for (TGCode g : codes.G) {
         const TGMeaning m = MeaningOf(profile, g);
         if (m != TGMeaning::SurfaceSpeed && m != TGMeaning::Revolutions)

@@ -80,6 +80,7 @@ struct TModalState {
     bool DiameterStated = false;
     bool Incremental = false;
     bool Compensation = false;  // G41 or G42 in force
+    bool PlaneXz = false;       // G18 in force (the state a program starts in is G17's)
 };
 
 // The state as the controller starts a program: X a diameter where the control is set so.

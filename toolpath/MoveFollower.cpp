@@ -104,18 +104,22 @@ void TMoveFollower::Section(std::string_view content)
 
 void TMoveFollower::NotChecked(const TBlock& b, const std::string& what)
 {
-    if (b.Line == notCheckedLine_)
+    NotChecked(b.Line, b.N ? *b.N : NoBlockNumber, what);
+}
+
+void TMoveFollower::NotChecked(std::int32_t line, std::int64_t block, const std::string& what)
+{
+    if (line == notCheckedLine_)
         return;
-    notCheckedLine_ = b.Line;
+    notCheckedLine_ = line;
     ++path_.NotFollowed;
     if (refused_)
         return;  // the controller stops at the line: its refusal says so
     TFinding f;
     f.Source = TFindingSource::Reader;
     f.Severity = TSeverity::Unsafe;
-    f.Line = b.Line;
-    if (b.N)
-        f.Block = *b.N;
+    f.Line = line;
+    f.Block = block;
     f.Text = "not checked: " + what;
     path_.Findings.Add(std::move(f));
 }
@@ -180,6 +184,8 @@ void TMoveFollower::Block(const TBlock& b, const TBlockCodes& codes, const TModa
         path_.Findings.Add(std::move(f));
     }
 
+    if (Cycle(b, codes, after))
+        return;
     if (!FollowCodes(b, codes, after))
         return;
     Frames(b, codes, after);
@@ -601,9 +607,15 @@ bool TMoveFollower::Move(const TBlock& b, TMoveKind kind, const TModalState& aft
     return true;
 }
 
-// The move to `to` on the named axes; recorded once both axes are known.
 void TMoveFollower::Record(const TBlock& b, TMoveKind kind, const std::array<double, 2>& to, std::uint8_t named,
                            const TModalState& after, std::uint8_t toHome)
+{
+    Record(b.Line, b.N ? *b.N : NoBlockNumber, kind, to, named, after, toHome);
+}
+
+// The move to `to` on the named axes; recorded once both axes are known.
+void TMoveFollower::Record(std::int32_t line, std::int64_t block, TMoveKind kind, const std::array<double, 2>& to,
+                           std::uint8_t named, const TModalState& after, std::uint8_t toHome)
 {
     std::array<bool, 2> knownAfter = known_;
     std::uint8_t fromHome = 0;
@@ -635,8 +647,9 @@ void TMoveFollower::Record(const TBlock& b, TMoveKind kind, const std::array<dou
     m.Kind = kind;
     m.Section = section_;
     m.Pass = section_ == TMoveSection::Roughing ? pass_ : 0;
-    m.Line = b.Line;
-    m.Block = b.N ? *b.N : NoBlockNumber;
+    m.Line = line;
+    m.Block = block;
+    m.Cycle = cycleMove_;
     m.Feed = after.Feed;
     m.FeedPerRev = after.FeedMode == TGMeaning::PerRevolution;
     if (m.Kind == TMoveKind::Feed)
@@ -651,6 +664,12 @@ void TMoveFollower::Record(const TBlock& b, TMoveKind kind, const std::array<dou
 
 void TMoveFollower::Finish(std::size_t lineCount)
 {
+    if (pending_) {
+        const PendingRoughing p = *pending_;
+        pending_.reset();
+        NotChecked(p.Line, p.Block,
+                   "G71 whose profile's last block N" + std::to_string(p.Q) + " the program does not hold");
+    }
     path_.LineCount = lineCount;
     ConvertUnitRuns();
     CountFigures();

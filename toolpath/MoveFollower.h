@@ -5,11 +5,13 @@
 
 #include "toolpath/ModalState.h"
 #include "toolpath/ProgramReader.h"
+#include "toolpath/RoughingCycle.h"
 #include "toolpath/Toolpath.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -38,8 +40,44 @@ private:
     static constexpr int X = 0, Z = 1;
     static constexpr int StartSystem = 9;  // the coordinate system in force at the start, whichever it is
 
+    // A block of a sub-program definition in a subroutine's body, as the roughing cycles read it.
+    struct ProfileBlock {
+        std::optional<double> X, Z;    // the words as written
+        std::optional<TGCode> Motion;  // the block's own motion code
+        bool Unreadable = false;       // an expression, a parameter, an O word: not a plain profile
+        std::int32_t Line = 0;
+    };
+    // The profile blocks P to Q of a Fanuc-style cycle, as read.
+    struct FanucProfile {
+        std::vector<TProfilePoint> Points;  // in the job's coordinates
+        // The feed the profile's own F words give at each point, for G70; none before the first: G70's feed.
+        std::vector<std::optional<double>> Feeds;
+        std::optional<double> Feed;
+        std::string Fault;  // why it cannot be expanded
+    };
+    struct PendingRoughing {
+        std::int64_t P = 0, Q = 0;
+        double AllowanceX = 0, AllowanceZ = 0;
+        std::int32_t Line = 0;
+        std::int64_t Block = NoBlockNumber;
+        TModalState State;
+        TCyclePoint Start;
+        bool Started = false;
+        FanucProfile Profile;
+        TCyclePoint At;  // the last profile point, for U and W
+    };
+
     void Section(std::string_view comment);
     void NotChecked(const TBlock& b, const std::string& what);
+    void NotChecked(std::int32_t line, std::int64_t block, const std::string& what);
+    bool Cycle(const TBlock& b, const TBlockCodes& codes, const TModalState& after);
+    bool LinuxCncCycle(const TBlock& b, const TBlockCodes& codes, const TModalState& after);
+    bool FanucCycle(const TBlock& b, const TBlockCodes& codes, const TModalState& after);
+    void FanucProfileBlock(const TBlock& b, const TModalState& after);
+    void EndFanucRoughing(const TBlock& b);
+    std::optional<TCyclePoint> CycleStart(const TBlock& b, const TModalState& after, std::string& why);
+    void RecordCycle(std::int32_t line, std::int64_t block, const TCycleExpansion& e, const TModalState& state,
+                     const std::vector<double>* feeds = nullptr);
     void ConvertUnits(bool toInches);
     bool FollowCodes(const TBlock& b, const TBlockCodes& codes, const TModalState& after);
     void Frames(const TBlock& b, const TBlockCodes& codes, const TModalState& after);
@@ -51,6 +89,8 @@ private:
     void Unknown(int axis, std::string why);
     void EndAt(const TBlock& b, const TModalState& after);
     bool Move(const TBlock& b, TMoveKind kind, const TModalState& after);
+    void Record(std::int32_t line, std::int64_t block, TMoveKind kind, const std::array<double, 2>& to,
+                std::uint8_t named, const TModalState& after, std::uint8_t toHome = 0);
     void Record(const TBlock& b, TMoveKind kind, const std::array<double, 2>& to, std::uint8_t named,
                 const TModalState& after, std::uint8_t toHome = 0);
     void Lose(std::uint8_t axes);
@@ -94,6 +134,17 @@ private:
     std::vector<std::pair<std::size_t, bool>> unitRuns_;
     bool firstUnits_ = false;
     bool inches_ = false;
+
+    // The roughing cycles: LinuxCNC's subroutines as defined so far, the one being defined, and a Fanuc-style
+    // cycle's depth and retract, its profile being read and the profiles read.
+    std::map<std::int64_t, std::vector<ProfileBlock>> subs_;
+    std::optional<std::int64_t> defining_;
+    bool defineFault_ = false;
+    std::optional<double> fanucDepth_, fanucRetract_;
+    std::optional<PendingRoughing> pending_;
+    std::map<std::pair<std::int64_t, std::int64_t>, FanucProfile> fanucProfiles_;
+    bool cycleMove_ = false;      // the moves being recorded are a cycle's
+    std::size_t cycleMoves_ = 0;  // the moves the cycles expanded into so far
 
     double minutes_ = 0;
     TCuttingTimeGap timeGap_ = TCuttingTimeGap::None;

@@ -27,7 +27,9 @@
 // line and what to look at: expressions and parameters in words, parameter settings, O words (subroutines,
 // loops, conditions) and M98 calls, arcs, splines, threading, probing and canned cycles, G53 moves in machine
 // coordinates, cutter radius compensation (G41, G42), M72, an incremental move from an unknown position, a move
-// on an axis whose offset is not known. Tool offsets (T0101, T1 M6 G43, G43 H1) make the programmed point the
+// on an axis whose offset is not known. The lathe's roughing and finishing cycles G71 and G70 are expanded into
+// the moves the controller makes (RoughingCycle.h) and followed like any other; one that cannot be expanded is
+// "not checked" with the reason. Tool offsets (T0101, T1 M6 G43, G43 H1) make the programmed point the
 // tool's tip, as the job means it: they change nothing here.
 //
 // UNITS. The X and Z of the model are in the units of the first G20/G21 the program states (when it states
@@ -118,6 +120,7 @@ struct TMove {
     TMoveSection Section = TMoveSection::None;
     bool StartKnown = true;     // false when the tool's position before the move was not (fully) known
     bool FeedPerRev = false;    // G95 in force
+    bool Cycle = false;         // a move of a roughing or finishing cycle (G71, G70) as the check expands it
     std::uint8_t ToHome = 0;    // axes that go from From to the home position (To is From then)
     std::uint8_t FromHome = 0;  // axes that come from the home position (From is To on them)
     std::uint8_t Findings = 0;  // TFindingKind bits set by the safety check

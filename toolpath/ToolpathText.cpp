@@ -75,6 +75,9 @@ std::vector<std::string> FigureLines(const TToolpath& path)
     else
         lines.push_back("Cutting time: not known (no positive feed)");
     lines.push_back(SafetySummary(path));
+    if (std::any_of(path.Moves.begin(), path.Moves.end(), [](const TMove& m) { return m.Cycle; }))
+        lines.push_back("Cycles (G71, G70): the controller's own, drawn and checked as cylgen expands them, each "
+                        "roughing pass in a colour of its own");
     return lines;
 }
 

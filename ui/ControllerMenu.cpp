@@ -1,5 +1,6 @@
 #include "ui/ControllerMenu.h"
 
+#include "settings/IniFile.h"
 #include "settings/SettingsFile.h"
 #include "ui/Application.h"
 #include "ui/CylinderForm.h"
@@ -7,13 +8,54 @@
 #include <QActionGroup>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSignalBlocker>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
 namespace cylgen {
 
 namespace {
+
+// The key beside the controller's name that says whether the roughing is written as its cycle.
+constexpr std::string_view RoughingCycleSettingsKey = "RoughingCycle";
+
+bool SavedRoughingCycle(const TCylinderForm& form)
+{
+    const std::optional<std::string> value = form.Settings().Value(ControllerSection, RoughingCycleSettingsKey);
+    return value && !value->empty() && *value != "0";
+}
+
+// Saves one key of the controller's section, the others as they are.
+void SaveControllerKey(TCylinderForm& form, std::string_view name, const std::string& value)
+{
+    TSectionKeys keys = form.Settings().Section(ControllerSection);
+    const auto it =
+        std::find_if(keys.begin(), keys.end(), [&](const auto& key) { return ini::EqualsNoCase(key.first, name); });
+    if (it != keys.end())
+        it->second = value;
+    else
+        keys.emplace_back(std::string(name), value);
+    form.Settings().SaveSection(ControllerSection, keys);
+}
+// The roughing-cycle item follows the controller: greyed, saying why, where the controller has no cycle.
+void UpdateCycleItem(TCylinderForm& form)
+{
+    QAction* item = form.findChild<QAction*>(QStringLiteral("RoughingCycle1"));
+    if (!item)
+        return;
+    const TControllerProfile& profile = ProfileOf(form.Session().Controller());
+    const bool has = profile.Dialect.CycleWords != TCycleWords::None;
+    item->setEnabled(has);
+    const QString tip =
+        has ? QStringLiteral("Write the roughing as the controller's own cycle: G71, and G70 for the finishing cut. "
+                             "The preview draws and checks every move of the cycle as cylgen expands it.")
+            : QString::fromUtf8(profile.DisplayName) +
+                  QStringLiteral(" has no roughing cycle: the roughing is written as moves.");
+    item->setToolTip(tip);
+    item->setStatusTip(tip);
+}
 
 // The controller the settings file keeps, LinuxCNC when it keeps none; `unknown` gets a name it keeps that
 // names no controller.
@@ -50,8 +92,15 @@ void ChooseController(TCylinderForm& form, TController controller)
     for (const char* name : {"UnknownController1", "UnknownControllerSeparator1"})
         if (QAction* note = form.findChild<QAction*>(QString::fromLatin1(name)))
             note->setVisible(false);
-    form.Settings().SaveSection(ControllerSection,
-                                {{std::string(ControllerKey), std::string(ProfileOf(controller).Name)}});
+    SaveControllerKey(form, ControllerKey, std::string(ProfileOf(controller).Name));
+    // An opened job brings its way of writing the roughing with its controller: the item and the file follow.
+    if (QAction* cycle = form.findChild<QAction*>(QStringLiteral("RoughingCycle1"))) {
+        const QSignalBlocker quiet(cycle);
+        cycle->setChecked(form.Session().RoughingCycle());
+    }
+    if (SavedRoughingCycle(form) != form.Session().RoughingCycle())
+        SaveControllerKey(form, RoughingCycleSettingsKey, form.Session().RoughingCycle() ? "1" : "0");
+    UpdateCycleItem(form);
     form.Regenerate();
 }
 
@@ -86,10 +135,26 @@ QMenu* AddControllerMenu(TCylinderForm& form)
         QObject::connect(item, &QAction::triggered, &form,
                          [&form, id = profile.Id] { Guarded([&] { ChooseController(form, id); }); });
     }
-    if (saved != form.Session().Controller()) {
-        form.Session().SetController(saved);
+    // Beside it, how the roughing is written.
+    QAction* cycle = view->addAction(QStringLiteral("Roughing as the Controller's Cycle (G71/G70)"));
+    cycle->setObjectName(QStringLiteral("RoughingCycle1"));
+    cycle->setCheckable(true);
+    view->setToolTipsVisible(true);
+    const bool cycleSaved = SavedRoughingCycle(form);
+    cycle->setChecked(cycleSaved);
+    QObject::connect(cycle, &QAction::toggled, &form, [&form](bool on) {
+        Guarded([&] {
+            form.Session().SetRoughingCycle(on);
+            SaveControllerKey(form, RoughingCycleSettingsKey, on ? "1" : "0");
+            form.Regenerate();
+        });
+    });
+    const bool changed = saved != form.Session().Controller() || cycleSaved != form.Session().RoughingCycle();
+    form.Session().SetController(saved);
+    form.Session().SetRoughingCycle(cycleSaved);
+    UpdateCycleItem(form);
+    if (changed)
         Guarded([&] { form.Regenerate(); });  // a job the controller cannot take is told, the window still opens
-    }
     return menu;
 }
 

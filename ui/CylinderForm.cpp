@@ -742,7 +742,7 @@ void TCylinderForm::Regenerate()
     std::exception_ptr failure;
     regenerating_ = true;
     try {
-        GenerateGCode(inputs, setup, *sink_, session_.Separator(), ProfileOf(session_.Controller()).Dialect);
+        GenerateGCode(inputs, setup, *sink_, session_.Separator(), session_.Dialect());
     } catch (...) {
         failure = std::current_exception();
         // The lines written before the error stay in the box.
@@ -898,6 +898,9 @@ void TCylinderForm::OpenJob(const std::string& path)
     std::exception_ptr failure;
     if (profile)
         session_.SetController(profile->Id);
+    // How the job has its roughing written goes with it; the View menu's item shows it once the controller is chosen.
+    if (read.Job.RoughingCycle)
+        session_.SetRoughingCycle(*read.Job.RoughingCycle);
     try {
         PutJob(read.Job.Inputs, read.Job.Setup);
     } catch (...) {
@@ -918,7 +921,8 @@ void TCylinderForm::OpenJob(const std::string& path)
 
 void TCylinderForm::SaveJobTo(const std::string& path)
 {
-    SaveJob(path, TJob{Snapshot(), SetupSnapshot(), std::string(ProfileOf(session_.Controller()).Name)});
+    SaveJob(path, TJob{Snapshot(), SetupSnapshot(), std::string(ProfileOf(session_.Controller()).Name),
+                       session_.RoughingCycle()});
     jobPath_ = path;
     ShowJobInTitle();
 }

@@ -45,6 +45,16 @@ public:
     // regenerates.
     TController Controller() const { return controller_; }
     void SetController(TController controller) { controller_ = controller; }
+    // Whether the roughing is written as the controller's own cycle (G71/G70) where the controller has one.
+    bool RoughingCycle() const { return roughingCycle_; }
+    void SetRoughingCycle(bool on) { roughingCycle_ = on; }
+    // The words the program is written in: the controller's, the roughing as its cycle when asked and it has one.
+    TProgramDialect Dialect() const
+    {
+        TProgramDialect dialect = ProfileOf(controller_).Dialect;
+        dialect.RoughingCycle = roughingCycle_ && dialect.CycleWords != TCycleWords::None;
+        return dialect;
+    }
 
     // The error that stopped the last regeneration short of the program's end, as the error box words it
     // before its full stop; empty when it ran to the end. An edit by hand does not change it: the lines the
@@ -70,6 +80,7 @@ private:
     TMachineSetup setup_;
     DecimalSeparator separator_ = U'.';
     TController controller_ = TController::LinuxCnc;
+    bool roughingCycle_ = false;
     mutable std::string text_;
     mutable bool textInBox_ = false;  // text_ is out of date: the box's text counts
     std::string generationError_;

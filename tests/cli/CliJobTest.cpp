@@ -176,4 +176,53 @@ TEST(CliJob, ANewUserWritesAndReadsAJobForEveryController)
     EXPECT_FALSE(std::filesystem::exists(dir / "Data.ini"));
 }
 
+// The roughing as the controller's own cycle, as a new user asks for it: written for LinuxCNC and a Fanuc-style
+// lathe with --set RoughingCycle=1, kept in the job beside the controller, checked clean; Grbl keeps the moves.
+TEST(CliJob, ANewUserWritesTheRoughingAsTheControllersCycle)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run cylgen-cli as nobody";
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    CopyCliInto(dir.path());
+    const std::string work = dir / "work", home = dir / "home";
+    for (const std::string& folder : {work, home}) {
+        std::filesystem::create_directory(folder);
+        ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+    }
+    const std::vector<std::string> nobody = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                                             dir / "cylgen-cli"};
+    const std::vector<std::string> job = {
+        "--set", "StartpointX=50", "--set", "EndpointX=48",     "--set", "EndpointZ=-30", "--set", "FeedRateMode=1",
+        "--set", "Feedrate=0.15",  "--set", "SpindleSpeed=800", "--set", "ProgramEnd=1",  "--set", "RoughingCycle=1"};
+    struct Case {
+        const char* controller;
+        const char* cycle;
+    };
+    const Case cases[] = {
+        {"linuxcnc", "\r\nG71 Q100 X51.0000 Z1.0000 D0.0250 I0.2500 R0.5000\r\n"},
+        {"fanuc", "\r\nG71 U0.250 R0.500\r\nG71 P100 Q120 U0.050 W0.050\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.controller);
+        const std::string file = std::string(c.controller) + ".ini";
+        const CliRun written = RunProgram(
+            With(With(nobody, job), {"--controller", c.controller, "--check", "--write-settings", file}), work, home);
+        EXPECT_EQ(written.exit, 0) << written.err;
+        EXPECT_EQ(written.err, "");
+        EXPECT_TRUE(Has(written.out, c.cycle)) << written.out;
+        EXPECT_TRUE(Has(ReadBytes(work + "/" + file),
+                        "[Controller]\r\nName=" + std::string(c.controller) + "\r\nRoughingCycle=1\r\n"));
+        const CliRun read = RunProgram(With(nobody, {"--settings", file}), work, home);
+        EXPECT_EQ(read.out, written.out);
+    }
+    const CliRun grbl = RunProgram(
+        With(With(nobody, job), {"--controller", "grbl", "--set", "MeasurementMode=1", "--set", "StartpointX=25",
+                                 "--set", "EndpointX=24", "--set", "FeedRateMode=0", "--set", "Feedrate=120"}),
+        work, home);
+    EXPECT_EQ(grbl.exit, 0) << grbl.err;
+    EXPECT_EQ(grbl.err, "cylgen-cli: warning: grbl has no roughing cycle: the roughing is written as moves\n");
+    EXPECT_TRUE(Has(grbl.out, "(Roughing Loop 1 )")) << grbl.out;
+}
+
 }  // namespace

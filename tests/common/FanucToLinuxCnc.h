@@ -10,12 +10,22 @@
 //   - U and W are incremental X and Z: U5. becomes X[#5420*2+[5.]], W-2. Z[#5422+[-2.]] (#5420 and #5422 are
 //     the interpreter's present X, a radius, and Z in the coordinate system in force), so that a block may mix
 //     them with X and Z as the Fanuc control allows, and G28 U0. W0. returns from where the tool stands;
-//   - the T word turns the turret to a tool and its offset: dropped, the interpreter's tool has none.
+//   - the T word turns the turret to a tool and its offset: dropped, the interpreter's tool has none;
+//   - the roughing cycle "G71 U(depth) R(retract)" / "G71 P Q U W F" becomes LinuxCNC's "G71 Q" with the blocks P
+//     to Q in a subroutine defined before it (depth, retract and the allowance |U|/2 on the radius, LinuxCNC
+//     offsetting towards the material itself; it has no separate W), followed by the return to the start point; the
+//     blocks P to Q are not run where they stand, as on the Fanuc control. "G70 P Q" runs the blocks P to Q as written
+//     and returns to where it started. The profile's blocks are taken as written in absolute X and Z (U and W there are
+//     not translated).
 #pragma once
 
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cylgen::test {
 
@@ -115,10 +125,37 @@ inline std::string TranslateLine(std::string_view line)
 
 }  // namespace fanuc_detail
 
+namespace fanuc_detail {
+
+// A line's words as letter and value text.
+inline std::map<char, std::string> Words(std::string_view line)
+{
+    std::map<char, std::string> words;
+    ForEachWord(line, [&](std::size_t, std::size_t, char letter, std::string_view value) {
+        if (letter != 'G' || !words.contains('G') || IsG('G', value, "71") || IsG('G', value, "70"))
+            words[letter] = WithoutBlanks(value);
+    });
+    return words;
+}
+
+inline bool IsCycle(const std::map<char, std::string>& w, std::string_view code)
+{
+    const auto g = w.find('G');
+    return g != w.end() && IsG('G', g->second, code);
+}
+
+inline std::string Half(const std::string& value)
+{
+    return std::to_string(std::fabs(std::strtod(value.c_str(), nullptr)) / 2);
+}
+
+}  // namespace fanuc_detail
+
 // The program in LinuxCNC's words, every line followed by CR LF.
 inline std::string FanucToLinuxCnc(std::string_view text)
 {
-    std::string out = "G7 G90\r\n";
+    using namespace fanuc_detail;
+    std::vector<std::string_view> lines;
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t lf = text.find('\n', start);
@@ -128,10 +165,60 @@ inline std::string FanucToLinuxCnc(std::string_view text)
         start = lf + 1;
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
+        lines.push_back(line);
+    }
+    // The roughing cycles' profiles: the lines from block P to block Q.
+    std::map<std::string, std::size_t> lineOfBlock;
+    for (std::size_t k = 0; k < lines.size(); ++k)
+        if (const auto w = Words(lines[k]); w.contains('N'))
+            lineOfBlock[w.at('N')] = k;
+    std::vector<bool> inProfile(lines.size());
+    const auto profile = [&](const std::map<char, std::string>& w) {
+        std::vector<std::string> out;
+        if (!w.contains('P') || !w.contains('Q') || !lineOfBlock.contains(w.at('P')) ||
+            !lineOfBlock.contains(w.at('Q')))
+            return out;
+        for (std::size_t k = lineOfBlock.at(w.at('P')); k <= lineOfBlock.at(w.at('Q')) && k < lines.size(); ++k) {
+            inProfile[k] = true;
+            out.push_back(TranslateLine(lines[k]));
+        }
+        return out;
+    };
+    for (const std::string_view line : lines)
+        if (const auto w = Words(line); IsCycle(w, "71"))
+            profile(w);
+
+    std::string out = "G7 G90\r\n";
+    std::string depth = "1", retract = "0.5";
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const std::string_view line = lines[k];
         const std::size_t first = line.find_first_not_of(" \t");
         if (first != std::string_view::npos && line[first] == '%')
             continue;
-        out += fanuc_detail::TranslateLine(line) + "\r\n";
+        const auto w = Words(line);
+        if (IsCycle(w, "71") && !w.contains('P')) {
+            depth = w.contains('U') ? w.at('U') : depth;
+            retract = w.contains('R') ? w.at('R') : retract;
+            out += "\r\n";
+        } else if (IsCycle(w, "71")) {
+            const std::string name = "O" + w.at('P');
+            out += name + " SUB\r\n";
+            for (const std::string& p : profile(w))
+                out += p + "\r\n";
+            out += name + " ENDSUB\r\n#<_ax>=#5420\r\n#<_az>=#5422\r\n";
+            out += "G18 G71 Q" + w.at('P') + " D" + (w.contains('U') ? Half(w.at('U')) : "0") + " I" + depth + " R" +
+                   retract + (w.contains('F') ? " F" + w.at('F') : "") + "\r\n";
+            out += "G0 X[#<_ax>*2] Z#<_az>\r\n";
+        } else if (IsCycle(w, "70")) {
+            out += "#<_bx>=#5420\r\n#<_bz>=#5422\r\n";
+            for (const std::string& p : profile(w))
+                out += p + "\r\n";
+            out += "G0 X[#<_bx>*2] Z#<_bz>\r\n";
+        } else if (inProfile[k]) {
+            out += "\r\n";
+        } else {
+            out += TranslateLine(line) + "\r\n";
+        }
     }
     return out;
 }

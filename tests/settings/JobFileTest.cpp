@@ -140,4 +140,27 @@ TEST(ReadControllerName, TheLastNameOfItsSection)
     EXPECT_EQ(ReadControllerName(""), std::nullopt);
 }
 
+// How the roughing is written is kept beside the controller's name: read with the --set lines after the file,
+// written back with the name, the rest of the file as it was.
+TEST(RoughingCycleKey, ReadBesideTheNameAndWrittenBackWithIt)
+{
+    EXPECT_EQ(ReadRoughingCycle("[Controller]\r\nName=fanuc\r\nroughingcycle = 1 \r\n"), true);
+    EXPECT_EQ(ReadRoughingCycle("[Controller]\r\nRoughingCycle=0\r\n"), false);
+    EXPECT_EQ(ReadRoughingCycle("[Quorvel]\r\nRoughingCycle=1\r\n"), std::nullopt);
+    EXPECT_EQ(ReadRoughingCycle("[Controller]\r\nRoughingCycle=0\r\n", {"RoughingCycle=1"}), true);
+
+    const std::string old = "; mine\r\n[Controller]\r\nName=linuxcnc\r\n[Other]\r\nKey=1\r\n";
+    TJob job = ReadJobText(old, {"RoughingCycle=1"}).Job;
+    EXPECT_EQ(job.RoughingCycle, true);
+    const std::string text = RewriteJobText(old, job);
+    EXPECT_NE(text.find("; mine\r\n"), std::string::npos);
+    EXPECT_NE(text.find("[Other]\r\nKey=1\r\n"), std::string::npos);
+    EXPECT_EQ(ReadControllerName(text), "linuxcnc");
+    EXPECT_EQ(ReadRoughingCycle(text), true);
+    // A job that does not say keeps the file's section as it is.
+    job.RoughingCycle.reset();
+    job.Controller.reset();
+    EXPECT_EQ(ReadRoughingCycle(RewriteJobText("[Controller]\r\nRoughingCycle=1\r\n", job)), true);
+}
+
 }  // namespace

@@ -155,5 +155,40 @@ TEST_F(ControllerMenuTest, AnUnknownSavedControllerIsToldInTheMenuWithoutABox)
     EXPECT_EQ(Checked(), "fanuc ");
 }
 
+// Beside the controller, the roughing as its own cycle: the program box shows the short program, the choice is
+// kept beside the controller's name, and a controller without a cycle greys the item and keeps the moves.
+TEST_F(ControllerMenuTest, TheRoughingAsTheControllersCycleIsChosenKeptAndGreyedWithoutOne)
+{
+    WriteIni(WorkedExampleIni());
+    OpenWithMenus();
+    QAction* cycle = form->findChild<QAction*>(QStringLiteral("RoughingCycle1"));
+    ASSERT_NE(cycle, nullptr);
+    EXPECT_TRUE(cycle->isEnabled());
+    EXPECT_FALSE(cycle->isChecked());
+    cycle->trigger();
+    EXPECT_NE(MemoText().find("\nN160 G71 Q100 X51.0000 Z1.0000 D0.0250 I0.2500 R0.5000\n"), std::string::npos)
+        << MemoText();
+    Item("fanuc")->trigger();
+    EXPECT_NE(MemoText().find("\nN120 G71 P130 Q150 U0.050 W0.050\n"), std::string::npos) << MemoText();
+    const auto kept = [&] { return LoadSection(IniPath().toStdString(), "Controller"); };
+    EXPECT_EQ(kept(), (TSectionKeys{{"RoughingCycle", "1"}, {"Name", "fanuc"}}));
+
+    Item("grbl")->trigger();
+    EXPECT_FALSE(cycle->isEnabled());
+    EXPECT_EQ(cycle->toolTip(), QStringLiteral("Grbl 1.1 has no roughing cycle: the roughing is written as moves."));
+    EXPECT_EQ(MemoText().find("G71"), std::string::npos);
+
+    // A new window starts with the choice kept.
+    Item("linuxcnc")->trigger();
+    OpenWithMenus();
+    cycle = form->findChild<QAction*>(QStringLiteral("RoughingCycle1"));
+    ASSERT_NE(cycle, nullptr);
+    EXPECT_TRUE(cycle->isChecked());
+    EXPECT_NE(MemoText().find("\nN180 G70 Q100 X51.0000 Z1.0000\n"), std::string::npos) << MemoText();
+    cycle->trigger();
+    EXPECT_EQ(MemoText(), Program(TController::LinuxCnc));
+    EXPECT_EQ(kept(), (TSectionKeys{{"RoughingCycle", "0"}, {"Name", "linuxcnc"}}));
+}
+
 }  // namespace
 }  // namespace cylgen::test

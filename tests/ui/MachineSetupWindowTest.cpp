@@ -1,5 +1,6 @@
 // The machine set-up in the window, Edit › Convert, job files, the set-up sheet and the keyboard: what a
 // machinist does from an empty folder to a job on file and a sheet for the machine.
+#include "settings/IniFile.h"
 #include "settings/Job.h"
 #include "settings/Settings.h"
 #include "tests/common/ListSink.h"
@@ -309,6 +310,32 @@ TEST_F(MachineSetupTest, AJobIsSavedAndOpenedWithItsSetUpAndControllerAndNamedIn
     f.PutSetup({});
     Controls(f).SaveJob1->trigger();
     EXPECT_EQ(LoadJob(job).Job.Setup, TMachineSetup{});
+}
+
+// A job keeps how its roughing is written beside its controller: opened again, the View menu's item, the program
+// and the window's settings file follow it.
+TEST_F(MachineSetupTest, AJobKeepsItsRoughingCycle)
+{
+    WriteIni(WorkedExampleIni());
+    TCylinderForm& f = OpenWithMenus();
+    Choose("fanuc");
+    QAction* cycle = f.findChild<QAction*>(QStringLiteral("RoughingCycle1"));
+    ASSERT_NE(cycle, nullptr);
+    cycle->trigger();
+    const std::string job = Path("cycle.ini");
+    f.SaveJobTo(job);
+    EXPECT_EQ(LoadJob(job).Job.RoughingCycle, std::optional<bool>(true));
+
+    cycle->trigger();
+    Choose("linuxcnc");
+    EXPECT_EQ(MemoText().find("G71"), std::string::npos);
+    f.OpenJob(job);
+    EXPECT_TRUE(cycle->isChecked());
+    EXPECT_TRUE(f.Session().RoughingCycle());
+    EXPECT_NE(MemoText().find("\nN120 G71 P130 Q150 U0.050 W0.050\n"), std::string::npos) << MemoText();
+    EXPECT_EQ(LoadSection(IniPath().toStdString(), "Controller"),
+              (TSectionKeys{{"Name", "fanuc"}, {"RoughingCycle", "1"}}));
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(MachineSetupTest, AFailedReadOrWriteShowsTheErrorBoxAndChangesNothing)

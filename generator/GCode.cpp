@@ -651,10 +651,12 @@ std::optional<std::string> ReadingNote(std::string_view name, const std::string&
 void SetupReadingNotes(const TMachineSetup& setup, DecimalSeparator sep, std::vector<std::string>& notes)
 {
     for (const TSetupRow& row : SetupRows) {
+        // A check box or a choice has no text.
+        if (row.Kind != TInputKind::Number)
+            continue;
         const std::string& text = setup.*row.Text;
         // A set-up number that is no number refuses the program, which says so.
-        if (row.Kind != TInputKind::Number || text.empty() ||
-            HowSafeStrToFloatReads(text, sep) == NumberTextReading::Fallback)
+        if (text.empty() || HowSafeStrToFloatReads(text, sep) == NumberTextReading::Fallback)
             continue;
         if (std::optional<std::string> note = ReadingNote(row.Name, text, 0, sep))
             notes.push_back(std::move(*note));

@@ -127,6 +127,16 @@ TEST(CliJob, WriteSettingsSavesTheWholeJobAndOnlyWhatIsThere)
     EXPECT_TRUE(Has(again.out, "\r\n(Change to tool 1, then press cycle start)\r\nM0\r\n")) << again.out;
 }
 
+// The words that start the copied cylgen-cli as an ordinary user would, through the emulator of a cross build.
+std::vector<std::string> AsNobody(const std::string& program)
+{
+    std::vector<std::string> words = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+    for (const std::string& word : Emulator())
+        words.push_back(word);
+    words.push_back(program);
+    return words;
+}
+
 // The road of a new user: a fresh folder and copy of cylgen-cli, an ordinary user, every controller's set-up on
 // the command line, the job saved beside the program and read back alone.
 TEST(CliJob, ANewUserWritesAndReadsAJobForEveryController)
@@ -141,8 +151,7 @@ TEST(CliJob, ANewUserWritesAndReadsAJobForEveryController)
         std::filesystem::create_directory(folder);
         ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
     }
-    const std::vector<std::string> nobody = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                                             dir / "cylgen-cli"};
+    const std::vector<std::string> nobody = AsNobody(dir / "cylgen-cli");
     struct Case {
         const char* controller;
         std::vector<std::string> modes;
@@ -190,8 +199,7 @@ TEST(CliJob, ANewUserWritesTheRoughingAsTheControllersCycle)
         std::filesystem::create_directory(folder);
         ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
     }
-    const std::vector<std::string> nobody = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                                             dir / "cylgen-cli"};
+    const std::vector<std::string> nobody = AsNobody(dir / "cylgen-cli");
     const std::vector<std::string> job = {
         "--set", "StartpointX=50", "--set", "EndpointX=48",     "--set", "EndpointZ=-30", "--set", "FeedRateMode=1",
         "--set", "Feedrate=0.15",  "--set", "SpindleSpeed=800", "--set", "ProgramEnd=1",  "--set", "RoughingCycle=1"};

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -94,11 +95,14 @@ TEST(ConvertedNumberText, RoundsOnceAndComesBackToTheSameNumber)
         // The double of the converted text is the exact product rounded once: within half a unit of its last
         // place of the product of the typed decimal in long double (11 bits more, so a hair more than half
         // near a tie).
-        const long double exact = std::strtold(typed.c_str(), nullptr) * num / den;
-        const double converted = SafeStrToFloat(there, 0, U'.');
-        EXPECT_LE(std::fabs(static_cast<long double>(converted) - exact),
-                  static_cast<long double>(std::nextafter(std::fabs(converted), INFINITY) - std::fabs(converted)) *
-                      0.51L);
+        // Where long double is no wider than double (32-bit ARM) the product is not exact enough to judge by.
+        if constexpr (std::numeric_limits<long double>::digits > std::numeric_limits<double>::digits) {
+            const long double exact = std::strtold(typed.c_str(), nullptr) * num / den;
+            const double converted = SafeStrToFloat(there, 0, U'.');
+            EXPECT_LE(std::fabs(static_cast<long double>(converted) - exact),
+                      static_cast<long double>(std::nextafter(std::fabs(converted), INFINITY) - std::fabs(converted)) *
+                          0.51L);
+        }
         ++checked;
     }
     EXPECT_GT(checked, 3900);

@@ -23,19 +23,6 @@ namespace {
 
 constexpr std::string_view ProgramName = CliProgramName;
 
-// Collects the program in its file form: every line followed by CR LF.
-class TProgramText : public TGCodeSink {
-public:
-    std::string Text;
-    void Clear() override { Text.clear(); }
-    void Add(std::string_view line) override
-    {
-        Text += line;
-        Text += "\r\n";
-    }
-    void Finished() override {}
-};
-
 // A warning on standard error: the run goes on.
 void Warn(std::ostream& err, std::string_view message)
 {

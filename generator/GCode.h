@@ -23,6 +23,19 @@ public:
     virtual void Finished() = 0;
 };
 
+// The program in its file form: every line followed by CR LF.
+class TProgramText : public TGCodeSink {
+public:
+    std::string Text;
+    void Clear() override { Text.clear(); }
+    void Add(std::string_view line) override
+    {
+        Text += line;
+        Text += "\r\n";
+    }
+    void Finished() override {}
+};
+
 // One line for each input whose text the run does not read as written, in reading order: a number text that
 // falls back ("Feedrate "abc" is not a number; 1 is used"), one whose lenient reading drops a character that
 // looks like a decimal separator ("Feedrate "1,5" is read as 15"), any character outside ASCII (an en dash

@@ -1,4 +1,4 @@
-// Generator outputs for the tests: the lines in a list, or the program's text.
+// A generator output for the tests that keeps the lines in a list (the program as text: TProgramText).
 #pragma once
 
 #include "generator/GCode.h"
@@ -16,19 +16,6 @@ public:
     void Clear() override { Lines.clear(); }
     void Add(std::string_view line) override { Lines.emplace_back(line); }
     void Finished() override { ++FinishedCalls; }
-};
-
-// A generator output that keeps the program in its file form, every line followed by CR LF.
-class TProgramText : public TGCodeSink {
-public:
-    std::string Text;
-    void Clear() override { Text.clear(); }
-    void Add(std::string_view line) override
-    {
-        Text += line;
-        Text += "\r\n";
-    }
-    void Finished() override {}
 };
 
 }  // namespace cylgen::test

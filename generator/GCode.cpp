@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <limits>
 #include <numbers>
 #include <optional>
@@ -540,22 +541,15 @@ TSetupLines SetupLinesFor(const TGCodeInputs& in, const TMachineSetup& setup, co
     return lines;
 }
 
-// The numbered lines of a run, worked out from the cut plan rather than written: every one, or when the plan
-// fails (`complete` false), those written before it.
-std::int64_t NumberedLines(const TGCodeInputs& in, const TRunNumbers& n, const TSetupLines& s,
-                           const TProgramDialect& dialect, bool& complete)
+// The numbered lines of a run, worked out from its cut plan rather than written: `p` with the direction rules
+// applied and, when `complete`, its passes planned; else the plan failed and the lines are those written before.
+std::int64_t NumberedLines(const TGCodeInputs& in, const TCutPlan& p, bool complete, const TSetupLines& s,
+                           const TProgramDialect& dialect)
 {
-    TCutPlan p = n.Plan;
-    ApplyDirectionRules(p);
     // The opening comments, "(Boring)" and "(Cutting towards tailstock)".
     std::int64_t lines = 4 + (p.Boring ? 1 : 0) + (p.TowardsTailstock ? 1 : 0);
-    complete = false;
-    try {
-        PlanPasses(p);
-    } catch (const Exception&) {
+    if (!complete)
         return lines;
-    }
-    complete = true;
     const auto freeLines = [](std::size_t count, std::size_t more) {
         return count + more > 0 ? static_cast<std::int64_t>(1 + count + more) : 0;
     };
@@ -573,6 +567,28 @@ std::int64_t NumberedLines(const TGCodeInputs& in, const TRunNumbers& n, const T
     }
     lines += freeLines(in.Footer.size(), s.End.size());
     return lines;
+}
+
+// The plan of a run with the direction rules applied and its passes planned; the planning's failure, if it fails.
+std::exception_ptr PlanCuts(const TRunNumbers& n, TCutPlan& p)
+{
+    p = n.Plan;
+    ApplyDirectionRules(p);
+    try {
+        PlanPasses(p);
+    } catch (const Exception&) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
+// The same, planning the run's passes itself.
+std::int64_t NumberedLines(const TGCodeInputs& in, const TRunNumbers& n, const TSetupLines& s,
+                           const TProgramDialect& dialect, bool& complete)
+{
+    TCutPlan p;
+    complete = PlanCuts(n, p) == nullptr;
+    return NumberedLines(in, p, complete, s, dialect);
 }
 
 // The number of the first numbered line whose block number passes the largest 32-bit number and so wraps
@@ -603,14 +619,13 @@ void RefuseModes(const TGCodeInputs& in, const TProgramDialect& dialect)
 
 // Block numbers beyond the controller's range, refused before any line is written. A job whose planning
 // fails is left to fail as it would.
-void RefuseBlockNumbers(const TGCodeInputs& in, const TRunNumbers& n, const TSetupLines& s,
-                        const TProgramDialect& dialect)
+void RefuseBlockNumbers(const TGCodeInputs& in, const TRunNumbers& n, const TCutPlan& planned, bool complete,
+                        const TSetupLines& s, const TProgramDialect& dialect)
 {
-    if (!in.NumberLines || dialect.MaxBlockNumber <= 0)
+    if (!in.NumberLines || dialect.MaxBlockNumber <= 0 || !complete)
         return;
-    bool complete = false;
-    const std::int64_t lines = NumberedLines(in, n, s, dialect, complete);
-    if (!complete || n.Increment * lines <= dialect.MaxBlockNumber)
+    const std::int64_t lines = NumberedLines(in, planned, complete, s, dialect);
+    if (n.Increment * lines <= dialect.MaxBlockNumber)
         return;
     std::string last = "N";
     AppendInt(last, dialect.MaxBlockNumber);
@@ -720,8 +735,10 @@ void GenerateGCode(const TGCodeInputs& in, const TMachineSetup& setup, TGCodeSin
     RefuseModes(in, dialect);
     TRunNumbers n = ReadNumbers(in, sep);
     const TSetupLines s = SetupLinesFor(in, setup, n, sep, dialect, f);
-    RefuseBlockNumbers(in, n, s, dialect);
-    TCutPlan& p = n.Plan;
+    // The passes are planned once, before any line is written, for the block numbers' count and the cuts.
+    TCutPlan p;
+    const std::exception_ptr planFailure = PlanCuts(n, p);
+    RefuseBlockNumbers(in, n, p, planFailure == nullptr, s, dialect);
 
     if (dialect.PercentLines)
         sink.Add("%");
@@ -729,14 +746,15 @@ void GenerateGCode(const TGCodeInputs& in, const TMachineSetup& setup, TGCodeSin
         sink.Add(s.ProgramNumber);
     LineWriter w(sink, in.NumberLines, n.Increment);
 
-    WriteInputComments(w, p, f);
-    ApplyDirectionRules(p);
+    WriteInputComments(w, n.Plan, f);
     if (p.Boring)
         w.Comment(BoringComment);
     if (p.TowardsTailstock)
         w.Comment(TowardsTailstockComment);
 
-    PlanPasses(p);  // the one step that can fail; the lines above stay in the sink
+    // A plan that failed fails the run here; the lines above stay in the sink.
+    if (planFailure)
+        std::rethrow_exception(planFailure);
 
     WriteFreeLines(w, HeaderComment, in.Header, {});
     WriteSetUp(w, in, n, dialect, f, s.Start);

@@ -19,12 +19,17 @@ std::string_view Trimmed(std::string_view s)
 
 }  // namespace
 
+bool RoughingCycleOn(std::string_view value)
+{
+    return StrToIntDef(Trimmed(value), 0) != 0;
+}
+
 std::optional<bool> ReadRoughingCycle(std::string_view fileText, const std::vector<std::string>& extraLines)
 {
     std::optional<bool> cycle;
     const auto take = [&](std::string_view key, std::string_view value) {
         if (ini::EqualsNoCase(Trimmed(key), RoughingCycleKey))
-            cycle = StrToIntDef(Trimmed(value), 0) != 0;
+            cycle = RoughingCycleOn(value);
     };
     for (auto& [key, value] : ReadSectionText(fileText, ControllerSection))
         take(key, value);

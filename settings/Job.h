@@ -35,6 +35,9 @@ struct TJobRead {
     std::vector<std::string> Notes;  // what the reading of the inputs and the set-up cut or replaced
 };
 
+// Whether a RoughingCycle value asks for the cycle: any number but 0, as every yes-or-no key reads.
+bool RoughingCycleOn(std::string_view value);
+
 // How a settings file's text has the roughing written: the last RoughingCycle key of its [Controller] sections,
 // then of `extraLines` ("RoughingCycle=1"); any number but 0 is the cycle, as every yes-or-no key reads;
 // none without the key.

@@ -1,6 +1,7 @@
 #include "ui/ControllerMenu.h"
 
 #include "settings/IniFile.h"
+#include "settings/Job.h"
 #include "settings/SettingsFile.h"
 #include "ui/Application.h"
 #include "ui/CylinderForm.h"
@@ -18,13 +19,10 @@ namespace cylgen {
 
 namespace {
 
-// The key beside the controller's name that says whether the roughing is written as its cycle.
-constexpr std::string_view RoughingCycleSettingsKey = "RoughingCycle";
-
 bool SavedRoughingCycle(const TCylinderForm& form)
 {
-    const std::optional<std::string> value = form.Settings().Value(ControllerSection, RoughingCycleSettingsKey);
-    return value && !value->empty() && *value != "0";
+    const std::optional<std::string> value = form.Settings().Value(ControllerSection, RoughingCycleKey);
+    return value && RoughingCycleOn(*value);
 }
 
 // Saves one key of the controller's section, the others as they are.
@@ -57,19 +55,6 @@ void UpdateCycleItem(TCylinderForm& form)
     item->setStatusTip(tip);
 }
 
-// The controller the settings file keeps, LinuxCNC when it keeps none; `unknown` gets a name it keeps that
-// names no controller.
-TController SavedController(const TCylinderForm& form, std::string& unknown)
-{
-    const std::optional<std::string> name = form.Settings().Value(ControllerSection, ControllerKey);
-    if (!name || name->empty())
-        return TController::LinuxCnc;
-    if (const TControllerProfile* profile = FindControllerProfile(*name))
-        return profile->Id;
-    unknown = *name;
-    return TController::LinuxCnc;
-}
-
 QMenu* ViewMenu(TCylinderForm& form)
 {
     for (QMenu* menu : form.menuBar()->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly))
@@ -99,7 +84,7 @@ void ChooseController(TCylinderForm& form, TController controller)
         cycle->setChecked(form.Session().RoughingCycle());
     }
     if (SavedRoughingCycle(form) != form.Session().RoughingCycle())
-        SaveControllerKey(form, RoughingCycleSettingsKey, form.Session().RoughingCycle() ? "1" : "0");
+        SaveControllerKey(form, RoughingCycleKey, form.Session().RoughingCycle() ? "1" : "0");
     UpdateCycleItem(form);
     form.Regenerate();
 }
@@ -111,8 +96,9 @@ QMenu* AddControllerMenu(TCylinderForm& form)
     menu->setObjectName(QStringLiteral("Controller1"));
     auto* group = new QActionGroup(menu);
     group->setExclusive(true);
-    std::string unknown;
-    const TController saved = SavedController(form, unknown);
+    // The form took the controller and the way the roughing is written from the settings file when it read it.
+    const TController saved = form.Session().Controller();
+    const std::string& unknown = form.UnknownController();
     if (!unknown.empty()) {
         // Told where the user looks for the controller, and on standard error for a start from a terminal;
         // no box stops the start.
@@ -140,21 +126,15 @@ QMenu* AddControllerMenu(TCylinderForm& form)
     cycle->setObjectName(QStringLiteral("RoughingCycle1"));
     cycle->setCheckable(true);
     view->setToolTipsVisible(true);
-    const bool cycleSaved = SavedRoughingCycle(form);
-    cycle->setChecked(cycleSaved);
+    cycle->setChecked(form.Session().RoughingCycle());
     QObject::connect(cycle, &QAction::toggled, &form, [&form](bool on) {
         Guarded([&] {
             form.Session().SetRoughingCycle(on);
-            SaveControllerKey(form, RoughingCycleSettingsKey, on ? "1" : "0");
+            SaveControllerKey(form, RoughingCycleKey, on ? "1" : "0");
             form.Regenerate();
         });
     });
-    const bool changed = saved != form.Session().Controller() || cycleSaved != form.Session().RoughingCycle();
-    form.Session().SetController(saved);
-    form.Session().SetRoughingCycle(cycleSaved);
     UpdateCycleItem(form);
-    if (changed)
-        Guarded([&] { form.Regenerate(); });  // a job the controller cannot take is told, the window still opens
     return menu;
 }
 

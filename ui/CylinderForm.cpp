@@ -578,6 +578,15 @@ void TCylinderForm::FormCreate(QObject*)
         WriteStandardErrorLine("warning: " + note);
     PutInputs(loaded_);
     PutSetup(read.Job.Setup);
+    // The controller and the way the roughing is written, as the settings file keeps them (View menu); a name
+    // that names no controller leaves LinuxCNC, and the menu tells it.
+    if (read.Job.Controller) {
+        if (const TControllerProfile* profile = FindControllerProfile(*read.Job.Controller))
+            session_.SetController(profile->Id);
+        else
+            unknownController_ = *read.Job.Controller;
+    }
+    session_.SetRoughingCycle(read.Job.RoughingCycle.value_or(false));
 
     // A failing generation does not end start-up: the rules are still applied and the handlers attached.
     // The three generations see the same inputs, so a failure is shown once, after the last step.

@@ -180,6 +180,8 @@ public:
     void SaveJobTo(const std::string& path);
     // The job file opened or saved last; empty while there is none.
     const std::string& JobPath() const { return jobPath_; }
+    // The controller's name the settings file kept at start when it names no controller; empty when none.
+    const std::string& UnknownController() const { return unknownController_; }
     // File › Set-up Sheet: a one-page PDF of the job, the set-up, the controller, the sizes, the passes and the
     // cycle time, and the toolpath's picture, written in one step.
     void WriteSetupSheetTo(const std::string& path);
@@ -279,6 +281,7 @@ private:
     };
     std::vector<TSetupControl> setupControls_;
     std::string jobPath_;
+    std::string unknownController_;
     QString lastSheet_;
     // Every control of the layout with its row, in the layout's order; made once, with the window.
     struct TLaidOutControl {
